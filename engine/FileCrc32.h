@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class clsCRC32;
+
+// Outcome of checksumming one file with the block reader.
+struct FileCrcResult {
+    enum class Status { Ok, Failed, Abandoned };
+    Status status = Status::Ok;
+    std::string text;          // 8 upper-case hex digits when Ok, else empty
+    std::int32_t errorNumber = 0;  // errno, or a HostErrors number
+    std::string errorDescription;  // strerror text, or the host's text
+};
+
+// Asked after every block; returning false abandons the checksum (file closed,
+// no result, no error).
+using KeepGoing = bool (*)(void* context);
+
+// Reads the file at path (taken exactly as given) in the 2048-byte block
+// pattern, one engine call per block, and returns its checksum text.
+// An empty file gives "00000000" and is never opened. Sizes are 64-bit.
+FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing keepGoing = nullptr,
+                        void* context = nullptr);
