@@ -68,7 +68,7 @@ GifWriter::GifWriter(int width, int height, std::vector<Colour> palette, int loo
     put16(height_);
     put8(0x80 | (7 << 4) | (tableBits_ - 1));
     put8(0); // background colour index
-    put8(0); // no aspect ratio given
+    put8(0); // square pixels
     for (int i = 0; i < (1 << tableBits_); ++i) {
         const Colour c = i < int(palette_.size()) ? palette_[std::size_t(i)] : Colour{0, 0, 0};
         put8(c[0]);

@@ -46,7 +46,7 @@ QImage renderIcon(int size)
     p.setBrush(body);
     p.drawPath(path);
 
-    // Gloss: a pale sheen over the upper part of the tick.
+    // Gloss: a pale sheen over the top of the tick.
     p.save();
     p.setClipPath(path);
     QLinearGradient sheen(box.topLeft(), QPointF(box.left(), box.top() + box.height() * 0.62));
