@@ -1,0 +1,786 @@
+#include "VistaButton.h"
+
+#include "ButtonGeometry.h"
+#include "HostError.h"
+#include "OleColor.h"
+#include "PropertyBag.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QTimer>
+#include <limits>
+
+using ButtonGeometry::roundHalfEven;
+
+namespace {
+
+// Face colours s0..s7 and edge colours e0..e20 of each look, as 0xRRGGBB.
+constexpr QRgb kFaceStops[5][8] = {
+    {0xF2F2F2, 0xEBEBEB, 0xDDDDDD, 0xCFCFCF, 0xFBFBFB, 0xFAFAFA, 0xF6F6F6, 0xF3F3F3},  // Normal
+    {0xEAF6FD, 0xD9F0FC, 0xBEE6FD, 0xA7D9F5, 0xF9FDFE, 0xF5FBFE, 0xEFF9FE, 0xE9F6FD},  // Hovered
+    {0xE4F3FB, 0xC4E5F6, 0x98D1EF, 0x68B3DB, 0xB0C3CE, 0x9ABACB, 0x78AAC5, 0x5592B5},  // Pressed
+    {0xECF5FA, 0xE6F2F8, 0xCEE7F4, 0xBBDBED, 0x34D5FE, 0x33D4FD, 0x38D2FC, 0x2ACFFA},  // Focused
+    {0xF4F4F4, 0xF4F4F4, 0xF4F4F4, 0xF4F4F4, 0xFCFCFC, 0xFCFCFC, 0xFCFCFC, 0xFCFCFC},  // Disabled
+};
+
+constexpr QRgb kEdgeColors[5][21] = {
+    {0x707070, 0xFCFCFC, 0x909090, 0x777777, 0x878888, 0x919191, 0xE8E8E8, 0x757575, 0xEAEAEA, 0xFAFAFA,
+     0x707070, 0xFCFCFC, 0x868686, 0x757575, 0x888888, 0x8F8F8F, 0xE4E4E4, 0x757575, 0xE2E2E2, 0xECECEC,
+     0xF3F3F3},  // Normal
+    {0x3C7FB1, 0xFAFDFE, 0x6693B5, 0x4283B3, 0x588AAF, 0x699DC3, 0xDFEBF3, 0x3E80B2, 0xE1EDF4, 0xF7FBFE,
+     0x3E80B2, 0xF9FDFE, 0x578AAF, 0x3E80B2, 0x5A8BB0, 0x649BC3, 0xD4E7F3, 0x3E81B2, 0xD3E6F2, 0xDCF0FB,
+     0xE8F5FC},  // Hovered
+    {0x2C628B, 0x9EB0BA, 0x395971, 0x2E6086, 0x335671, 0x3A688A, 0x869DAB, 0x2C5F86, 0x869DAB, 0xBACBD5,
+     0x2C628B, 0xAABCC7, 0x4B7593, 0x2E648C, 0x476E8C, 0x2F648A, 0x63ACD3, 0x2D6188, 0x5592B5, 0x6DB5DC,
+     0x68B3DB},  // Pressed
+    {0x3C7FB1, 0x34D5FE, 0xA0BED4, 0x568FBA, 0x9EBCD3, 0x3292C3, 0x2CC7F3, 0x538EB9, 0x2DC8F4, 0x6BDFFD,
+     0x3C7FB1, 0x34D5FE, 0x9BBBD2, 0x518CB8, 0x9EBCD3, 0x3291C2, 0x25C5F2, 0x538EB9, 0x25C4F1, 0x54D2F7,
+     0x29CEFA},  // Focused
+    {0xADB2B5, 0xFCFCFC, 0xB7BBBE, 0xAFB4B7, 0xB1B5B8, 0xC0C3C6, 0xF1F2F2, 0xAEB3B6, 0xF2F2F3, 0xFBFBFB,
+     0xADB2B5, 0xFCFCFC, 0xB0B5B8, 0xAEB3B6, 0xB1B6B9, 0xC0C3C6, 0xF3F3F4, 0xAEB3B6, 0xF2F2F3, 0xFBFBFB,
+     0xFCFCFC},  // Disabled
+};
+
+QColor rgb(QRgb value) { return QColor::fromRgb(value); }
+
+Canvas::TriVertex MakeVertexColor(QRgb color)
+{
+    Canvas::TriVertex v;
+    v.red = std::uint16_t(qRed(color) * 256);
+    v.green = std::uint16_t(qGreen(color) * 256);
+    v.blue = std::uint16_t(qBlue(color) * 256);
+    return v;
+}
+
+void FillGradient(Canvas& canvas, int x1, int y1, int x2, int y2, QRgb top, QRgb bottom)
+{
+    Canvas::TriVertex v0 = MakeVertexColor(top);
+    v0.x = x1;
+    v0.y = y1;
+    Canvas::TriVertex v1 = MakeVertexColor(bottom);
+    v1.x = x2;
+    v1.y = y2;
+    canvas.GradientFill(v0, v1);
+}
+
+// The host's mouse button, shift and key codes.
+int hostButton(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
+
+int hostButtons(Qt::MouseButtons buttons)
+{
+    return (buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) |
+           (buttons & Qt::MiddleButton ? 4 : 0);
+}
+
+int hostShift(Qt::KeyboardModifiers modifiers)
+{
+    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
+           (modifiers & Qt::AltModifier ? 4 : 0);
+}
+
+int hostKeyCode(int key)
+{
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return key;  // letters and digits share their codes
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return 112 + (key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Space: return 32;
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    default: return key < 256 ? key : 0;
+    }
+}
+
+int hostDropEffect(Qt::DropAction action)
+{
+    switch (action) {
+    case Qt::CopyAction: return 1;
+    case Qt::MoveAction: return 2;
+    default: return 0;
+    }
+}
+
+[[noreturn]] void typeMismatch() { throw HostError(13, "Type mismatch"); }
+
+QString readString(const QVariant& v)
+{
+    if (!v.canConvert<QString>())
+        typeMismatch();
+    return v.toString();
+}
+
+bool readBool(const QVariant& v)
+{
+    if (!v.canConvert<bool>())
+        typeMismatch();
+    return v.toBool();
+}
+
+// A 16-bit Integer of the host.
+int readInteger(const QVariant& v)
+{
+    bool ok = false;
+    const qlonglong n = v.toLongLong(&ok);
+    if (!ok)
+        typeMismatch();
+    if (n < std::numeric_limits<qint16>::min() || n > std::numeric_limits<qint16>::max())
+        throw HostError(6, "Overflow");
+    return int(n);
+}
+
+// Colours arrive as int or qint64 (system colours have the top bit set).
+std::uint32_t readColor(const QVariant& v)
+{
+    bool ok = false;
+    const qlonglong n = v.toLongLong(&ok);
+    if (!ok)
+        typeMismatch();
+    if (n < std::numeric_limits<qint32>::min() || n > qlonglong(std::numeric_limits<std::uint32_t>::max()))
+        throw HostError(6, "Overflow");
+    return std::uint32_t(n);
+}
+
+QFont readFont(const QVariant& v)
+{
+    if (v.typeId() != QMetaType::QFont)
+        typeMismatch();
+    return v.value<QFont>();
+}
+
+QImage readPicture(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QString) {
+        const QString source = v.toString();
+        QImage image;
+        if (!source.isEmpty()) {
+            if (!image.load(source))
+                throw HostError(481, "Invalid picture");
+            image.setText("source", source);
+        }
+        return image;
+    }
+    if (!v.canConvert<QImage>())
+        typeMismatch();
+    return v.value<QImage>();
+}
+
+constexpr QRgb kDisabledCaption = 0x838383;  // (131, 131, 131)
+
+}  // namespace
+
+VistaButton::VistaButton(QWidget* parent) : QWidget(parent)
+{
+    // Movement must reach the button without a held mouse button, the face
+    // covers every pixel, and Tab reaches the button like any command button.
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    resize(79, 75);  // the designer's default size
+    currentState_ = Normal;
+    isPressed_ = false;
+}
+
+VistaButton::~VistaButton() = default;
+
+// ---------------------------------------------------------------- persistence
+
+void VistaButton::InitProperties(const QString& containerName)
+{
+    foreColor_ = 0;
+    caption_ = containerName;
+    QFont f = font();
+    f.setFamily(QStringLiteral("Arial"));
+    QWidget::setFont(f);
+    pictures_ = 2;
+    setUseMaskColor(true);
+    maskColor_ = OleColor::Green;
+    enabled_ = true;
+}
+
+void VistaButton::ReadProperties(const PropertyBag& bag)
+{
+    caption_ = readString(bag.ReadProperty(QStringLiteral("Caption"), caption_));
+    foreColor_ = readColor(bag.ReadProperty(QStringLiteral("ForeColor"), qint64(foreColor_)));
+    QWidget::setFont(readFont(bag.ReadProperty(QStringLiteral("Font"), QVariant::fromValue(font()))));
+    picture_ = readPicture(bag.ReadProperty(QStringLiteral("Picture"), QVariant::fromValue(QImage())));
+    pictures_ = readInteger(bag.ReadProperty(QStringLiteral("Pictures"), pictures_));
+    useMaskColor_ = readBool(bag.ReadProperty(QStringLiteral("UseMaskColor"), useMaskColor_));
+    maskColor_ = readColor(bag.ReadProperty(QStringLiteral("MaskColor"), qint64(maskColor_)));
+    enabled_ = readBool(bag.ReadProperty(QStringLiteral("Enabled"), enabled_));
+    noBackground_ = readBool(bag.ReadProperty(QStringLiteral("NoBackground"), noBackground_));
+    backColor_ = readColor(bag.ReadProperty(QStringLiteral("BackColor"), qint64(OleColor::ButtonFace)));
+    pictureOffset_ = readInteger(bag.ReadProperty(QStringLiteral("PictureOffset"), pictureOffset_));
+
+    PreparePicture();
+    if (!enabled_)
+        currentState_ = Disabled;
+    SyncTabStop();
+    Redraw();
+}
+
+void VistaButton::WriteProperties(PropertyBag& bag) const
+{
+    bag.WriteProperty(QStringLiteral("Caption"), caption_);
+    bag.WriteProperty(QStringLiteral("ForeColor"), qint64(foreColor_));
+    bag.WriteProperty(QStringLiteral("Font"), QVariant::fromValue(font()));
+    bag.WriteProperty(QStringLiteral("Picture"), QVariant::fromValue(picture_));
+    bag.WriteProperty(QStringLiteral("Pictures"), pictures_);
+    bag.WriteProperty(QStringLiteral("UseMaskColor"), useMaskColor_);
+    bag.WriteProperty(QStringLiteral("MaskColor"), qint64(maskColor_));
+    bag.WriteProperty(QStringLiteral("Enabled"), enabled_);
+    bag.WriteProperty(QStringLiteral("NoBackground"), noBackground_);
+    bag.WriteProperty(QStringLiteral("BackColor"), qint64(backColor_));
+    bag.WriteProperty(QStringLiteral("PictureOffset"), pictureOffset_);
+}
+
+// ----------------------------------------------------------------- properties
+
+void VistaButton::setBackColor(std::uint32_t value)
+{
+    backColor_ = value;
+    Redraw();
+}
+
+void VistaButton::setNoBackground(bool value)
+{
+    noBackground_ = value;
+    Redraw();
+}
+
+void VistaButton::setEnabledFlag(bool value)
+{
+    enabled_ = value;
+    // Whatever look was shown, an enabled button starts over as Normal.
+    currentState_ = value ? Normal : Disabled;
+    SyncTabStop();
+    Redraw();
+}
+
+void VistaButton::setMaskColor(std::uint32_t value)
+{
+    maskColor_ = value;
+    Redraw();
+}
+
+void VistaButton::setUseMaskColor(bool value)
+{
+    useMaskColor_ = value;
+    Redraw();
+}
+
+void VistaButton::setPictures(int value)
+{
+    pictures_ = value < 1 ? 1 : (value > 2 ? 2 : value);
+    Redraw();
+}
+
+void VistaButton::setPicture(const QImage& value)
+{
+    picture_ = value;
+    PreparePicture();
+    Redraw();
+}
+
+void VistaButton::setFontProperty(const QFont& value)
+{
+    QWidget::setFont(value);
+    Redraw();
+}
+
+void VistaButton::setForeColor(std::uint32_t value)
+{
+    foreColor_ = value;
+    Redraw();
+}
+
+void VistaButton::setCaption(const QString& value)
+{
+    caption_ = value;
+    Redraw();
+}
+
+bool VistaButton::TabStop() const { return (focusPolicy() & Qt::TabFocus) != 0; }
+
+// Without the tab stop the button still takes the focus when clicked.
+void VistaButton::setTabStop(bool value) { setFocusPolicy(value ? Qt::StrongFocus : Qt::ClickFocus); }
+
+// ------------------------------------------------------------------ rendering
+
+void VistaButton::Redraw()
+{
+    ++redrawCount_;
+    render();
+    if (width() != lastWidth_ || height() != lastHeight_) {
+        ApplyRegion();
+        lastWidth_ = width();
+        lastHeight_ = height();
+    }
+    update();
+}
+
+void VistaButton::render()
+{
+    const qreal scale = devicePixelRatioF();
+    if (canvas_.width() != width() || canvas_.height() != height() || canvas_.scale() != scale)
+        canvas_.resize(width(), height(), scale);
+    canvas_.setBackColor(OleColor::toQColor(backColor_));
+    canvas_.setFont(font());
+    DrawButton(currentState_);
+}
+
+void VistaButton::DrawButton(ButtonState state)
+{
+    const int W = width();
+    const int H = height();
+    if (noBackground_ && (state == Normal || state == Focused || state == Disabled)) {
+        canvas_.Cls();
+        DrawCaption();
+        return;
+    }
+
+    const QRgb* s = kFaceStops[state];
+    const QRgb* e = kEdgeColors[state];
+    const int m = ButtonGeometry::SplitRow(H);
+    canvas_.Cls();
+
+    FillGradient(canvas_, 2, 2, W - 2, m, s[0], s[1]);
+    FillGradient(canvas_, 2, m, W - 2, H - 2, s[2], s[3]);
+    FillGradient(canvas_, 1, 3, 2, m, s[4], s[5]);
+    FillGradient(canvas_, W - 2, 3, W - 1, m, s[4], s[5]);
+    FillGradient(canvas_, 1, m, 2, H - 3, s[6], s[7]);
+    FillGradient(canvas_, W - 2, m, W - 1, H - 3, s[6], s[7]);
+
+    if (state == Pressed) {
+        // Inner shadow below the top edge.
+        canvas_.Line(3, 2, 6, 2, rgb(0xDCEDF6));
+        canvas_.Line(W - 7, 2, W - 4, 2, rgb(0xDCEDF6));
+        canvas_.Line(3, H - 3, 6, H - 3, rgb(0x6DB5DC));
+        canvas_.PSet(2, 3, rgb(0xDCEDF5));
+        canvas_.PSet(W - 3, 3, rgb(0xDCEDF5));
+    } else if (state == Focused) {
+        // Inner glow along all four sides.
+        canvas_.Line(3, 2, W - 4, 2, rgb(0xA6E9FB));
+        canvas_.Line(3, H - 3, W - 4, H - 3, rgb(0x84D5EF));
+        FillGradient(canvas_, 2, 3, 3, m, 0xA5E8FB, 0xA1E6F9);
+        FillGradient(canvas_, W - 3, 3, W - 2, m, 0xA5E8FB, 0xA1E6F9);
+        FillGradient(canvas_, 2, m, 3, H - 3, 0x92DEF5, 0x85D5F0);
+        FillGradient(canvas_, W - 3, m, W - 2, H - 3, 0x92DEF5, 0x85D5F0);
+    }
+
+    DrawCaption();
+
+    canvas_.Line(0, 0, W - 1, H - 1, rgb(e[0]));
+    canvas_.Line(3, 1, W - 4, 1, rgb(e[1]));
+    canvas_.Line(3, H - 2, W - 4, H - 2, rgb(e[20]));
+
+    // Rounded corners, pixel by pixel; the right-hand ones mirror the left.
+    struct CornerPixel {
+        int x;
+        int y;
+        int color;
+    };
+    static constexpr CornerPixel top[] = {{1, 0, 2}, {2, 0, 3}, {0, 1, 4}, {1, 1, 5}, {2, 1, 6},
+                                          {0, 2, 7}, {1, 2, 8}, {2, 2, 9}, {0, 3, 10}, {1, 3, 11}};
+    static constexpr CornerPixel bottom[] = {{1, 1, 12}, {2, 1, 13}, {0, 2, 14}, {1, 2, 15},
+                                             {2, 2, 16}, {0, 3, 17}, {1, 3, 18}, {2, 3, 19}};
+    for (const CornerPixel& p : top)
+        canvas_.PSet(p.x, p.y, rgb(e[p.color]));
+    for (const CornerPixel& p : top)
+        canvas_.PSet(W - 1 - p.x, p.y, rgb(e[p.color]));
+    for (const CornerPixel& p : bottom)
+        canvas_.PSet(p.x, H - p.y, rgb(e[p.color]));
+    for (const CornerPixel& p : bottom)
+        canvas_.PSet(W - 1 - p.x, H - p.y, rgb(e[p.color]));
+}
+
+void VistaButton::DrawCaption()
+{
+    const double W = width();
+    const double H = height();
+    Canvas::Rect r{0, 0, roundHalfEven(W), roundHalfEven(H)};
+    canvas_.SetTextColor(enabled_ ? OleColor::toQColor(foreColor_) : rgb(kDisabledCaption));
+    const int h = canvas_.DrawText(caption_, r, Canvas::DT_CALCRECT | Canvas::DT_WORDBREAK | Canvas::DT_CENTER);
+    const int tw = r.right;
+    const int lc = DrawPicture(tw);
+
+    const double fw = double(pictureWidth_) / frameCount();
+    Canvas::Rect place = ButtonGeometry::captionRect(W, H, h, !preparedPicture_.isNull(), fw, lc);
+    canvas_.DrawText(caption_, place,
+                     Canvas::DT_WORDBREAK | (lc > 0 ? unsigned(Canvas::DT_LEFT) : unsigned(Canvas::DT_CENTER)));
+}
+
+int VistaButton::DrawPicture(int captionWidth)
+{
+    if (preparedPicture_.isNull())
+        return 0;
+    ButtonGeometry::PictureInput in;
+    in.width = width();
+    in.height = height();
+    in.pictureWidth = pictureWidth_;
+    in.pictureHeight = pictureHeight_;
+    in.pictures = pictures_;
+    in.hasCaption = !caption_.isEmpty();
+    in.captionWidth = captionWidth;
+    in.isPressed = isPressed_;
+    in.pictureOffset = pictureOffset_;
+    in.enabled = enabled_;
+    const ButtonGeometry::PictureCopy copy = ButtonGeometry::placePicture(in);
+    // A frame pushed wholly out of the inner area draws nothing.
+    if (copy.width > 0 && copy.height > 0) {
+        if (useMaskColor_)
+            canvas_.TransparentBlt(copy.x, copy.y, copy.width, copy.height, preparedPicture_, copy.sourceX,
+                                   copy.sourceY, OleColor::toQColor(maskColor_).rgb());
+        else
+            canvas_.BitBlt(copy.x, copy.y, copy.width, copy.height, preparedPicture_, copy.sourceX,
+                           copy.sourceY);
+    }
+    return copy.leftCut;
+}
+
+int VistaButton::frameCount() const { return pictures_ < 1 ? 1 : pictures_; }
+
+void VistaButton::ApplyRegion()
+{
+    const int W = width();
+    const int H = height();
+    QRegion region(0, 0, W, H);
+    region -= QRegion(0, 0, 1, 1);
+    region -= QRegion(0, H - 1, 1, 1);
+    region -= QRegion(W - 1, 0, 1, 1);
+    region -= QRegion(W - 1, H - 1, 1, 1);
+    setMask(region);
+    ++regionCount_;
+}
+
+void VistaButton::PreparePicture()
+{
+    // Converted once here so every redraw copies plain pixels.
+    preparedPicture_ = QImage();
+    if (!picture_.isNull() && picture_.width() > 0 && picture_.height() > 0) {
+        preparedPicture_ = picture_.convertToFormat(QImage::Format_RGB32);
+        pictureWidth_ = preparedPicture_.width();
+        pictureHeight_ = preparedPicture_.height();
+    }
+}
+
+void VistaButton::paintEvent(QPaintEvent*)
+{
+    // The face is drawn by Redraw; a paint only shows it, unless the screen
+    // scale changed since (the window moved to another screen).
+    if (canvas_.width() != width() || canvas_.height() != height() || canvas_.scale() != devicePixelRatioF())
+        render();
+    QPainter p(this);
+    p.drawImage(QPoint(0, 0), canvas_.image());
+}
+
+void VistaButton::resizeEvent(QResizeEvent*) { Redraw(); }
+
+// ---------------------------------------------------------------- interaction
+
+bool VistaButton::SetState(ButtonState state)
+{
+    const ButtonState old = currentState_;
+    currentState_ = state;
+    if (state != old)
+        Redraw();
+    return state != old;
+}
+
+bool VistaButton::IsMouseOver() const
+{
+    if (mouseOverProbe_)
+        return mouseOverProbe_();
+    return QApplication::widgetAt(QCursor::pos()) == this;
+}
+
+void VistaButton::StartHover()
+{
+    if (hover_)
+        return;
+    hover_ = new QTimer(this);
+    hover_->setObjectName(QStringLiteral("Hover"));
+    hover_->setInterval(10);
+    connect(hover_, &QTimer::timeout, this, &VistaButton::onHoverTimer);
+    hover_->start();
+}
+
+void VistaButton::onHoverTimer()
+{
+    if (!IsMouseOver())
+        StopHover();
+}
+
+void VistaButton::StopHover()
+{
+    if (!hover_)
+        return;
+    // Stopped now; deleted once its own tick has returned.
+    hover_->stop();
+    hover_->deleteLater();
+    hover_ = nullptr;
+    if (enabled_ && !isPressed_)
+        SetState(hasFocus_ ? Focused : Normal);
+    emit MouseOut();
+}
+
+void VistaButton::SyncTabStop()
+{
+    if (!userMode_)
+        return;
+    if (enabled_) {
+        if (tabStopSaved_ && TabStop() != savedTabStop_)
+            setTabStop(savedTabStop_);
+    } else if (TabStop()) {
+        savedTabStop_ = true;
+        setTabStop(false);
+        tabStopSaved_ = true;
+    }
+}
+
+bool VistaButton::isInside(float x, float y) const { return x >= 0 && x < width() && y >= 0 && y < height(); }
+
+void VistaButton::onMouseDown(int button, int shift, float x, float y)
+{
+    if (!enabled_)
+        return;
+    emit MouseDown(button, shift, x, y);
+    isPressed_ = true;
+    SetState(Pressed);
+    update();
+}
+
+void VistaButton::onMouseMove(int button, int shift, float x, float y)
+{
+    if (!enabled_)
+        return;
+    emit MouseMove(button, shift, x, y);
+    if (isInside(x, y)) {
+        emit MouseIn();
+        if (SetState(isPressed_ ? Pressed : Hovered))
+            StartHover();
+    } else {
+        SetState(Hovered);
+    }
+}
+
+void VistaButton::onMouseUp(int button, int shift, float x, float y)
+{
+    if (!enabled_)
+        return;
+    emit MouseUp(button, shift, x, y);
+    isPressed_ = false;
+    if (isInside(x, y))
+        SetState(Hovered);
+    else
+        SetState(hasFocus_ ? Focused : Normal);
+}
+
+void VistaButton::onClick()
+{
+    if (enabled_)
+        emit Click();
+}
+
+void VistaButton::onKeyDown(int keyCode, int shift)
+{
+    if (keyCode == 32)
+        onMouseDown(0, 0, 0, 0);
+    if (enabled_)
+        emit KeyDown(keyCode, shift);
+}
+
+void VistaButton::onKeyPress(int keyAscii)
+{
+    if (enabled_)
+        emit KeyPress(keyAscii);
+}
+
+void VistaButton::onKeyUp(int keyCode, int shift)
+{
+    if (keyCode == 32) {
+        // The release counts as inside exactly when the pointer is over us.
+        onMouseUp(0, 0, IsMouseOver() ? 0.0f : -1.0f, 0);
+        if (!enabled_)
+            return;
+        emit Click();
+    }
+    if (enabled_)
+        emit KeyUp(keyCode, shift);
+}
+
+void VistaButton::onGotFocus()
+{
+    hasFocus_ = true;
+    if (!IsMouseOver() && enabled_ && !isPressed_)
+        SetState(Focused);
+}
+
+void VistaButton::onLostFocus()
+{
+    hasFocus_ = false;
+    if (!IsMouseOver() && enabled_)
+        SetState(Normal);
+}
+
+// --------------------------------------------------------- Qt event plumbing
+
+void VistaButton::mousePressEvent(QMouseEvent* event)
+{
+    // Only the left button makes a click; any button presses the face.
+    if (event->button() == Qt::LeftButton)
+        clickArmed_ = true;
+    const QPointF p = event->position();
+    onMouseDown(hostButton(event->button()), hostShift(event->modifiers()), float(p.x()), float(p.y()));
+    event->accept();
+}
+
+void VistaButton::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF p = event->position();
+    onMouseMove(hostButtons(event->buttons()), hostShift(event->modifiers()), float(p.x()), float(p.y()));
+    event->accept();
+}
+
+void VistaButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPointF p = event->position();
+    onMouseUp(hostButton(event->button()), hostShift(event->modifiers()), float(p.x()), float(p.y()));
+    if (event->button() == Qt::LeftButton && clickArmed_) {
+        clickArmed_ = false;
+        // A click is a press and a release on the button itself; the cut
+        // corners are not part of it.
+        const QPoint at = p.toPoint();
+        if (rect().contains(at) && (mask().isEmpty() || mask().contains(at)))
+            onClick();
+    }
+    event->accept();
+}
+
+void VistaButton::keyPressEvent(QKeyEvent* event)
+{
+    const int keyCode = hostKeyCode(event->key());
+    onKeyDown(keyCode, hostShift(event->modifiers()));
+    if (!event->text().isEmpty())
+        onKeyPress(event->text().at(0).unicode());
+    // Space is ours; other keys stay available to the window's shortcuts.
+    if (keyCode == 32)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void VistaButton::keyReleaseEvent(QKeyEvent* event)
+{
+    // A held key repeats its press only; the one release comes at the end.
+    if (event->isAutoRepeat()) {
+        event->accept();
+        return;
+    }
+    const int keyCode = hostKeyCode(event->key());
+    onKeyUp(keyCode, hostShift(event->modifiers()));
+    if (keyCode == 32)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void VistaButton::focusInEvent(QFocusEvent*)
+{
+    // Reactivating the window hands the focus back to the button that kept it.
+    if (hasFocus_)
+        return;
+    onGotFocus();
+}
+
+void VistaButton::focusOutEvent(QFocusEvent* event)
+{
+    // Another application or a popup taking the keyboard is no focus change
+    // within the form: the button keeps its focus look.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
+    onLostFocus();
+}
+
+void VistaButton::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!enabled_)
+        return;
+    int effect = hostDropEffect(event->proposedAction());
+    int button = hostButtons(event->buttons());
+    int shift = hostShift(event->modifiers());
+    float x = float(event->position().x());
+    float y = float(event->position().y());
+    int state = 0;  // entering
+    emit OLEDragOver(event->mimeData(), effect, button, shift, x, y, state);
+}
+
+void VistaButton::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!enabled_)
+        return;
+    int effect = hostDropEffect(event->proposedAction());
+    int button = hostButtons(event->buttons());
+    int shift = hostShift(event->modifiers());
+    float x = float(event->position().x());
+    float y = float(event->position().y());
+    int state = 2;  // over
+    emit OLEDragOver(event->mimeData(), effect, button, shift, x, y, state);
+}
+
+void VistaButton::dragLeaveEvent(QDragLeaveEvent*)
+{
+    if (!enabled_)
+        return;
+    int effect = 0, button = 0, shift = 0, state = 1;  // leaving
+    float x = 0, y = 0;
+    emit OLEDragOver(nullptr, effect, button, shift, x, y, state);
+}
+
+void VistaButton::dropEvent(QDropEvent* event)
+{
+    if (!enabled_)
+        return;
+    int effect = hostDropEffect(event->proposedAction());
+    int button = hostButtons(event->buttons());
+    int shift = hostShift(event->modifiers());
+    float x = float(event->position().x());
+    float y = float(event->position().y());
+    emit OLEDragDrop(event->mimeData(), effect, button, shift, x, y);
+}
