@@ -19,4 +19,19 @@ struct VistaButtonProbe {
     static void setPressed(VistaButton& b, bool pressed) { b.isPressed_ = pressed; }
     static void setState(VistaButton& b, VistaButton::ButtonState s) { b.SetState(s); }
     static void redraw(VistaButton& b) { b.Redraw(); }
+
+    // Puts the button on a shown form at the given size, so that resizing
+    // reaches it as it does in the program.
+    static void place(VistaButton& b, int w, int h)
+    {
+        static QWidget* const form = [] {
+            auto* f = new QWidget;  // lives until the process ends
+            f->resize(200, 100);
+            f->show();
+            return f;
+        }();
+        b.setParent(form);
+        b.show();
+        b.resize(w, h);
+    }
 };
