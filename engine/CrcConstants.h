@@ -50,8 +50,9 @@ constexpr std::uint32_t mulX(std::uint32_t v) {
     return (v >> 1) ^ ((v & 1u) ? kReflectedPoly : 0u);
 }
 
-// x^n mod G, reflected 32-bit form (bit 0 is the x^31 coefficient).
-constexpr std::uint32_t xPowMod(unsigned n) {
+// x^n mod G, reflected 32-bit form (bit 0 is the x^31 coefficient). consteval:
+// a kernel must never compute these at run time.
+consteval std::uint32_t xPowMod(unsigned n) {
     std::uint32_t v = 0x80000000u;  // x^0
     for (unsigned i = 0; i < n; ++i) v = mulX(v);
     return v;
@@ -88,9 +89,14 @@ struct FoldPair {
     std::uint64_t lo;
     std::uint64_t hi;
 };
-constexpr FoldPair foldBy(unsigned bits) {
+consteval FoldPair foldBy(unsigned bits) {
     return {xPowMod(bits + 31), xPowMod(bits - 33)};
 }
+
+// Forces compile-time evaluation wherever a kernel names a multiplier pair.
+template <unsigned Bits>
+inline constexpr FoldPair kFold = foldBy(Bits);
+inline constexpr std::uint32_t kX63 = xPowMod(63);
 
 using ByteTables = std::array<std::array<std::uint32_t, 256>, 16>;
 

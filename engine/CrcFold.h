@@ -35,14 +35,14 @@ VELKO_TARGET_PCLMUL inline __m128i fold128(__m128i src, __m128i dst, __m128i k) 
 // Folds the remaining whole 16-byte lanes of p[0..n) into x, reduces x to the
 // 32-bit register and feeds the last n % 16 bytes through the table.
 VELKO_TARGET_PCLMUL inline std::uint32_t finish128(__m128i x, const std::uint8_t* p, std::size_t n) {
-    const __m128i k1 = pair128(crcconst::foldBy(128));  // hi qword is K(95)
+    const __m128i k1 = pair128(crcconst::kFold<128>);  // hi qword is K(95)
     while (n >= 16) {
         x = fold128(x, load128(p), k1);
         p += 16;
         n -= 16;
     }
     const __m128i mask32 = _mm_set_epi32(0, 0, 0, -1);
-    const __m128i k63 = _mm_set_epi64x(0, crcconst::xPowMod(63));
+    const __m128i k63 = _mm_set_epi64x(0, crcconst::kX63);
     const __m128i barrett = _mm_set_epi64x(static_cast<long long>(crcconst::kBarrettPoly),
                                            static_cast<long long>(crcconst::kBarrettMu));
     // 128 -> 96 bits, appending the 32 zero bits of the CRC definition.

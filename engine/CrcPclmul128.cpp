@@ -11,7 +11,7 @@ VELKO_TARGET_PCLMUL std::uint32_t crcPclmul128(std::uint32_t crcFinished, const 
     __m128i x0 = first, x1 = load128(p + 16), x2 = load128(p + 32), x3 = load128(p + 48);
     p += 64;
     n -= 64;
-    const __m128i k4 = pair128(crcconst::foldBy(4 * 128));
+    const __m128i k4 = pair128(crcconst::kFold<4 * 128>);
     while (n >= 64) {
         x0 = fold128(x0, load128(p), k4);
         x1 = fold128(x1, load128(p + 16), k4);
@@ -20,7 +20,7 @@ VELKO_TARGET_PCLMUL std::uint32_t crcPclmul128(std::uint32_t crcFinished, const 
         p += 64;
         n -= 64;
     }
-    const __m128i k1 = pair128(crcconst::foldBy(128));
+    const __m128i k1 = pair128(crcconst::kFold<128>);
     x0 = fold128(x0, x1, k1);
     x0 = fold128(x0, x2, k1);
     x0 = fold128(x0, x3, k1);

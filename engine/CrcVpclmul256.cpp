@@ -29,7 +29,7 @@ VELKO_TARGET_256 std::uint32_t crcVpclmul256(std::uint32_t crcFinished, const st
     __m256i y1 = load256(p + 32), y2 = load256(p + 64), y3 = load256(p + 96);
     p += 128;
     n -= 128;
-    const __m256i k4 = pair256(crcconst::foldBy(4 * 256));
+    const __m256i k4 = pair256(crcconst::kFold<4 * 256>);
     while (n >= 128) {
         y0 = fold256(y0, load256(p), k4);
         y1 = fold256(y1, load256(p + 32), k4);
@@ -38,8 +38,8 @@ VELKO_TARGET_256 std::uint32_t crcVpclmul256(std::uint32_t crcFinished, const st
         p += 128;
         n -= 128;
     }
-    const __m256i k2 = pair256(crcconst::foldBy(2 * 256));
-    const __m256i k1 = pair256(crcconst::foldBy(256));
+    const __m256i k2 = pair256(crcconst::kFold<2 * 256>);
+    const __m256i k1 = pair256(crcconst::kFold<256>);
     y0 = fold256(y0, y2, k2);
     y1 = fold256(y1, y3, k2);
     y0 = fold256(y0, y1, k1);
@@ -49,6 +49,6 @@ VELKO_TARGET_256 std::uint32_t crcVpclmul256(std::uint32_t crcFinished, const st
         n -= 32;
     }
     const __m128i x = fold128(_mm256_castsi256_si128(y0), _mm256_extracti128_si256(y0, 1),
-                              pair128(crcconst::foldBy(128)));
+                              pair128(crcconst::kFold<128>));
     return ~finish128(x, p, n);
 }
