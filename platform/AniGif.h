@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QLabel>
+#include <cstdint>
+
+class QMovie;
+
+// Plays an animated picture while visible; shows nothing while hidden.
+class AniGif : public QLabel {
+    Q_OBJECT
+public:
+    explicit AniGif(QWidget* parent = nullptr);
+
+    // Loads the picture file; the flag is accepted for compatibility and
+    // not used. A file that cannot be read leaves the player blank.
+    void LoadFile(const QString& path, bool flag);
+
+    // The colour of the ground behind the animation.
+    void setColor(std::uint32_t oleColor);
+
+    bool isPlaying() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QMovie* movie_ = nullptr;
+};

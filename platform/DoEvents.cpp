@@ -1,0 +1,61 @@
+#include "DoEvents.h"
+
+#include "clsCRC32.h"
+
+#include <QCoreApplication>
+
+void DoEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+namespace {
+
+struct TimeSlice {
+    std::chrono::steady_clock::duration slice{};
+    std::chrono::steady_clock::time_point lastPump{};
+    unsigned calls = 0;
+};
+
+TimeSlice g_slice;
+
+// Reading the clock costs about as much as hashing a few hundred bytes, so it
+// is read once every 8 blocks (16 KiB, well under a millisecond of work).
+constexpr unsigned kClockEvery = 8;
+
+void timeSlicedYield(void* context)
+{
+    auto* s = static_cast<TimeSlice*>(context);
+    if (++s->calls % kClockEvery != 0)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - s->lastPump < s->slice)
+        return;
+    DoEvents();
+    s->lastPump = std::chrono::steady_clock::now();
+}
+
+void everyBlockYield(void*)
+{
+    DoEvents();
+}
+
+}  // namespace
+
+void installTimeSlicedYield(std::chrono::microseconds slice)
+{
+    g_slice.slice = slice;
+    g_slice.lastPump = std::chrono::steady_clock::now();
+    g_slice.calls = 0;
+    setYieldHook(&timeSlicedYield, &g_slice);
+}
+
+void installEveryBlockYield()
+{
+    setYieldHook(&everyBlockYield, nullptr);
+}
+
+void removeYieldHook()
+{
+    setYieldHook(nullptr, nullptr);
+}

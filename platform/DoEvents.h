@@ -1,0 +1,17 @@
+#pragma once
+
+#include <chrono>
+
+// Runs every pending event (input, paint, timers, the program's own handlers,
+// which may nest) and returns.
+void DoEvents();
+
+// Installs the engine's per-block yield: it pumps the event loop only when at
+// least `slice` has passed since the last pump, because one pump costs far
+// more than hashing a block. The clock is read only every few blocks.
+void installTimeSlicedYield(std::chrono::microseconds slice = std::chrono::milliseconds(4));
+
+// Installs a yield that pumps on every block (the plain DoEvents).
+void installEveryBlockYield();
+
+void removeYieldHook();

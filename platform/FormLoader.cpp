@@ -1,0 +1,231 @@
+#include "FormLoader.h"
+
+#include "ActiveResize.h"
+#include "AniGif.h"
+#include "CheckBox.h"
+#include "Form.h"
+#include "HostError.h"
+#include "Label.h"
+#include "OleColor.h"
+#include "PictureBox.h"
+#include "Shape.h"
+#include "TextBox.h"
+
+#include <QFile>
+#include <QFont>
+#include <QHash>
+#include <QIcon>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <cmath>
+
+namespace {
+
+QHash<QString, FormLoader::UserControlFactory>& factories()
+{
+    static QHash<QString, FormLoader::UserControlFactory> map;
+    return map;
+}
+
+QFont fontFrom(const QJsonObject& o, const QFont& base)
+{
+    QFont f = base;
+    if (o.contains("name"))
+        f.setFamily(o.value("name").toString());
+    if (o.contains("size"))
+        f.setPointSizeF(o.value("size").toDouble());
+    if (o.contains("bold"))
+        f.setBold(o.value("bold").toBool());
+    if (o.contains("underline"))
+        f.setUnderline(o.value("underline").toBool());
+    if (o.contains("italic"))
+        f.setItalic(o.value("italic").toBool());
+    return f;
+}
+
+std::uint32_t colorFrom(const QJsonValue& v)
+{
+    return static_cast<std::uint32_t>(static_cast<qint64>(v.toDouble()));
+}
+
+QImage pictureFrom(const QString& path)
+{
+    QImage img;
+    if (!path.isEmpty() && !img.load(path))
+        throw HostError(481, QStringLiteral("Invalid picture: %1").arg(path).toStdString());
+    img.setText("source", path);
+    return img;
+}
+
+QWidget* createBuiltIn(const QString& kind, QWidget* container, const QJsonObject& c)
+{
+    if (kind == "TextBox") {
+        auto* t = new TextBox(container);
+        if (c.contains("backColor"))
+            t->setBackColor(colorFrom(c.value("backColor")));
+        t->setLocked(c.value("locked").toBool());
+        t->setText(c.value("text").toString());
+        return t;
+    }
+    if (kind == "Label") {
+        auto* l = new Label(container);
+        if (c.contains("foreColor"))
+            l->setForeColor(colorFrom(c.value("foreColor")));
+        if (c.value("alignment").toString() == "center")
+            l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        else
+            l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        l->setText(c.value("caption").toString());
+        return l;
+    }
+    if (kind == "CheckBox") {
+        auto* b = new CheckBox(container);
+        b->setText(c.value("caption").toString());
+        if (c.contains("backColor"))
+            b->setBackColor(colorFrom(c.value("backColor")));
+        b->setValue(c.value("value").toInt());
+        return b;
+    }
+    if (kind == "Shape") {
+        auto* s = new Shape(container);
+        s->setFillColor(colorFrom(c.value("fillColor")));
+        if (c.contains("borderColor"))
+            s->setBorderColor(colorFrom(c.value("borderColor")));
+        return s;
+    }
+    if (kind == "PictureBox") {
+        auto* p = new PictureBox(container);
+        if (c.contains("backColor"))
+            p->setBackColor(colorFrom(c.value("backColor")));
+        p->setPicture(pictureFrom(c.value("picture").toString()));
+        return p;
+    }
+    if (kind == "AniGif") {
+        return new AniGif(container);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int FormLoader::twipsToPixels(double twips)
+{
+    return int(std::lround(twips / 15.0));
+}
+
+void FormLoader::registerUserControl(const QString& kind, UserControlFactory factory)
+{
+    factories().insert(kind, std::move(factory));
+}
+
+void FormLoader::load(Form* form, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw HostError(53, QStringLiteral("File not found: %1").arg(path).toStdString());
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        throw HostError(380, QStringLiteral("Invalid window definition %1: %2").arg(path, error.errorString()).toStdString());
+    load(form, doc.object());
+}
+
+void FormLoader::load(Form* form, const QJsonObject& def)
+{
+    form->setObjectName(def.value("name").toString());
+    form->setWindowTitle(def.value("caption").toString());
+    if (def.contains("font"))
+        form->setFont(fontFrom(def.value("font").toObject(), form->font()));
+    if (def.contains("backColor")) {
+        QPalette pal = form->palette();
+        pal.setColor(QPalette::Window, OleColor::toQColor(colorFrom(def.value("backColor"))));
+        form->setPalette(pal);
+    }
+    if (def.contains("icon")) {
+        QIcon icon;
+        for (const QJsonValue& v : def.value("icon").toArray())
+            icon.addFile(v.toString());
+        form->setWindowIcon(icon);
+    }
+    const QSize client(twipsToPixels(def.value("clientWidth").toDouble()),
+                       twipsToPixels(def.value("clientHeight").toDouble()));
+    form->setDesignClientSize(client);
+    form->resize(client);
+    form->setStartUpPosition(def.value("startUpPosition").toInt());
+
+    Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (def.value("minButton").toBool(true))
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (def.value("maxButton").toBool(true))
+        flags |= Qt::WindowMaximizeButtonHint;
+    form->setWindowFlags(flags);
+    if (def.value("borderStyle").toString() == "fixed")
+        form->setFixedSize(client);
+
+    for (const QJsonValue& value : def.value("controls").toArray()) {
+        const QJsonObject c = value.toObject();
+        QString name = c.value("name").toString();
+        if (c.contains("index"))
+            name += QStringLiteral("(%1)").arg(c.value("index").toInt());
+        const QString kind = c.value("kind").toString();
+        QWidget* container = form;
+        if (c.contains("container")) {
+            container = form->Control(c.value("container").toString());
+            if (!container)
+                throw HostError(340, QStringLiteral("Control %1 lies in unknown container %2")
+                                         .arg(name, c.value("container").toString())
+                                         .toStdString());
+        }
+
+        QWidget* w = nullptr;
+        if (factories().contains(kind)) {
+            const PropertyBag bag = PropertyBag::fromJson(c.value("properties").toObject());
+            // Size first, so the control's first drawing has its real size.
+            w = factories().value(kind)(container, name, bag);
+        } else {
+            w = createBuiltIn(kind, container, c);
+        }
+        if (!w)
+            throw HostError(711, QStringLiteral("Unknown control kind %1 for %2").arg(kind, name).toStdString());
+
+        form->addControl(name, w);
+        if (c.contains("font"))
+            w->setFont(fontFrom(c.value("font").toObject(), w->font()));
+        w->setGeometry(twipsToPixels(c.value("left").toDouble()), twipsToPixels(c.value("top").toDouble()),
+                       twipsToPixels(c.value("width").toDouble()), twipsToPixels(c.value("height").toDouble()));
+        if (c.contains("toolTip"))
+            w->setToolTip(c.value("toolTip").toString());
+        if (c.contains("enabled"))
+            w->setEnabled(c.value("enabled").toBool());
+        if (c.value("visible").toBool(true) == false)
+            w->setVisible(false);
+        if (auto* label = qobject_cast<Label*>(w))
+            label->setAutoSize(c.value("autoSize").toBool());
+        if (auto* pic = qobject_cast<PictureBox*>(w))
+            pic->setAutoSize(c.value("autoSize").toBool());
+    }
+
+    QWidget* previous = nullptr;
+    for (const QJsonValue& v : def.value("tabOrder").toArray()) {
+        QWidget* w = form->Control(v.toString());
+        if (!w)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+
+    if (def.contains("resize")) {
+        const QJsonObject r = def.value("resize").toObject();
+        ActiveResize::Settings s;
+        s.designClient = QSize(twipsToPixels(r.value("formscalewidthdt").toDouble()),
+                               twipsToPixels(r.value("formscaleheightdt").toDouble()));
+        s.resizeFormBackground = r.value("resizeformbackground").toBool(true);
+        s.resizePictureBoxContents = r.value("resizepictureboxcontents").toBool(true);
+        s.autoResizeOnLoad = r.value("autoresizeonload").toBool(false);
+        auto* resizer = new ActiveResize(form, s);
+        resizer->captureDesign();
+        form->setResizer(resizer);
+    }
+}

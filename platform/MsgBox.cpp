@@ -1,0 +1,47 @@
+#include "MsgBox.h"
+
+#include <QMessageBox>
+
+namespace {
+
+class QtMessageBox final : public MessageBoxService {
+public:
+    int show(const QString& text, int style, const QString& title) override
+    {
+        QMessageBox box;
+        box.setWindowTitle(title);
+        box.setText(text);
+        switch (style & 0x70) {
+        case 16: box.setIcon(QMessageBox::Critical); break;
+        case 32: box.setIcon(QMessageBox::Question); break;
+        case 48: box.setIcon(QMessageBox::Warning); break;
+        case 64: box.setIcon(QMessageBox::Information); break;
+        default: break;
+        }
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+        return 1;
+    }
+};
+
+std::shared_ptr<MessageBoxService>& current()
+{
+    static std::shared_ptr<MessageBoxService> service = std::make_shared<QtMessageBox>();
+    return service;
+}
+
+}  // namespace
+
+int MsgBox(const QString& text, int style, const QString& title)
+{
+    // Keep the service alive even if a nested handler replaces it meanwhile.
+    const auto service = current();
+    return service->show(text, style, title);
+}
+
+std::shared_ptr<MessageBoxService> setMessageBoxService(std::shared_ptr<MessageBoxService> service)
+{
+    auto previous = current();
+    current() = service ? std::move(service) : std::make_shared<QtMessageBox>();
+    return previous;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <cstdint>
+
+// A surface that shows a picture at its top-left corner over its back colour
+// and holds other controls. The resizer may ask it to draw the picture scaled.
+class PictureBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit PictureBox(QWidget* parent = nullptr);
+
+    const QImage& Picture() const { return picture_; }
+    void setPicture(const QImage& picture);
+
+    bool AutoSize() const { return autoSize_; }
+    void setAutoSize(bool on);
+
+    void setBackColor(std::uint32_t oleColor);
+    void setPictureScale(double sx, double sy);
+
+signals:
+    void MouseMove(int button, int shift, double x, double y);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    QImage picture_;
+    std::uint32_t backColor_ = 0x8000000F;
+    bool autoSize_ = false;
+    double sx_ = 1.0;
+    double sy_ = 1.0;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+
+// Design-time properties of a user control, as its hosting form stores them.
+// Keys are compared without regard to letter case; the order of writing is kept.
+// Values are plain QVariants: QString, bool, int, qint64 (colours), double,
+// QFont ("Font" keys) and QImage (pictures).
+class PropertyBag {
+public:
+    // The stored value, or defaultValue when the key is absent.
+    QVariant ReadProperty(const QString& key, const QVariant& defaultValue = {}) const;
+
+    // Stores value under key. With a valid defaultValue equal to value the key
+    // is left out, so the stored form only holds what differs.
+    void WriteProperty(const QString& key, const QVariant& value, const QVariant& defaultValue = {});
+
+    bool contains(const QString& key) const;
+    void remove(const QString& key);
+    QStringList keys() const;
+    int count() const { return int(entries_.size()); }
+
+    // Conversion to and from a window definition's "properties" object.
+    // Fonts are {"font": {"name", "size", "bold", "italic", "underline"}},
+    // pictures {"picture": "<path or :/resource>"} (the image keeps its source
+    // path in its "source" text so it writes back the same).
+    QJsonObject toJson() const;
+    static PropertyBag fromJson(const QJsonObject& object);
+
+private:
+    qsizetype indexOf(const QString& key) const;
+    QList<QPair<QString, QVariant>> entries_;
+};
