@@ -1,0 +1,50 @@
+#include "AppFixture.h"
+
+#include "App.h"
+#include "AppSetup.h"
+#include "Clipboard.h"
+#include "DoEvents.h"
+#include "OleColor.h"
+#include "TextBox.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+void AppFixture::SetUp()
+{
+    static bool hostReady = false;
+    if (!hostReady) {
+        setUpHost();
+        hostReady = true;
+    }
+    installTimeSlicedYield();
+    form = new frmMain;
+    frmMain::instance() = form;
+}
+
+void AppFixture::TearDown()
+{
+    removeYieldHook();
+    installTimeSlicedYield();
+    if (form)
+        delete form.data();
+    flushDeletes();
+    App::setCommand(QString());
+}
+
+void AppFixture::startWith(const QString& command, const QString& clipboard)
+{
+    App::setCommand(command);
+    Clipboard::SetText(clipboard);
+    form->Form_Load();
+}
+
+void AppFixture::flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+std::uint32_t AppFixture::clipboardColor() const { return form->txtClipboard->BackColor(); }
+std::uint32_t AppFixture::compareColor() const { return form->txtCompareFile->BackColor(); }
+
+std::uint32_t buttonFace() { return OleColor::ButtonFace; }

@@ -1,0 +1,179 @@
+#include "AppFixture.h"
+
+#include "AniGif.h"
+#include "CheckBox.h"
+#include "OleColor.h"
+#include "TextBox.h"
+#include "VistaButton.h"
+
+#include <QTest>
+
+class Commands : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        a = patternBytes(7000, 1);
+        b = patternBytes(3000, 2);
+        pathA = files.write("a.bin", a);
+        pathA2 = files.write("a-copy.bin", a);
+        pathB = files.write("b.bin", b);
+        startWith(QString());
+    }
+    void browse(const QString& answer)
+    {
+        fakes.chooser->answers << answer;
+        form->cmdBrowse_Click();
+    }
+    void compare(const QString& answer)
+    {
+        fakes.chooser->answers << answer;
+        form->cmdCompare_Click();
+    }
+    QByteArray a, b;
+    QString pathA, pathA2, pathB;
+};
+
+TEST_F(Commands, BrowseSetsTitleFilterAndShowsLowerCaseChecksum)
+{
+    form->txtClipboard->setText(referenceCrcText(a));
+    browse(pathA);
+
+    ASSERT_EQ(fakes.chooser->titles.size(), 1);
+    EXPECT_EQ(fakes.chooser->titles[0], QStringLiteral("Open File"));
+    EXPECT_EQ(fakes.chooser->filters[0], QStringLiteral("All Files [*.*] (*)"));
+    EXPECT_EQ(form->txtMD5File->Text(), pathA);
+    EXPECT_EQ(form->txtVerify->Text(), referenceCrcText(a).toLower());
+    EXPECT_TRUE(form->cmdCompare->Enabled());
+    EXPECT_FALSE(form->AniGif2->isVisible());
+    EXPECT_EQ(clipboardColor(), OleColor::Green);
+}
+
+TEST_F(Commands, BrowseWithSwitchOnShowsUpperCase)
+{
+    form->chkUppercase->setValue(1);
+    browse(pathA);
+    EXPECT_EQ(form->txtVerify->Text(), referenceCrcText(a));
+}
+
+TEST_F(Commands, BrowseCancelEmptiesChecksumKeepsPathAndCompareState)
+{
+    browse(pathA);
+    browse(QString());
+    EXPECT_TRUE(form->txtVerify->Text().isEmpty());
+    EXPECT_EQ(form->txtMD5File->Text(), pathA);
+    EXPECT_TRUE(form->cmdCompare->Enabled());
+    EXPECT_FALSE(form->AniGif2->isVisible());
+}
+
+TEST_F(Commands, BrowseOfUnreadableFileReportsOnceAndStillEnablesCompare)
+{
+    form->txtClipboard->setText(QStringLiteral("12345678"));
+    browse(files.path("missing.bin"));
+    ASSERT_EQ(fakes.messages->shown.size(), 1);
+    EXPECT_EQ(fakes.messages->shown[0].text, QStringLiteral("2 - No such file or directory"));
+    EXPECT_TRUE(form->txtVerify->Text().isEmpty());
+    EXPECT_TRUE(form->cmdCompare->Enabled());
+    EXPECT_EQ(clipboardColor(), OleColor::Red);
+}
+
+TEST_F(Commands, BrowseOfAFolderIsReportedNotChecksummed)
+{
+    browse(files.path(""));
+    ASSERT_EQ(fakes.messages->shown.size(), 1);
+    EXPECT_EQ(fakes.messages->shown[0].text, QStringLiteral("21 - Is a directory"));
+    EXPECT_TRUE(form->txtVerify->Text().isEmpty());
+}
+
+struct CompareCase {
+    const char* name;
+    bool sameContent;
+    std::uint32_t color;
+};
+
+class CompareFiles : public Commands, public ::testing::WithParamInterface<CompareCase> {};
+
+TEST_P(CompareFiles, ColoursTheSecondChecksum)
+{
+    browse(pathA);
+    compare(GetParam().sameContent ? pathA2 : pathB);
+    EXPECT_EQ(fakes.chooser->titles.last(), QStringLiteral("Open File to verify"));
+    EXPECT_EQ(form->txtComparePath->Text(), GetParam().sameContent ? pathA2 : pathB);
+    EXPECT_EQ(form->txtCompareFile->Text(), referenceCrcText(GetParam().sameContent ? a : b).toLower());
+    EXPECT_EQ(compareColor(), GetParam().color);
+    EXPECT_FALSE(form->AniGif2->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcome, CompareFiles,
+                         ::testing::Values(CompareCase{"SameContent", true, OleColor::Green},
+                                           CompareCase{"OtherContent", false, OleColor::Red}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Commands, CompareCancelLeavesBothBoxesEmptyAndKeepsColour)
+{
+    browse(pathA);
+    compare(pathB);
+    ASSERT_EQ(compareColor(), OleColor::Red);
+    compare(QString());
+    EXPECT_TRUE(form->txtComparePath->Text().isEmpty());
+    EXPECT_TRUE(form->txtCompareFile->Text().isEmpty());
+    EXPECT_EQ(compareColor(), OleColor::Red);
+}
+
+TEST_F(Commands, SecondBrowseKeepsCompareBoxAndColour)
+{
+    browse(pathA);
+    compare(pathA2);
+    browse(pathB);
+    EXPECT_EQ(form->txtCompareFile->Text(), referenceCrcText(a).toLower());
+    EXPECT_EQ(compareColor(), OleColor::Green);
+}
+
+TEST_F(Commands, ClearReturnsToStartUpState)
+{
+    form->txtClipboard->setText(QStringLiteral("x"));
+    browse(pathA);
+    compare(pathB);
+    form->cmdClear_Click();
+    for (TextBox* box : {form->txtMD5File, form->txtVerify, form->txtComparePath, form->txtCompareFile,
+                         form->txtClipboard})
+        EXPECT_TRUE(box->Text().isEmpty()) << box->objectName().toStdString();
+    for (TextBox* box : {form->txtVerify, form->txtCompareFile, form->txtClipboard})
+        EXPECT_EQ(box->BackColor(), OleColor::ButtonFace) << box->objectName().toStdString();
+    EXPECT_FALSE(form->cmdCompare->Enabled());
+    EXPECT_FALSE(form->txtComparePath->isEnabled());
+}
+
+TEST_F(Commands, CaseSwitchFlipsEveryChecksumBoxWithoutColourChange)
+{
+    files.write("abc.txt", "abc");
+    browse(files.path("abc.txt"));
+    compare(files.path("abc.txt"));
+    form->txtClipboard->setText(QStringLiteral("352441c2"));
+    ASSERT_EQ(clipboardColor(), OleColor::Green);
+
+    form->chkUppercase->setValue(1);
+    for (TextBox* box : {form->txtVerify, form->txtCompareFile, form->txtClipboard})
+        EXPECT_EQ(box->Text(), QStringLiteral("352441C2")) << box->objectName().toStdString();
+    EXPECT_EQ(form->txtMD5File->Text(), files.path("abc.txt"));
+    EXPECT_EQ(clipboardColor(), OleColor::Green);
+    EXPECT_EQ(compareColor(), OleColor::Green);
+
+    form->chkUppercase->setValue(0);
+    for (TextBox* box : {form->txtVerify, form->txtCompareFile, form->txtClipboard})
+        EXPECT_EQ(box->Text(), QStringLiteral("352441c2")) << box->objectName().toStdString();
+    EXPECT_EQ(clipboardColor(), OleColor::Green);
+}
+
+TEST_F(Commands, ClickingButtonsWithTheMouseRunsTheCommands)
+{
+    fakes.chooser->answers << pathA;
+    QTest::mouseClick(form->cmdBrowse, Qt::LeftButton, {}, QPoint(40, 16));
+    EXPECT_EQ(form->txtVerify->Text(), referenceCrcText(a).toLower());
+    QTest::mouseClick(form->cmdClear, Qt::LeftButton, {}, QPoint(40, 12));
+    EXPECT_TRUE(form->txtVerify->Text().isEmpty());
+    // A disabled Compare raises no click: the chooser is not asked.
+    const auto asked = fakes.chooser->titles.size();
+    QTest::mouseClick(form->cmdCompare, Qt::LeftButton, {}, QPoint(40, 16));
+    EXPECT_EQ(fakes.chooser->titles.size(), asked);
+}
