@@ -2,7 +2,9 @@
 
 #include "VistaButton.h"
 
+#include <QString>
 #include <QTimer>
+#include <ostream>
 
 // Reaches into a button the way its host would: the notifications in the
 // host's terms, the hover timer, and the redraw and region counters.
@@ -35,3 +37,6 @@ struct VistaButtonProbe {
         b.resize(w, h);
     }
 };
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
