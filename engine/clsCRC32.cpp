@@ -39,7 +39,8 @@ std::int32_t clsCRC32::CRC32(std::int32_t running, std::span<const std::uint8_t>
 
     // Bytes 0..lastIndex as the loop "for i = 0 to lastIndex" sees them: a
     // fractional index takes the whole bytes below it, a negative one none.
-    const std::size_t count = lastIndex < 0 ? 0 : static_cast<std::size_t>(std::floor(lastIndex)) + 1;
+    // (Truncation is floor here: the index is known to be in [0, size - 1].)
+    const std::size_t count = lastIndex < 0 ? 0 : static_cast<std::size_t>(lastIndex) + 1;
     const std::uint8_t* data = buffer.data();
 
     // The hook may run arbitrary code (even drop this object), so nothing of
