@@ -23,6 +23,9 @@ struct PasteCase {
     std::uint32_t color;
 };
 
+// Names the case in test output instead of dumping its bytes.
+inline void PrintTo(const PasteCase& c, std::ostream* os) { *os << c.name; }
+
 class PasteChecksum : public ClipboardBox, public ::testing::WithParamInterface<PasteCase> {};
 
 TEST_P(PasteChecksum, PasteTakesTheTextUnchangedAndColoursIt)

@@ -91,6 +91,9 @@ struct CompareCase {
     std::uint32_t color;
 };
 
+// Names the case in test output instead of dumping its bytes.
+inline void PrintTo(const CompareCase& c, std::ostream* os) { *os << c.name; }
+
 class CompareFiles : public Commands, public ::testing::WithParamInterface<CompareCase> {};
 
 TEST_P(CompareFiles, ColoursTheSecondChecksum)

@@ -42,6 +42,9 @@ struct ClipboardCase {
     std::uint32_t expectedColor;
 };
 
+// Names the case in test output instead of dumping its bytes.
+inline void PrintTo(const ClipboardCase& c, std::ostream* os) { *os << c.name; }
+
 class StartupWithFile : public AppFixture, public ::testing::WithParamInterface<ClipboardCase> {};
 
 TEST_P(StartupWithFile, ChecksumsTheArgumentAndComparesTheClipboard)
