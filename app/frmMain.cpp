@@ -148,12 +148,15 @@ QString frmMain::FileCRC32(const QString& path)
     return {};
 }
 
+std::uint32_t frmMain::resultColor(const TextBox* box) const
+{
+    return checksumsEqual(box->Text(), txtVerify->Text()) ? OleColor::Green : OleColor::Red;
+}
+
 void frmMain::compareClipboardWithVerify()
 {
-    if (txtClipboard->Text().isEmpty())
-        return;
-    txtClipboard->setBackColor(checksumsEqual(txtClipboard->Text(), txtVerify->Text()) ? OleColor::Green
-                                                                                        : OleColor::Red);
+    if (!txtClipboard->Text().isEmpty())
+        txtClipboard->setBackColor(resultColor(txtClipboard));
 }
 
 void frmMain::cmdBrowse_Click()
@@ -210,11 +213,7 @@ void frmMain::cmdCompare_Click()
                  return;
              txtCompareFile->setText(checksumForDisplay(crc, upperCaseChosen()));
          })
-         ([&] {
-             txtCompareFile->setBackColor(checksumsEqual(txtCompareFile->Text(), txtVerify->Text())
-                                              ? OleColor::Green
-                                              : OleColor::Red);
-         })
+         ([&] { txtCompareFile->setBackColor(resultColor(txtCompareFile)); })
          ([&] { AniGif2->setVisible(false); })
          ([&] { DoEvents(); });
 }
@@ -266,9 +265,7 @@ void frmMain::txtClipboard_Change()
 {
     HandlerScope scope(this);
     runSteps([&] {
-        if (txtVerify->Text().isEmpty())
-            return;
-        txtClipboard->setBackColor(checksumsEqual(txtClipboard->Text(), txtVerify->Text()) ? OleColor::Green
-                                                                                          : OleColor::Red);
+        if (!txtVerify->Text().isEmpty())
+            txtClipboard->setBackColor(resultColor(txtClipboard));
     });
 }

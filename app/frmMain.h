@@ -4,6 +4,7 @@
 #include "Form.h"
 
 #include <QPointer>
+#include <cstdint>
 #include <memory>
 
 class AniGif;
@@ -71,5 +72,7 @@ protected:
 private:
     void attachShadow();
     void compareClipboardWithVerify();
+    // Green when the box equals the first checksum, red otherwise.
+    std::uint32_t resultColor(const TextBox* box) const;
     bool upperCaseChosen() const;
 };

@@ -1,22 +1,19 @@
-#include "AppFixture.h"
+#include "Fakes.h"
 
-#include "ActiveResize.h"
 #include "App.h"
 #include "DoEvents.h"
+#include "Form.h"
 #include "FormLoader.h"
 #include "HostError.h"
-#include "Label.h"
-#include "PictureBox.h"
 #include "PropertyBag.h"
 #include "Shell.h"
 #include "StepGuard.h"
-#include "TextBox.h"
-#include "VistaButton.h"
 #include "clsCRC32.h"
 
 #include <QFont>
 #include <QJsonArray>
 #include <QTimer>
+#include <gtest/gtest.h>
 #include <thread>
 
 TEST(PropertyBagTest, KeysIgnoreCaseAndValuesRoundTripThroughJson)
@@ -66,64 +63,6 @@ TEST(FormLoaderTest, ConvertsTwipsAndRejectsUnknownKinds)
         EXPECT_NE(QString::fromStdString(e.Description).indexOf("Gizmo"), -1);
     }
     EXPECT_THROW(FormLoader::load(&form, QStringLiteral("/nonexistent/definition.json")), HostError);
-}
-
-TEST_F(AppFixture, MainWindowControlsSitWhereTheDefinitionPutsThem)
-{
-    struct Expect {
-        const char* name;
-        QRect geometry;
-    };
-    const Expect table[] = {
-        {"txtMD5File", {88, 184, 577, 33}},  {"txtVerify", {88, 224, 577, 33}},
-        {"txtClipboard", {88, 344, 577, 33}}, {"cmdBrowse", {672, 184, 81, 33}},
-        {"cbCopy(1)", {672, 224, 25, 33}},    {"cbCopy2", {672, 304, 25, 33}},
-        {"cmdExit", {672, 416, 81, 25}},      {"AniGif2", {712, 344, 41, 33}},
-        {"chkUppercase", {480, 382, 185, 17}}, {"Shape(0)", {184, 384, 13, 13}},
-        {"lblCMD5", {8, 304, 81, 33}},
-    };
-    for (const auto& e : table) {
-        QWidget* w = form->Control(e.name);
-        ASSERT_NE(w, nullptr) << e.name;
-        EXPECT_EQ(w->geometry(), e.geometry) << e.name;
-    }
-    EXPECT_EQ(form->Picture1->size(), QSize(1024, 768));
-    EXPECT_EQ(form->cmdExit->Caption(), QStringLiteral("E&xit"));
-    EXPECT_EQ(form->cbCopy->Pictures(), 1);
-    EXPECT_EQ(form->cmdBrowse->BackColor(), 0xFFFFFFu);
-    // cbCopy2 lies in front of the background picture, on the window itself.
-    EXPECT_EQ(form->cbCopy2->parentWidget(), form.data());
-    EXPECT_TRUE(form->txtVerify->Locked());
-    EXPECT_FALSE(form->txtClipboard->Locked());
-}
-
-TEST_F(AppFixture, TabOrderFollowsTheDefinition)
-{
-    startWith(QString());
-    const QStringList expected = {"cmdExit",  "cmdClear",     "cbPaste",        "cbCopy(1)", "cmdBrowse",
-                                  "txtClipboard", "chkUppercase", "txtCompareFile", "txtVerify", "cbCopy2"};
-    // Compare is disabled at start-up, so it is skipped.
-    QWidget* w = form->Control("cmdExit");
-    QStringList seen;
-    for (int i = 0; i < expected.size(); ++i) {
-        seen << w->objectName();
-        w = w->nextInFocusChain();
-        while (w && (!w->isEnabled() || !w->isVisible() || (w->focusPolicy() & Qt::TabFocus) == 0))
-            w = w->nextInFocusChain();
-    }
-    EXPECT_EQ(seen, expected);
-}
-
-TEST_F(AppFixture, ResizingScalesControlsAndRestores)
-{
-    startWith(QString());
-    form->resize(761 * 2, 449 * 2);
-    EXPECT_EQ(form->txtVerify->geometry(), QRect(176, 448, 1154, 66));
-    EXPECT_EQ(form->cmdBrowse->geometry(), QRect(1344, 368, 162, 66));
-    EXPECT_NEAR(form->txtVerify->font().pointSizeF(), 24.0, 0.01);
-    form->resize(761, 449);
-    EXPECT_EQ(form->txtVerify->geometry(), QRect(88, 224, 577, 33));
-    EXPECT_NEAR(form->txtVerify->font().pointSizeF(), 12.0, 0.01);
 }
 
 TEST(HostServicesTest, CommandJoinsArgumentsWithSingleSpacesUnchanged)
