@@ -61,7 +61,9 @@ public:
         // CPU time, least of the repetitions: the least disturbed by other
         // work on a shared machine.
         for (const auto& r : runs) {
-            if (r.error_occurred || r.run_type == Run::RT_Aggregate) continue;
+            if (r.error_occurred) continue;
+            // With --benchmark_report_aggregates_only only the aggregates come.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
             const double ns = r.GetAdjustedCPUTime();
             auto [it, fresh] = nsPerCall.emplace(r.run_name.str(), ns);
             if (!fresh && ns < it->second) it->second = ns;
@@ -111,7 +113,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     // Ratio > 1 means ours is faster.
-    std::printf("\nSpeed ratio, %s / anchor, best CPU time per call (higher is better for us):\n", active.c_str());
+    std::printf("\nSpeed ratio, %s / anchor, least CPU time per call (higher is better for us):\n", active.c_str());
     std::printf("%10s %12s %10s %10s %10s\n", "size", "ours ns", "isal", "libdeflate", "zlib");
     for (std::size_t n : kSizes) {
         std::string suffix = "/";
