@@ -62,6 +62,13 @@ protected:
     clsCRC32 engine;
 };
 
+// `full` blocks of 2048 bytes, then one last block of `last` bytes.
+std::vector<std::size_t> fullThenLast(std::size_t full, std::size_t last) {
+    std::vector<std::size_t> v(full, 2048);
+    v.push_back(last);
+    return v;
+}
+
 TEST_F(FileCrcTest, FeedsTheEngineInTheBlockPattern) {
     struct Case {
         std::size_t size;
@@ -77,12 +84,13 @@ TEST_F(FileCrcTest, FeedsTheEngineInTheBlockPattern) {
         {4097, {2048, 2049}},
         {4098, {2048, 2048, 2}},
         {3 * 2048 + 100, {2048, 2048, 2048, 100}},
-        // Straddles the reader's 1 MiB reads.
-        {(1u << 20) + 1000, [] {
-             std::vector<std::size_t> v(512, 2048);
-             v.push_back(1000);
-             return v;
-         }()},
+        // Around the reader's 1 MiB reads: the last block is never split.
+        {(1u << 20) + 1000, fullThenLast(512, 1000)},
+        {(1u << 20) + 2049, fullThenLast(512, 2049)},
+        {(1u << 20) + 2050, fullThenLast(513, 2)},
+        {(2u << 20) + 2049, fullThenLast(1024, 2049)},
+        {3u << 20, fullThenLast(1535, 2048)},
+        {(3u << 20) + 4097, fullThenLast(1537, 2049)},
     };
     for (const auto& c : cases) {
         TempPath file;
@@ -241,6 +249,15 @@ TEST_F(FileCrcTest, KeepGoingFalseAbandonsAndClosesTheFile) {
         EXPECT_EQ(FeedRecorder::sizes.size(), static_cast<std::size_t>(allowed + 1));
     }
     EXPECT_EQ(openDescriptorCount(), fdsBefore);
+    // Also while a second buffer is being read ahead: the reading stops and
+    // the file is closed before the call returns.
+    TempPath big;
+    big.write(patternBytes(3u << 20));
+    for (int allowed : {0, 600}) {
+        Stopper stopper{allowed};
+        EXPECT_EQ(fileCrc32(big.path(), engine, &Stopper::keepGoing, &stopper).status, Status::Abandoned);
+        EXPECT_EQ(openDescriptorCount(), fdsBefore) << allowed;
+    }
     // Asked after every block; saying yes all the way gives the checksum.
     Stopper all{1000};
     EXPECT_EQ(fileCrc32(file.path(), engine, &Stopper::keepGoing, &all).status, Status::Ok);
