@@ -1,5 +1,7 @@
 #include "CommonDialog.h"
 
+#include "ServiceSlot.h"
+
 #include <QFileDialog>
 #include <QPointer>
 
@@ -13,19 +15,13 @@ public:
     }
 };
 
-std::shared_ptr<FileChooser>& current()
-{
-    static std::shared_ptr<FileChooser> chooser = std::make_shared<QtFileChooser>();
-    return chooser;
-}
+using Slot = ServiceSlot<FileChooser, QtFileChooser>;
 
 }  // namespace
 
 std::shared_ptr<FileChooser> setFileChooser(std::shared_ptr<FileChooser> chooser)
 {
-    auto previous = current();
-    current() = chooser ? std::move(chooser) : std::make_shared<QtFileChooser>();
-    return previous;
+    return Slot::replace(std::move(chooser));
 }
 
 QString CommonDialog::toQtFilter(const QString& filter)
@@ -46,7 +42,7 @@ QString CommonDialog::toQtFilter(const QString& filter)
 
 void CommonDialog::ShowOpen()
 {
-    const auto chooser = current();
+    const auto chooser = Slot::current();
     const QString chosen = chooser->chooseOpen(owner_, title_, toQtFilter(filter_));
     if (!chosen.isEmpty())
         fileName_ = chosen;

@@ -1,5 +1,7 @@
 #include "MsgBox.h"
 
+#include "ServiceSlot.h"
+
 #include <QMessageBox>
 
 namespace {
@@ -24,24 +26,17 @@ public:
     }
 };
 
-std::shared_ptr<MessageBoxService>& current()
-{
-    static std::shared_ptr<MessageBoxService> service = std::make_shared<QtMessageBox>();
-    return service;
-}
+using Slot = ServiceSlot<MessageBoxService, QtMessageBox>;
 
 }  // namespace
 
 int MsgBox(const QString& text, int style, const QString& title)
 {
-    // Keep the service alive even if a nested handler replaces it meanwhile.
-    const auto service = current();
+    const auto service = Slot::current();
     return service->show(text, style, title);
 }
 
 std::shared_ptr<MessageBoxService> setMessageBoxService(std::shared_ptr<MessageBoxService> service)
 {
-    auto previous = current();
-    current() = service ? std::move(service) : std::make_shared<QtMessageBox>();
-    return previous;
+    return Slot::replace(std::move(service));
 }

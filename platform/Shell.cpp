@@ -1,5 +1,7 @@
 #include "Shell.h"
 
+#include "ServiceSlot.h"
+
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -14,22 +16,16 @@ public:
     }
 };
 
-std::shared_ptr<Shell>& current()
-{
-    static std::shared_ptr<Shell> shell = std::make_shared<QtShell>();
-    return shell;
-}
+using Slot = ServiceSlot<Shell, QtShell>;
 
 }  // namespace
 
 std::shared_ptr<Shell> setShell(std::shared_ptr<Shell> shell)
 {
-    auto previous = current();
-    current() = shell ? std::move(shell) : std::make_shared<QtShell>();
-    return previous;
+    return Slot::replace(std::move(shell));
 }
 
-std::shared_ptr<Shell> currentShell() { return current(); }
+std::shared_ptr<Shell> currentShell() { return Slot::current(); }
 
 void OpenWebPage(const QString& address)
 {
