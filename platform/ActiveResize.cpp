@@ -52,7 +52,7 @@ void ActiveResize::applyScale(QSize client)
         }
         d.widget->setGeometry(x, y, std::max(1, int(std::lround(g.width() * sx))),
                               std::max(1, int(std::lround(g.height() * sy))));
-        if (auto* pic = qobject_cast<PictureBox*>(d.widget.data()); pic && settings_.resizeFormBackground)
+        if (auto* pic = qobject_cast<PictureBox*>(d.widget.data()); pic && settings_.resizePictureBoxContents)
             pic->setPictureScale(sx, sy);
     }
 }

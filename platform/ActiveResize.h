@@ -18,9 +18,7 @@ class ActiveResize : public QObject {
 public:
     struct Settings {
         QSize designClient;  // pixels
-        bool resizeFormBackground = true;
         bool resizePictureBoxContents = true;
-        bool autoResizeOnLoad = false;
     };
 
     ActiveResize(Form* form, const Settings& settings);

@@ -34,11 +34,6 @@ void AniGif::setColor(std::uint32_t oleColor)
     setAutoFillBackground(true);
 }
 
-bool AniGif::isPlaying() const
-{
-    return movie_ && movie_->state() == QMovie::Running;
-}
-
 void AniGif::showEvent(QShowEvent* event)
 {
     QLabel::showEvent(event);

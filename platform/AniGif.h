@@ -18,8 +18,6 @@ public:
     // The colour of the ground behind the animation.
     void setColor(std::uint32_t oleColor);
 
-    bool isPlaying() const;
-
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

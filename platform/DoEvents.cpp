@@ -35,11 +35,6 @@ void timeSlicedYield(void* context)
     s->lastPump = std::chrono::steady_clock::now();
 }
 
-void everyBlockYield(void*)
-{
-    DoEvents();
-}
-
 }  // namespace
 
 void installTimeSlicedYield(std::chrono::microseconds slice)
@@ -48,11 +43,6 @@ void installTimeSlicedYield(std::chrono::microseconds slice)
     g_slice.lastPump = std::chrono::steady_clock::now();
     g_slice.calls = 0;
     setYieldHook(&timeSlicedYield, &g_slice);
-}
-
-void installEveryBlockYield()
-{
-    setYieldHook(&everyBlockYield, nullptr);
 }
 
 void removeYieldHook()

@@ -11,7 +11,4 @@ void DoEvents();
 // more than hashing a block. The clock is read only every few blocks.
 void installTimeSlicedYield(std::chrono::microseconds slice = std::chrono::milliseconds(4));
 
-// Installs a yield that pumps on every block (the plain DoEvents).
-void installEveryBlockYield();
-
 void removeYieldHook();

@@ -221,9 +221,7 @@ void FormLoader::load(Form* form, const QJsonObject& def)
         ActiveResize::Settings s;
         s.designClient = QSize(twipsToPixels(r.value("formscalewidthdt").toDouble()),
                                twipsToPixels(r.value("formscaleheightdt").toDouble()));
-        s.resizeFormBackground = r.value("resizeformbackground").toBool(true);
         s.resizePictureBoxContents = r.value("resizepictureboxcontents").toBool(true);
-        s.autoResizeOnLoad = r.value("autoresizeonload").toBool(false);
         auto* resizer = new ActiveResize(form, s);
         resizer->captureDesign();
         form->setResizer(resizer);

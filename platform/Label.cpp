@@ -36,12 +36,6 @@ void Label::setForeColor(std::uint32_t oleColor)
     setPalette(pal);
 }
 
-void Label::setCaption(const QString& text)
-{
-    setText(text);
-    fitToText();
-}
-
 void Label::fitToText()
 {
     if (!autoSize_)

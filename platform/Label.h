@@ -18,8 +18,7 @@ public:
 
     void setForeColor(std::uint32_t oleColor);
 
-    // Keeps the size in step with the text and font.
-    void setCaption(const QString& text);
+    // With AutoSize, takes the size of the text in the present font.
     void fitToText();
 
 signals:

@@ -35,21 +35,6 @@ void PropertyBag::WriteProperty(const QString& key, const QVariant& value, const
 
 bool PropertyBag::contains(const QString& key) const { return indexOf(key) >= 0; }
 
-void PropertyBag::remove(const QString& key)
-{
-    const qsizetype i = indexOf(key);
-    if (i >= 0)
-        entries_.removeAt(i);
-}
-
-QStringList PropertyBag::keys() const
-{
-    QStringList out;
-    for (const auto& e : entries_)
-        out << e.first;
-    return out;
-}
-
 namespace {
 
 QJsonValue toJsonValue(const QVariant& v)
@@ -121,6 +106,14 @@ QVariant fromJsonValue(const QJsonValue& j)
 }
 
 }  // namespace
+
+QStringList PropertyBag::keys() const
+{
+    QStringList out;
+    for (const auto& e : entries_)
+        out << e.first;
+    return out;
+}
 
 QJsonObject PropertyBag::toJson() const
 {

@@ -20,9 +20,8 @@ public:
     void WriteProperty(const QString& key, const QVariant& value, const QVariant& defaultValue = {});
 
     bool contains(const QString& key) const;
-    void remove(const QString& key);
+    // The keys in the order they were first written.
     QStringList keys() const;
-    int count() const { return int(entries_.size()); }
 
     // Conversion to and from a window definition's "properties" object.
     // Fonts are {"font": {"name", "size", "bold", "italic", "underline"}},

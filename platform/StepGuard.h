@@ -41,7 +41,6 @@ public:
 
     // Ends the handler: no later step runs.
     void end() { ended_ = true; }
-    bool running() const { return !ended_ && alive_(); }
 
 private:
     Alive alive_;

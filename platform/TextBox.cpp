@@ -29,9 +29,7 @@ void TextBox::applyBackColor()
 void TextBox::changeEvent(QEvent* event)
 {
     QLineEdit::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
-        // A system colour follows the system palette.
-        if ((backColor_ & 0x80000000u) && event->type() == QEvent::ApplicationPaletteChange)
-            applyBackColor();
-    }
+    // A system colour follows the system palette.
+    if (event->type() == QEvent::ApplicationPaletteChange && (backColor_ & 0x80000000u))
+        applyBackColor();
 }

@@ -738,7 +738,7 @@ void VistaButton::focusOutEvent(QFocusEvent* event)
     onLostFocus();
 }
 
-void VistaButton::dragEnterEvent(QDragEnterEvent* event)
+void VistaButton::raiseDragOver(QDragMoveEvent* event, int state)
 {
     if (!enabled_)
         return;
@@ -747,22 +747,12 @@ void VistaButton::dragEnterEvent(QDragEnterEvent* event)
     int shift = hostShift(event->modifiers());
     float x = float(event->position().x());
     float y = float(event->position().y());
-    int state = 0;  // entering
     emit OLEDragOver(event->mimeData(), effect, button, shift, x, y, state);
 }
 
-void VistaButton::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (!enabled_)
-        return;
-    int effect = hostDropEffect(event->proposedAction());
-    int button = hostButtons(event->buttons());
-    int shift = hostShift(event->modifiers());
-    float x = float(event->position().x());
-    float y = float(event->position().y());
-    int state = 2;  // over
-    emit OLEDragOver(event->mimeData(), effect, button, shift, x, y, state);
-}
+void VistaButton::dragEnterEvent(QDragEnterEvent* event) { raiseDragOver(event, 0); }  // entering
+
+void VistaButton::dragMoveEvent(QDragMoveEvent* event) { raiseDragOver(event, 2); }  // over
 
 void VistaButton::dragLeaveEvent(QDragLeaveEvent*)
 {

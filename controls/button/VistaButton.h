@@ -126,6 +126,8 @@ protected:
 private:
     friend struct VistaButtonProbe;  // test access
 
+    void raiseDragOver(QDragMoveEvent* event, int state);
+
     // Host notifications, in the host's terms.
     void onMouseDown(int button, int shift, float x, float y);
     void onMouseMove(int button, int shift, float x, float y);

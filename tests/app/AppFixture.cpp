@@ -17,14 +17,13 @@ void AppFixture::SetUp()
         setUpHost();
         hostReady = true;
     }
-    installTimeSlicedYield();
     form = new frmMain;
     frmMain::instance() = form;
 }
 
 void AppFixture::TearDown()
 {
-    removeYieldHook();
+    // Tests may have put in a yield of their own.
     installTimeSlicedYield();
     if (form)
         delete form.data();
