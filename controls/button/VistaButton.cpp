@@ -3,7 +3,9 @@
 #include "ButtonGeometry.h"
 #include "HostError.h"
 #include "OleColor.h"
+#include "HostInput.h"
 #include "PropertyBag.h"
+#include "PropertyReaders.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -17,9 +19,10 @@
 #include <QPainter>
 #include <QRegion>
 #include <QTimer>
-#include <limits>
 
 using ButtonGeometry::roundHalfEven;
+using namespace HostInput;
+using namespace PropertyReaders;
 
 namespace {
 
@@ -70,135 +73,6 @@ void FillGradient(Canvas& canvas, int x1, int y1, int x2, int y2, QRgb top, QRgb
     v1.x = x2;
     v1.y = y2;
     canvas.GradientFill(v0, v1);
-}
-
-// The host's mouse button, shift and key codes.
-int hostButton(Qt::MouseButton button)
-{
-    switch (button) {
-    case Qt::LeftButton: return 1;
-    case Qt::RightButton: return 2;
-    case Qt::MiddleButton: return 4;
-    default: return 0;
-    }
-}
-
-int hostButtons(Qt::MouseButtons buttons)
-{
-    return (buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) |
-           (buttons & Qt::MiddleButton ? 4 : 0);
-}
-
-int hostShift(Qt::KeyboardModifiers modifiers)
-{
-    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
-           (modifiers & Qt::AltModifier ? 4 : 0);
-}
-
-int hostKeyCode(int key)
-{
-    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
-        return key;  // letters and digits share their codes
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        return 112 + (key - Qt::Key_F1);
-    switch (key) {
-    case Qt::Key_Space: return 32;
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    default: return key < 256 ? key : 0;
-    }
-}
-
-int hostDropEffect(Qt::DropAction action)
-{
-    switch (action) {
-    case Qt::CopyAction: return 1;
-    case Qt::MoveAction: return 2;
-    default: return 0;
-    }
-}
-
-[[noreturn]] void typeMismatch() { throw HostError(13, "Type mismatch"); }
-
-QString readString(const QVariant& v)
-{
-    if (!v.canConvert<QString>())
-        typeMismatch();
-    return v.toString();
-}
-
-bool readBool(const QVariant& v)
-{
-    if (!v.canConvert<bool>())
-        typeMismatch();
-    return v.toBool();
-}
-
-// A 16-bit Integer of the host.
-int readInteger(const QVariant& v)
-{
-    bool ok = false;
-    const qlonglong n = v.toLongLong(&ok);
-    if (!ok)
-        typeMismatch();
-    if (n < std::numeric_limits<qint16>::min() || n > std::numeric_limits<qint16>::max())
-        throw HostError(6, "Overflow");
-    return int(n);
-}
-
-// Colours arrive as int or qint64 (system colours have the top bit set).
-std::uint32_t readColor(const QVariant& v)
-{
-    bool ok = false;
-    const qlonglong n = v.toLongLong(&ok);
-    if (!ok)
-        typeMismatch();
-    if (n < std::numeric_limits<qint32>::min() || n > qlonglong(std::numeric_limits<std::uint32_t>::max()))
-        throw HostError(6, "Overflow");
-    return std::uint32_t(n);
-}
-
-QFont readFont(const QVariant& v)
-{
-    if (v.typeId() != QMetaType::QFont)
-        typeMismatch();
-    return v.value<QFont>();
-}
-
-QImage readPicture(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::QString) {
-        const QString source = v.toString();
-        QImage image;
-        if (!source.isEmpty()) {
-            if (!image.load(source))
-                throw HostError(481, "Invalid picture");
-            image.setText("source", source);
-        }
-        return image;
-    }
-    if (!v.canConvert<QImage>())
-        typeMismatch();
-    return v.value<QImage>();
 }
 
 constexpr QRgb kDisabledCaption = 0x838383;  // (131, 131, 131)
