@@ -137,6 +137,8 @@ void FormLoader::load(Form* form, const QJsonObject& def)
     form->setWindowTitle(def.value("caption").toString());
     if (def.contains("font"))
         form->setFont(fontFrom(def.value("font").toObject(), form->font()));
+    // Fixed light colours throughout: the window is drawn on light artwork.
+    form->setPalette(OleColor::classicPalette());
     if (def.contains("backColor")) {
         QPalette pal = form->palette();
         pal.setColor(QPalette::Window, OleColor::toQColor(colorFrom(def.value("backColor"))));

@@ -2,8 +2,6 @@
 
 #include "OleColor.h"
 
-#include <QEvent>
-
 TextBox::TextBox(QWidget* parent) : QLineEdit(parent), backColor_(OleColor::Window)
 {
     connect(this, &QLineEdit::textChanged, this, &TextBox::Change);
@@ -16,6 +14,15 @@ void TextBox::setBackColor(std::uint32_t oleColor)
     applyBackColor();
 }
 
+QString TextBox::verdictDescription(std::uint32_t oleColor)
+{
+    if (oleColor == OleColor::Green)
+        return QStringLiteral("matches");
+    if (oleColor == OleColor::Red)
+        return QStringLiteral("does not match");
+    return QString();
+}
+
 void TextBox::applyBackColor()
 {
     QPalette pal = palette();
@@ -24,12 +31,7 @@ void TextBox::applyBackColor()
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         pal.setColor(group, QPalette::Base, c);
     setPalette(pal);
-}
-
-void TextBox::changeEvent(QEvent* event)
-{
-    QLineEdit::changeEvent(event);
-    // A system colour follows the system palette.
-    if (event->type() == QEvent::ApplicationPaletteChange && (backColor_ & 0x80000000u))
-        applyBackColor();
+    // The green or red verdict is also told to screen readers, so it is not
+    // given by colour alone.
+    setAccessibleDescription(verdictDescription(backColor_));
 }

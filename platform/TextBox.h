@@ -4,7 +4,9 @@
 #include <cstdint>
 
 // A text box: Change is raised synchronously after every change of the text,
-// whether typed, pasted or assigned, before the assignment returns.
+// whether typed, pasted or assigned, before the assignment returns. The
+// back colours green and red are the program's match and mismatch verdicts
+// and are also given as the box's accessible description.
 class TextBox : public QLineEdit {
     Q_OBJECT
 public:
@@ -18,11 +20,11 @@ public:
     bool Locked() const { return isReadOnly(); }
     void setLocked(bool locked) { setReadOnly(locked); }
 
+    // "matches" for green, "does not match" for red, empty otherwise.
+    static QString verdictDescription(std::uint32_t oleColor);
+
 signals:
     void Change();
-
-protected:
-    void changeEvent(QEvent* event) override;
 
 private:
     void applyBackColor();
