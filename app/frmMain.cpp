@@ -56,6 +56,17 @@ frmMain::frmMain(QWidget* parent) : Form(parent), dlgMount(this)
     connect(cbPaste, &VistaButton::Click, this, &frmMain::cbPaste_Click);
     connect(chkUppercase, &CheckBox::Click, this, &frmMain::chkUppercase_Click);
     connect(txtClipboard, &TextBox::Change, this, &frmMain::txtClipboard_Change);
+
+    // Names for screen readers: each box by the label beside it, each picture
+    // button by what it does (captioned buttons are named by their caption).
+    txtMD5File->setAccessibleName(QStringLiteral("File"));
+    txtVerify->setAccessibleName(QStringLiteral("CRC32"));
+    txtComparePath->setAccessibleName(QStringLiteral("Second file"));
+    txtCompareFile->setAccessibleName(QStringLiteral("Second CRC32"));
+    txtClipboard->setAccessibleName(QStringLiteral("Clipboard"));
+    cbCopy->setAccessibleName(QStringLiteral("Copy checksum"));
+    cbCopy2->setAccessibleName(QStringLiteral("Copy second checksum"));
+    cbPaste->setAccessibleName(QStringLiteral("Paste checksum"));
 }
 
 frmMain::~frmMain() = default;

@@ -6,6 +6,8 @@
 #include "HostInput.h"
 #include "PropertyBag.h"
 #include "PropertyReaders.h"
+#include "VistaButtonAccessible.h"
+#include "VistaButtonMnemonic.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -89,6 +91,7 @@ VistaButton::VistaButton(QWidget* parent) : QWidget(parent)
     resize(79, 75);  // the designer's default size
     currentState_ = Normal;
     isPressed_ = false;
+    VistaButtonAccessible::install();
 }
 
 VistaButton::~VistaButton() = default;
@@ -99,6 +102,7 @@ void VistaButton::InitProperties(const QString& containerName)
 {
     foreColor_ = 0;
     caption_ = containerName;
+    VistaButtonMnemonic::update(this);
     QFont f = font();
     f.setFamily(QStringLiteral("Arial"));
     QWidget::setFont(f);
@@ -111,6 +115,7 @@ void VistaButton::InitProperties(const QString& containerName)
 void VistaButton::ReadProperties(const PropertyBag& bag)
 {
     caption_ = readString(bag.ReadProperty(QStringLiteral("Caption"), caption_));
+    VistaButtonMnemonic::update(this);
     foreColor_ = readColor(bag.ReadProperty(QStringLiteral("ForeColor"), qint64(foreColor_)));
     QWidget::setFont(readFont(bag.ReadProperty(QStringLiteral("Font"), QVariant::fromValue(font()))));
     picture_ = readPicture(bag.ReadProperty(QStringLiteral("Picture"), QVariant::fromValue(QImage())));
@@ -207,6 +212,7 @@ void VistaButton::setForeColor(std::uint32_t value)
 void VistaButton::setCaption(const QString& value)
 {
     caption_ = value;
+    VistaButtonMnemonic::update(this);
     Redraw();
 }
 

@@ -1,0 +1,237 @@
+#include "AppFixture.h"
+
+#include "CheckBox.h"
+#include "Label.h"
+#include "TextBox.h"
+#include "VistaButton.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QPalette>
+#include <QTest>
+#include <functional>
+
+namespace {
+
+QString accessibleText(QWidget* w, QAccessible::Text t)
+{
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(t) : QStringLiteral("<no interface>");
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ screen readers
+
+struct RoleCase {
+    const char* control;
+    QAccessible::Role role;
+    const char* name;
+};
+
+class AccessibleControls : public AppFixture, public ::testing::WithParamInterface<RoleCase> {};
+
+TEST_P(AccessibleControls, ReportRoleAndName)
+{
+    startWith(QString());
+    const RoleCase& c = GetParam();
+    QWidget* w = form->Control(QString::fromUtf8(c.control));
+    ASSERT_NE(w, nullptr) << c.control;
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(a, nullptr) << c.control;
+    EXPECT_EQ(a->role(), c.role) << c.control;
+    EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(c.name)) << c.control;
+    if (c.role == QAccessible::Button) {
+        ASSERT_NE(a->actionInterface(), nullptr) << c.control;
+        const bool canPress = a->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction());
+        // Compare is disabled until a first checksum, and says so.
+        EXPECT_EQ(canPress, QString::fromUtf8(c.control) != QStringLiteral("cmdCompare")) << c.control;
+        EXPECT_EQ(a->state().disabled, !canPress) << c.control;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, AccessibleControls,
+    ::testing::Values(RoleCase{"cmdBrowse", QAccessible::Button, "Browse"},
+                      RoleCase{"cmdCompare", QAccessible::Button, "Compare"},
+                      RoleCase{"cmdClear", QAccessible::Button, "Clear"},
+                      RoleCase{"cmdExit", QAccessible::Button, "Exit"},
+                      RoleCase{"cbCopy(1)", QAccessible::Button, "Copy checksum"},
+                      RoleCase{"cbCopy2", QAccessible::Button, "Copy second checksum"},
+                      RoleCase{"cbPaste", QAccessible::Button, "Paste checksum"},
+                      RoleCase{"txtMD5File", QAccessible::EditableText, "File"},
+                      RoleCase{"txtVerify", QAccessible::EditableText, "CRC32"},
+                      RoleCase{"txtComparePath", QAccessible::EditableText, "Second file"},
+                      RoleCase{"txtCompareFile", QAccessible::EditableText, "Second CRC32"},
+                      RoleCase{"txtClipboard", QAccessible::EditableText, "Clipboard"},
+                      RoleCase{"chkUppercase", QAccessible::CheckBox, "Show results in upper case."},
+                      RoleCase{"lblPaste", QAccessible::StaticText, "Clipboard:"}));
+
+TEST_F(AppFixture, PressActionOfCopyPutsTheChecksumOnTheClipboard)
+{
+    const QByteArray bytes = patternBytes(5000, 3);
+    const QString path = files.write("a.bin", bytes);
+    startWith(path, QStringLiteral("old"));
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(form->cbCopy);
+    ASSERT_NE(a, nullptr);
+    a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(QApplication::clipboard()->text().toUpper(), referenceCrcText(bytes));
+}
+
+TEST_F(AppFixture, VerdictIsAlsoTheBoxesDescription)
+{
+    const QByteArray bytes = patternBytes(4000, 5);
+    const QString path = files.write("a.bin", bytes);
+    const QString same = files.write("same.bin", bytes);
+    const QString other = files.write("other.bin", patternBytes(4000, 6));
+    startWith(path, referenceCrcText(bytes));
+    EXPECT_EQ(accessibleText(form->txtClipboard, QAccessible::Description), QStringLiteral("matches"));
+    EXPECT_EQ(accessibleText(form->txtCompareFile, QAccessible::Description), QString());
+
+    fakes.chooser->answers << other;
+    form->cmdCompare_Click();
+    EXPECT_EQ(accessibleText(form->txtCompareFile, QAccessible::Description), QStringLiteral("does not match"));
+    fakes.chooser->answers << same;
+    form->cmdCompare_Click();
+    EXPECT_EQ(accessibleText(form->txtCompareFile, QAccessible::Description), QStringLiteral("matches"));
+
+    form->txtClipboard->setText(QStringLiteral("12345678"));
+    EXPECT_EQ(accessibleText(form->txtClipboard, QAccessible::Description), QStringLiteral("does not match"));
+
+    form->cmdClear_Click();
+    EXPECT_EQ(accessibleText(form->txtClipboard, QAccessible::Description), QString());
+    EXPECT_EQ(accessibleText(form->txtCompareFile, QAccessible::Description), QString());
+}
+
+// ------------------------------------------------------------------ keyboard
+
+struct AltCase {
+    const char* label;
+    Qt::Key key;
+    std::function<bool(AppFixture&, frmMain*, ScopedFakes&)> happened;
+};
+
+class AltKeys : public AppFixture, public ::testing::WithParamInterface<AltCase> {
+public:
+    static std::string label(const ::testing::TestParamInfo<AltCase>& info) { return info.param.label; }
+};
+
+TEST_P(AltKeys, UnderlinedLetterRunsTheCommand)
+{
+    const QString path = files.write("a.bin", patternBytes(3000, 7));
+    startWith(path);
+    ASSERT_FALSE(form->txtVerify->Text().isEmpty());
+    QApplication::setActiveWindow(form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    // Focus in a text box: the letter must still reach the button.
+    form->txtClipboard->setFocus();
+
+    QPointer<frmMain> window = form;
+    QTest::keyClick(window->txtClipboard, GetParam().key, Qt::AltModifier);
+    flushDeletes();
+    EXPECT_TRUE(GetParam().happened(*this, window, fakes));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, AltKeys,
+    ::testing::Values(
+        AltCase{"Browse", Qt::Key_B,
+                [](AppFixture&, frmMain*, ScopedFakes& f) { return f.chooser->titles == QStringList{"Open File"}; }},
+        AltCase{"Compare", Qt::Key_C,
+                [](AppFixture&, frmMain* w, ScopedFakes& f) {
+                    return f.chooser->titles.size() == 1 && w && w->txtCompareFile->Text().isEmpty();
+                }},
+        AltCase{"Clear", Qt::Key_L,
+                [](AppFixture&, frmMain* w, ScopedFakes& f) {
+                    return f.chooser->titles.isEmpty() && w && w->txtVerify->Text().isEmpty() &&
+                           !w->cmdCompare->Enabled();
+                }},
+        AltCase{"Exit", Qt::Key_X, [](AppFixture&, frmMain* w, ScopedFakes&) { return w == nullptr; }}),
+    AltKeys::label);
+
+TEST_F(AppFixture, AltCDoesNothingWhileCompareIsDisabled)
+{
+    startWith(QString());
+    QApplication::setActiveWindow(form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    QTest::keyClick(form, Qt::Key_C, Qt::AltModifier);
+    EXPECT_TRUE(fakes.chooser->titles.isEmpty());
+}
+
+// -------------------------------------------------------------- dark desktop
+
+class DarkDesktop : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        saved = QApplication::palette();
+        QPalette dark;
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            dark.setColor(group, QPalette::Window, QColor(30, 30, 30));
+            dark.setColor(group, QPalette::WindowText, Qt::white);
+            dark.setColor(group, QPalette::Base, QColor(20, 20, 20));
+            dark.setColor(group, QPalette::Text, Qt::white);
+            dark.setColor(group, QPalette::Button, QColor(45, 45, 45));
+            dark.setColor(group, QPalette::ButtonText, Qt::white);
+        }
+        darkPalette = dark;
+    }
+    void TearDown() override
+    {
+        QApplication::setPalette(saved);
+        AppFixture::TearDown();
+    }
+
+    // Share of pixels of a control, as drawn in the window, darker than mid grey.
+    double darkShare(QWidget* w)
+    {
+        const QImage shot = form->grab(QRect(w->mapTo(form.data(), QPoint(0, 0)), w->size())).toImage();
+        int dark = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                dark += qGray(shot.pixel(x, y)) < 128 ? 1 : 0;
+        return double(dark) / double(shot.width() * shot.height());
+    }
+
+    void expectReadable()
+    {
+        for (const char* name : {"lblFile", "lblFMD5", "lblCFile", "lblCMD5", "lblPaste", "lblMatch", "lblNoMatch"}) {
+            QWidget* label = form->Control(name);
+            ASSERT_NE(label, nullptr) << name;
+            // Dark letters on the light picture: some dark pixels, mostly light.
+            const double share = darkShare(label);
+            EXPECT_GT(share, 0.03) << name;
+            EXPECT_LT(share, 0.6) << name;
+        }
+        // The checksum box (button face) and the disabled path box (white, grey
+        // text); the clipboard box is red here, which is dark by itself.
+        for (TextBox* box : {form->txtVerify, form->txtMD5File}) {
+            const double share = darkShare(box);
+            EXPECT_GT(share, 0.01) << box->objectName().toStdString();
+            EXPECT_LT(share, 0.4) << box->objectName().toStdString();
+        }
+    }
+
+    QPalette saved;
+    QPalette darkPalette;
+};
+
+TEST_F(DarkDesktop, LabelsAndBoxesStayDarkOnLightWhenThePaletteTurnsDarkAfterStart)
+{
+    startWith(files.write("a.bin", patternBytes(100, 1)), QStringLiteral("clipboard text"));
+    QApplication::setPalette(darkPalette);
+    expectReadable();
+}
+
+TEST_F(DarkDesktop, LabelsAndBoxesStayDarkOnLightWhenTheDesktopIsDarkFromTheStart)
+{
+    delete form.data();
+    QApplication::setPalette(darkPalette);
+    form = new frmMain;
+    frmMain::instance() = form;
+    startWith(files.write("a.bin", patternBytes(100, 1)), QStringLiteral("clipboard text"));
+    expectReadable();
+}
