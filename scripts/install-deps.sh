@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev
   xvfb xauth
   fonts-liberation2 fonts-open-sans fonts-dejavu-core
+  desktop-file-utils appstream dpkg-dev file
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -15,6 +15,8 @@ bool writeBackground(const QString &dir);
 bool writeIcons(const QString &dir);
 bool writeGlyphs(const QString &dir);
 bool writeBusyGif(const QString &dir);
+// The desktop's icons for install: a 256 px picture and a scalable SVG.
+bool writeDesktopIcons(const QString &dir);
 
 // Reads busy.gif back and prints what the decoder sees.
 bool checkBusyGif(const QString &dir);

@@ -1,5 +1,5 @@
 // velko-artwork: redraws the application's bitmaps.
-// Usage: QT_QPA_PLATFORM=offscreen velko-artwork <output-dir>
+// Usage: QT_QPA_PLATFORM=offscreen velko-artwork <output-dir> [<desktop-icons-dir>]
 
 #include "Artwork.h"
 
@@ -12,8 +12,8 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     const QStringList args = QGuiApplication::arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: velko-artwork <output-dir>\n");
+    if (args.size() != 2 && args.size() != 3) {
+        std::fprintf(stderr, "usage: velko-artwork <output-dir> [<desktop-icons-dir>]\n");
         return 2;
     }
     const QString dir = args.at(1);
@@ -28,5 +28,13 @@ int main(int argc, char **argv)
         && artwork::writeGlyphs(dir)
         && artwork::writeBusyGif(dir)
         && artwork::checkBusyGif(dir);
+    if (ok && args.size() == 3) {
+        const QString iconDir = args.at(2);
+        if (!QDir().mkpath(iconDir)) {
+            std::fprintf(stderr, "cannot create %s\n", qPrintable(iconDir));
+            return 1;
+        }
+        return artwork::writeDesktopIcons(iconDir) ? 0 : 1;
+    }
     return ok ? 0 : 1;
 }
