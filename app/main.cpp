@@ -10,6 +10,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velko-CRC32"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.9"));
+    // Lets the desktop match the window with its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.larkbyte.VelkoCRC32"));
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
