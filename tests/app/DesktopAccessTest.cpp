@@ -11,7 +11,9 @@
 #include <QImage>
 #include <QPalette>
 #include <QTest>
+#include <cctype>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -67,7 +69,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RoleCase{"txtCompareFile", QAccessible::EditableText, "Second CRC32"},
                       RoleCase{"txtClipboard", QAccessible::EditableText, "Clipboard"},
                       RoleCase{"chkUppercase", QAccessible::CheckBox, "Show results in upper case."},
-                      RoleCase{"lblPaste", QAccessible::StaticText, "Clipboard:"}));
+                      RoleCase{"lblPaste", QAccessible::StaticText, "Clipboard:"}),
+    [](const ::testing::TestParamInfo<RoleCase>& info) {
+        std::string name;
+        for (const char* c = info.param.control; *c; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
 
 TEST_F(AppFixture, PressActionOfCopyPutsTheChecksumOnTheClipboard)
 {

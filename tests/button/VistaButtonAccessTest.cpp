@@ -6,8 +6,9 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <cctype>
 #include <gtest/gtest.h>
-#include <memory>
+#include <string>
 
 namespace {
 
@@ -85,7 +86,13 @@ INSTANTIATE_TEST_SUITE_P(Captions, CaptionTable,
                                            CaptionCase{"E&xit", "Exit", Qt::Key_X},
                                            CaptionCase{"Save && Go", "Save & Go", 0},
                                            CaptionCase{"Fish && &Chips", "Fish & Chips", Qt::Key_C},
-                                           CaptionCase{"Plain", "Plain", 0}, CaptionCase{"Trailing&", "Trailing", 0}));
+                                           CaptionCase{"Plain", "Plain", 0}, CaptionCase{"Trailing&", "Trailing", 0}),
+                         [](const ::testing::TestParamInfo<CaptionCase>& info) {
+                             std::string name;
+                             for (const char* c = info.param.caption; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
 
 TEST(VistaButtonKeys, DisabledButtonIgnoresItsKeyUntilEnabled)
 {
