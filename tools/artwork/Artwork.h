@@ -15,6 +15,9 @@ bool writeBackground(const QString &dir);
 bool writeIcons(const QString &dir);
 bool writeGlyphs(const QString &dir);
 bool writeBusyGif(const QString &dir);
+// The share strip (checked after writing) and its hand cursor.
+bool writeShareStrip(const QString &dir);
+bool writeHandCursor(const QString &dir);
 
 // Reads busy.gif back and prints what the decoder sees.
 bool checkBusyGif(const QString &dir);

@@ -27,6 +27,8 @@ int main(int argc, char **argv)
         && artwork::writeIcons(dir)
         && artwork::writeGlyphs(dir)
         && artwork::writeBusyGif(dir)
-        && artwork::checkBusyGif(dir);
+        && artwork::checkBusyGif(dir)
+        && artwork::writeShareStrip(dir)
+        && artwork::writeHandCursor(dir);
     return ok ? 0 : 1;
 }
