@@ -179,6 +179,10 @@ TEST_F(ShareFixture, ClickActsOnTheLastMove)
     share.InitProperties();
     share.show();
     moveTo(share, 130);
+    // Leaving the strip clears nothing.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(share.IMG(), &leave);
+    EXPECT_EQ(share.IMG()->ToolTipText(), QStringLiteral("Share on Facebook."));
     QTest::mouseClick(share.IMG(), Qt::LeftButton, {}, QPoint(300, 10));
     QTest::mouseClick(share.IMG(), Qt::LeftButton, {}, QPoint(5, 10));
     ASSERT_EQ(fakes.shell->calls.size(), 2);
