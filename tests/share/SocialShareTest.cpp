@@ -94,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{96.1, "facebook", "Share on Facebook."}, MoveCase{97, "facebook", "Share on Facebook."},
                       MoveCase{170, "facebook", "Share on Facebook."}, MoveCase{170.5, "google", "Share on Google."},
                       MoveCase{223, "google", "Share on Google."}, MoveCase{223.51, "google", "Share on Google."},
+                      // Past 0.721 in double precision, exactly 0.721 in single.
+                      MoveCase{223.51001, "google", "Share on Google."},
                       MoveCase{224, "linkedin", "Share on LinkedIn."}, MoveCase{256, "linkedin", "Share on LinkedIn."},
                       MoveCase{256.06, "linkedin", "Share on LinkedIn."},
                       MoveCase{257, "pinterest", "Share on Pinterest."},
