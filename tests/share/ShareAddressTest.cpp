@@ -2,6 +2,7 @@
 #include "ShareTestSettings.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -9,6 +10,8 @@ struct EscapeRow {
     char16_t ch;
     const char* escape;
 };
+
+void PrintTo(const EscapeRow& r, std::ostream* os) { *os << "'" << char(r.ch) << "' -> " << r.escape; }
 
 class EncodeEscapes : public ::testing::TestWithParam<EscapeRow> {};
 
@@ -49,6 +52,8 @@ struct EncodeCase {
     const char* text;
     const char* encoded;
 };
+
+void PrintTo(const EncodeCase& c, std::ostream* os) { *os << '"' << c.text << "\" -> " << c.encoded; }
 
 class EncodeSamples : public ::testing::TestWithParam<EncodeCase> {};
 
@@ -155,6 +160,8 @@ struct CutCase {
     int letters;       // letters before the comma
     const char* tail;  // how the address ends
 };
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.letters << " letters, ends in " << c.tail; }
 
 class TwitterCutInEscape : public ::testing::TestWithParam<CutCase> {};
 

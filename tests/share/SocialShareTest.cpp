@@ -11,6 +11,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <iomanip>
+#include <ostream>
 
 namespace {
 
@@ -49,6 +51,8 @@ struct RatioCase {
     const char* network;
 };
 
+void PrintTo(const RatioCase& c, std::ostream* os) { *os << std::setprecision(9) << c.r << " -> " << c.network; }
+
 class HitTestRatio : public ::testing::TestWithParam<RatioCase> {};
 
 TEST_P(HitTestRatio, PicksTheBand)
@@ -75,6 +79,8 @@ struct MoveCase {
     const char* network;
     const char* tooltip;
 };
+
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << "x=" << c.x << "px -> " << c.network; }
 
 class ShareMove : public ShareFixture, public ::testing::WithParamInterface<MoveCase> {};
 
@@ -141,6 +147,8 @@ struct ClickCase {
     double x;
     const char* address;
 };
+
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << "x=" << c.x << "px -> " << c.address; }
 
 class ShareClick : public ShareFixture, public ::testing::WithParamInterface<ClickCase> {};
 
