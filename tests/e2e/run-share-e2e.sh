@@ -35,8 +35,8 @@ if [ "$mode" = look ]; then
   # Image columns inside each button (the strip's image is at (264, 412)),
   # and the button's colour.
   fail=0
-  for spec in "3 29 161 242 Tweet" "102 59 89 152 Like" "176 221 75 57 +1" "229 0 119 181 in" "262 203 32 39 Pin-it"; do
-    read -r col r g b name <<< "$spec"
+  for button in "3 29 161 242 Tweet" "102 59 89 152 Like" "176 221 75 57 +1" "229 0 119 181 in" "262 203 32 39 Pin-it"; do
+    read -r col r g b name <<< "$button"
     px=$(convert "$shot" -format "%[fx:int(255*p{$((X + 264 + col)),$((Y + 412 + 21))}.r+0.5)] %[fx:int(255*p{$((X + 264 + col)),$((Y + 412 + 21))}.g+0.5)] %[fx:int(255*p{$((X + 264 + col)),$((Y + 412 + 21))}.b+0.5)]" info:)
     read -r sr sg sb <<< "$px"
     if (( ${sr:-999} < r - 40 || sr > r + 40 || sg < g - 40 || sg > g + 40 || sb < b - 40 || sb > b + 40 )); then
