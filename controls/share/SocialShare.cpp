@@ -43,12 +43,37 @@ constexpr std::array<PropertyRow, SocialShare::PropertyCount> kProperties{{
     {"UrlToShare", nullptr},
 }};
 
+// A network of the strip and the property holding its tooltip.
+struct Band {
+    const char* key;
+    SocialShare::Property tooltip;
+};
+constexpr Band kTwitter{"twitter", SocialShare::TooltipTwitterProperty};
+constexpr Band kFacebook{"facebook", SocialShare::TooltipFacebookProperty};
+constexpr Band kGoogle{"google", SocialShare::TooltipGoogleProperty};
+constexpr Band kLinkedin{"linkedin", SocialShare::TooltipLinkedinProperty};
+constexpr Band kPinterest{"pinterest", SocialShare::TooltipPinterestProperty};
+
 QCursor handCursor()
 {
     const QPixmap pixmap(QString::fromLatin1(SocialShare::kCursorPath));
     if (pixmap.isNull())
         return QCursor(Qt::PointingHandCursor);
     return QCursor(pixmap, kCursorHotSpot.x(), kCursorHotSpot.y());
+}
+
+// The first rule that holds picks the network.
+const Band& bandAt(float r)
+{
+    if (r < kTwitterBelow)
+        return kTwitter;
+    if (r > kPinterestAbove)
+        return kPinterest;
+    if (r < kFacebookBelow)
+        return kFacebook;
+    if (r <= kGoogleUpTo)
+        return kGoogle;
+    return kLinkedin;
 }
 
 }  // namespace
@@ -64,18 +89,7 @@ QString SocialShare::defaultValue(Property p)
     return QString::fromLatin1(kProperties.at(p).fixedDefault);
 }
 
-QString SocialShare::networkAt(float r)
-{
-    if (r < kTwitterBelow)
-        return QStringLiteral("twitter");
-    if (r > kPinterestAbove)
-        return QStringLiteral("pinterest");
-    if (r < kFacebookBelow)
-        return QStringLiteral("facebook");
-    if (r <= kGoogleUpTo)
-        return QStringLiteral("google");
-    return QStringLiteral("linkedin");
-}
+QString SocialShare::networkAt(float r) { return QString::fromLatin1(bandAt(r).key); }
 
 SocialShare::SocialShare(QWidget* parent) : QWidget(parent), img_(new ShareImage(this))
 {
@@ -143,27 +157,21 @@ void SocialShare::onImgMouseMove(int, int, float x, float)
     if (!(width > 0.0f))
         return;  // an image without width cannot be under the pointer
     const float r = x / width;
-    selectedNetwork_ = networkAt(r);
-    Property tooltip = TooltipLinkedinProperty;
-    if (selectedNetwork_ == u"twitter")
-        tooltip = TooltipTwitterProperty;
-    else if (selectedNetwork_ == u"facebook")
-        tooltip = TooltipFacebookProperty;
-    else if (selectedNetwork_ == u"google")
-        tooltip = TooltipGoogleProperty;
-    else if (selectedNetwork_ == u"pinterest")
-        tooltip = TooltipPinterestProperty;
-    img_->setToolTipText(value(tooltip));
+    const Band& band = bandAt(r);
+    selectedNetwork_ = QString::fromLatin1(band.key);
+    img_->setToolTipText(value(band.tooltip));
 }
 
 // The click acts on the network the last move left; it does no hit test.
-void SocialShare::onImgClick() { OpenShareUrl(shareAddress()); }
-
-// A click before any move has no network and so no address; opening an
+// A click before any move has no network and so no address: opening an
 // empty address would show nothing, so the shell is not asked at all.
-void SocialShare::OpenShareUrl(const QString& address)
+void SocialShare::onImgClick()
 {
-    if (address.isEmpty())
+    if (selectedNetwork_.isEmpty())
         return;
-    currentShell()->open(this, QStringLiteral("open"), address);
+    OpenShareUrl(shareAddress());
 }
+
+// The control's own window asks, with the "open" verb; the outcome is not
+// looked at.
+void SocialShare::OpenShareUrl(const QString& address) { currentShell()->open(this, QStringLiteral("open"), address); }
