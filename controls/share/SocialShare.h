@@ -41,7 +41,7 @@ public:
     // The network key for a pointer at ratio r of the image's width.
     static QString networkAt(float r);
 
-    // Resources of the strip.
+    // The strip picture and the hand cursor, from the program's resources.
     static constexpr const char* kPicturePath = ":/velko/share-strip.jpg";
     static constexpr const char* kCursorPath = ":/velko/hand-cursor.png";
 
