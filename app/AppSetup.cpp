@@ -3,7 +3,9 @@
 #include "DoEvents.h"
 #include "Fonts.h"
 #include "FormLoader.h"
+#include "SocialShare.h"
 #include "VistaButton.h"
+#include "WebAddresses.h"
 
 void registerUserControls()
 {
@@ -13,6 +15,24 @@ void registerUserControls()
             button->setObjectName(name);
             button->ReadProperties(bag);
             return static_cast<QWidget*>(button);
+        });
+
+    const WebAddresses& web = webAddresses();
+    setSocialShareSettings({
+        .twitterPrefix = web.twitterPrefix,
+        .facebookPrefix = web.facebookPrefix,
+        .googlePrefix = web.googlePrefix,
+        .linkedinPrefix = web.linkedinPrefix,
+        .pinterestPrefix = web.pinterestPrefix,
+        .urlToShare = web.urlToShare,
+        .postPhotoUrlPinterest = web.postPhotoUrlPinterest,
+    });
+    FormLoader::registerUserControl(
+        QStringLiteral("SocialShare"), [](QWidget* container, const QString& name, const PropertyBag& bag) {
+            auto* share = new SocialShare(container);
+            share->setObjectName(name);
+            share->ReadProperties(bag);
+            return static_cast<QWidget*>(share);
         });
 }
 

@@ -17,7 +17,7 @@ QString FakeFileChooser::chooseOpen(QWidget*, const QString& title, const QStrin
 
 void RecordingShell::open(QWidget* owner, const QString& verb, const QString& address)
 {
-    calls.append({verb, address, owner != nullptr});
+    calls.append({verb, address, owner != nullptr, owner});
 }
 
 ScopedFakes::ScopedFakes()

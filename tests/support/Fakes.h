@@ -5,6 +5,8 @@
 #include "Shell.h"
 
 #include <QList>
+#include <QPointer>
+#include <QWidget>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -41,6 +43,7 @@ public:
         QString verb;
         QString address;
         bool hasOwner;
+        QPointer<QWidget> owner;  // the window that asked, when there is one
     };
     void open(QWidget* owner, const QString& verb, const QString& address) override;
     QList<Call> calls;

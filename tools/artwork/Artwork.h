@@ -17,6 +17,9 @@ bool writeGlyphs(const QString &dir);
 bool writeBusyGif(const QString &dir);
 // The desktop's icons for install: a 256 px picture and a scalable SVG.
 bool writeDesktopIcons(const QString &dir);
+// The share strip (checked after writing) and its hand cursor.
+bool writeShareStrip(const QString &dir);
+bool writeHandCursor(const QString &dir);
 
 // Reads busy.gif back and prints what the decoder sees.
 bool checkBusyGif(const QString &dir);

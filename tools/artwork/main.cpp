@@ -27,7 +27,9 @@ int main(int argc, char **argv)
         && artwork::writeIcons(dir)
         && artwork::writeGlyphs(dir)
         && artwork::writeBusyGif(dir)
-        && artwork::checkBusyGif(dir);
+        && artwork::checkBusyGif(dir)
+        && artwork::writeShareStrip(dir)
+        && artwork::writeHandCursor(dir);
     if (ok && args.size() == 3) {
         const QString iconDir = args.at(2);
         if (!QDir().mkpath(iconDir)) {

@@ -1,0 +1,76 @@
+#include "AppSetup.h"
+#include "Fakes.h"
+#include "PictureBox.h"
+#include "ShareImage.h"
+#include "SocialShare.h"
+#include "WebAddresses.h"
+#include "frmMain.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class MainWindowShare : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static bool hostReady = false;
+        if (!hostReady) {
+            setUpHost();
+            hostReady = true;
+        }
+        form = std::make_unique<frmMain>();
+        share = qobject_cast<SocialShare*>(form->Control(QStringLiteral("SocialShare")));
+        ASSERT_NE(share, nullptr);
+    }
+
+    ScopedFakes fakes;
+    std::unique_ptr<frmMain> form;
+    SocialShare* share = nullptr;
+};
+
+TEST_F(MainWindowShare, LiesOnTheWindowInFrontOfTheBackground)
+{
+    EXPECT_EQ(share->geometry(), QRect(264, 408, 313, 49));
+    EXPECT_EQ(share->parentWidget(), form.get());
+    // What the window shows at the strip's place is the strip's image.
+    EXPECT_EQ(form->childAt(QPoint(264 + 40, 408 + 20)), share->IMG());
+    EXPECT_EQ(share->IMG()->Picture().size(), QSize(310, 33));
+}
+
+// Nothing is stored with the window, so every property has its default, the
+// two addresses being the program's settings.
+TEST_F(MainWindowShare, EveryPropertyAtItsDefault)
+{
+    EXPECT_EQ(share->UrlToShare(), webAddresses().urlToShare);
+    EXPECT_EQ(share->PostPhotoUrlPinterest(), webAddresses().postPhotoUrlPinterest);
+    EXPECT_EQ(share->TooltipTwitter(), QStringLiteral("Share on twitter."));
+    EXPECT_EQ(share->PostTitleLinkedIn(), QStringLiteral("LinkedIn share title"));
+    EXPECT_TRUE(share->SelectedNetwork().isEmpty());
+}
+
+// A person points at the Tweet button and clicks it: the program's own share
+// page for Twitter goes to the shell, with the strip as the owner window.
+TEST_F(MainWindowShare, ClickOnTweetOpensTheTwitterSharePage)
+{
+    form->show();
+    ShareImage* img = share->IMG();
+    const QPointF at(40, 15);
+    QMouseEvent move(QEvent::MouseMove, at, img->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(img, &move);
+    QTest::mouseClick(img, Qt::LeftButton, {}, at.toPoint());
+    ASSERT_EQ(fakes.shell->calls.size(), 1);
+    const auto& call = fakes.shell->calls.first();
+    EXPECT_EQ(call.owner.data(), share);
+    EXPECT_EQ(call.verb, QStringLiteral("open"));
+    EXPECT_EQ(call.address, webAddresses().twitterPrefix + webAddresses().urlToShare
+                                + QStringLiteral(" Message%20to%20post%20to%20Twitter%20%28140%20characters%20max%29."));
+    EXPECT_EQ(webAddresses().twitterPrefix.size(), 32);
+    EXPECT_EQ(img->ToolTipText(), QStringLiteral("Share on twitter."));
+}
+
+}  // namespace
