@@ -112,6 +112,45 @@ INSTANTIATE_TEST_SUITE_P(Outcome, CompareFiles,
                                            CompareCase{"OtherContent", false, OleColor::Red}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A second file that cannot be read matches nothing, whatever the first row
+// holds and whatever colour the box had.
+struct FailedCompareCase {
+    const char* name;
+    bool firstReadable;       // Browse a readable file first, else a missing one
+    bool greenBefore;         // a matching Compare ran before the failing one
+};
+
+inline void PrintTo(const FailedCompareCase& c, std::ostream* os) { *os << c.name; }
+
+class FailedCompare : public Commands, public ::testing::WithParamInterface<FailedCompareCase> {};
+
+TEST_P(FailedCompare, LeavesTheBoxNeutral)
+{
+    browse(GetParam().firstReadable ? pathA : files.path("missing-first.bin"));
+    if (GetParam().greenBefore) {
+        compare(pathA2);
+        ASSERT_EQ(compareColor(), GetParam().firstReadable ? OleColor::Green : OleColor::Red);
+    }
+    fakes.messages->shown.clear();
+
+    compare(files.path("missing-second.bin"));
+
+    ASSERT_EQ(fakes.messages->shown.size(), 1);
+    EXPECT_EQ(fakes.messages->shown[0].text, QStringLiteral("2 - No such file or directory"));
+    EXPECT_EQ(form->txtComparePath->Text(), files.path("missing-second.bin"));
+    EXPECT_TRUE(form->txtCompareFile->Text().isEmpty());
+    EXPECT_EQ(compareColor(), OleColor::ButtonFace);
+    EXPECT_FALSE(form->AniGif2->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstRow, FailedCompare,
+    ::testing::Values(FailedCompareCase{"FirstFailedToo", false, false},
+                      FailedCompareCase{"FirstReadable", true, false},
+                      FailedCompareCase{"AfterAMatch", true, true},
+                      FailedCompareCase{"FirstFailedAfterAMismatch", false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Commands, CompareCancelLeavesBothBoxesEmptyAndKeepsColour)
 {
     browse(pathA);
