@@ -202,7 +202,7 @@ frmMain::Checksum frmMain::checksumFile(const QByteArray& nativePath, RowTicket 
     case FileCrcResult::Status::Failed:
         break;
     }
-    MsgBox(QStringLiteral("%1 - %2").arg(result.errorNumber).arg(QString::fromLocal8Bit(result.errorDescription)),
+    MsgBox(this, QStringLiteral("%1 - %2").arg(result.errorNumber).arg(QString::fromLocal8Bit(result.errorDescription)),
            MsgBoxStyle::Exclamation | MsgBoxStyle::OkOnly, kMessageTitle);
     // The person may have started something newer while the message showed.
     if (!stillCurrent(ticket))

@@ -5,6 +5,8 @@
 #include "Shell.h"
 
 #include <QList>
+#include <QPointer>
+#include <QWidget>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -17,8 +19,9 @@ public:
         QString text;
         int style;
         QString title;
+        QPointer<QWidget> owner;
     };
-    int show(const QString& text, int style, const QString& title) override;
+    int show(QWidget* owner, const QString& text, int style, const QString& title) override;
     QList<Shown> shown;
 };
 
