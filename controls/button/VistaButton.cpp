@@ -9,10 +9,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDragEnterEvent>
-#include <QDragLeaveEvent>
-#include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -105,6 +101,11 @@ VistaButton::VistaButton(QWidget* parent) : QWidget(parent)
     resize(79, 75);  // the designer's default size
     currentState_ = Normal;
     isPressed_ = false;
+    // Qt tells a widget that it lost the focus only while its window is
+    // active; a focus change made while the window was inactive (another
+    // control clicked to activate it) is seen here.
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        connect(app, &QApplication::focusChanged, this, &VistaButton::onFocusChanged);
 }
 
 VistaButton::~VistaButton() = default;
@@ -464,7 +465,14 @@ void VistaButton::SyncTabStop()
     }
 }
 
-bool VistaButton::isInside(float x, float y) const { return x >= 0 && x < width() && y >= 0 && y < height(); }
+bool VistaButton::isInside(float x, float y) const
+{
+    if (!(x >= 0 && x < width() && y >= 0 && y < height()))
+        return false;
+    // The same shape the window system hit-tests and the click honours.
+    const QPoint at{int(x), int(y)};
+    return mask().isEmpty() || mask().contains(at);
+}
 
 void VistaButton::onMouseDown(int button, int shift, float x, float y)
 {
@@ -492,11 +500,16 @@ void VistaButton::onMouseMove(int button, int shift, float x, float y)
 
 void VistaButton::onMouseUp(int button, int shift, float x, float y)
 {
+    releasePress(button, shift, x, y, isInside(x, y));
+}
+
+void VistaButton::releasePress(int button, int shift, float x, float y, bool inside)
+{
     if (!enabled_)
         return;
     emit MouseUp(button, shift, x, y);
     isPressed_ = false;
-    if (isInside(x, y))
+    if (inside)
         SetState(Hovered);
     else
         SetState(hasFocus_ ? Focused : Normal);
@@ -526,7 +539,8 @@ void VistaButton::onKeyUp(int keyCode, int shift)
 {
     if (keyCode == 32) {
         // The release counts as inside exactly when the pointer is over us.
-        onMouseUp(0, 0, IsMouseOver() ? 0.0f : -1.0f, 0);
+        const bool over = IsMouseOver();
+        releasePress(0, 0, over ? 0.0f : -1.0f, 0, over);
         if (!enabled_)
             return;
         emit Click();
@@ -545,8 +559,25 @@ void VistaButton::onGotFocus()
 void VistaButton::onLostFocus()
 {
     hasFocus_ = false;
+    dropKeyboardPress();
     if (!IsMouseOver() && enabled_)
         SetState(Normal);
+}
+
+void VistaButton::dropKeyboardPress()
+{
+    // Space's release goes to wherever the focus went: it would never end
+    // this press.
+    if (isPressed_ && heldButtons_ == Qt::NoButton)
+        isPressed_ = false;
+}
+
+void VistaButton::onFocusChanged(QWidget* old, QWidget* now)
+{
+    // Another control of this window took the focus while the window was
+    // inactive: this button lost it then, though Qt sent it no focus-out.
+    if (hasFocus_ && now != nullptr && now != this && old != this && now->window() == window())
+        onLostFocus();
 }
 
 // --------------------------------------------------------- Qt event plumbing
@@ -556,6 +587,7 @@ void VistaButton::mousePressEvent(QMouseEvent* event)
     // Only the left button makes a click; any button presses the face.
     if (event->button() == Qt::LeftButton)
         clickArmed_ = true;
+    heldButtons_ |= event->button();
     const QPointF p = event->position();
     onMouseDown(hostButton(event->button()), hostShift(event->modifiers()), float(p.x()), float(p.y()));
     event->accept();
@@ -570,14 +602,14 @@ void VistaButton::mouseMoveEvent(QMouseEvent* event)
 
 void VistaButton::mouseReleaseEvent(QMouseEvent* event)
 {
+    heldButtons_ &= ~event->button();
     const QPointF p = event->position();
     onMouseUp(hostButton(event->button()), hostShift(event->modifiers()), float(p.x()), float(p.y()));
     if (event->button() == Qt::LeftButton && clickArmed_) {
         clickArmed_ = false;
         // A click is a press and a release on the button itself; the cut
         // corners are not part of it.
-        const QPoint at = p.toPoint();
-        if (rect().contains(at) && (mask().isEmpty() || mask().contains(at)))
+        if (isInside(float(p.x()), float(p.y())))
             onClick();
     }
     event->accept();
@@ -585,7 +617,7 @@ void VistaButton::mouseReleaseEvent(QMouseEvent* event)
 
 void VistaButton::keyPressEvent(QKeyEvent* event)
 {
-    const int keyCode = hostKeyCode(event->key());
+    const int keyCode = hostKeyCode(event->key(), event->modifiers());
     onKeyDown(keyCode, hostShift(event->modifiers()));
     if (!event->text().isEmpty())
         onKeyPress(event->text().at(0).unicode());
@@ -603,7 +635,7 @@ void VistaButton::keyReleaseEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    const int keyCode = hostKeyCode(event->key());
+    const int keyCode = hostKeyCode(event->key(), event->modifiers());
     onKeyUp(keyCode, hostShift(event->modifiers()));
     if (keyCode == 32)
         event->accept();
@@ -622,45 +654,14 @@ void VistaButton::focusInEvent(QFocusEvent*)
 void VistaButton::focusOutEvent(QFocusEvent* event)
 {
     // Another application or a popup taking the keyboard is no focus change
-    // within the form: the button keeps its focus look.
-    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+    // within the form: the button keeps its focus look. A press by Space
+    // still ends, since its release goes elsewhere.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) {
+        const bool wasPressed = isPressed_;
+        dropKeyboardPress();
+        if (wasPressed && !isPressed_ && enabled_)
+            SetState(hasFocus_ && !IsMouseOver() ? Focused : Normal);
         return;
+    }
     onLostFocus();
-}
-
-void VistaButton::raiseDragOver(QDragMoveEvent* event, int state)
-{
-    if (!enabled_)
-        return;
-    int effect = hostDropEffect(event->proposedAction());
-    int button = hostButtons(event->buttons());
-    int shift = hostShift(event->modifiers());
-    float x = float(event->position().x());
-    float y = float(event->position().y());
-    emit OLEDragOver(event->mimeData(), effect, button, shift, x, y, state);
-}
-
-void VistaButton::dragEnterEvent(QDragEnterEvent* event) { raiseDragOver(event, 0); }  // entering
-
-void VistaButton::dragMoveEvent(QDragMoveEvent* event) { raiseDragOver(event, 2); }  // over
-
-void VistaButton::dragLeaveEvent(QDragLeaveEvent*)
-{
-    if (!enabled_)
-        return;
-    int effect = 0, button = 0, shift = 0, state = 1;  // leaving
-    float x = 0, y = 0;
-    emit OLEDragOver(nullptr, effect, button, shift, x, y, state);
-}
-
-void VistaButton::dropEvent(QDropEvent* event)
-{
-    if (!enabled_)
-        return;
-    int effect = hostDropEffect(event->proposedAction());
-    int button = hostButtons(event->buttons());
-    int shift = hostShift(event->modifiers());
-    float x = float(event->position().x());
-    float y = float(event->position().y());
-    emit OLEDragDrop(event->mimeData(), effect, button, shift, x, y);
 }
