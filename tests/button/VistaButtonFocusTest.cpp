@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,7 +33,7 @@ protected:
         form.show();
         activate();
         // The pointer rests away from both buttons.
-        QTest::mouseMove(text, QPoint(5, 5));
+        pointTo(text, QPoint(5, 5));
     }
     void activate()
     {
@@ -41,6 +42,13 @@ protected:
     }
     static void deactivate() { QApplication::setActiveWindow(nullptr); }
     static QPoint centre(QWidget* w) { return w->rect().center(); }
+    // Moves the pointer itself (the buttons ask where it is) and lets the
+    // widget under it see the movement.
+    static void pointTo(QWidget* w, QPoint at)
+    {
+        QCursor::setPos(w->mapToGlobal(at));
+        QTest::mouseMove(w, at);
+    }
     int focusLooks() const { return int(a->CurrentState() == VistaButton::Focused) + int(b->CurrentState() == VistaButton::Focused); }
 
     QWidget form;
@@ -138,7 +146,7 @@ TEST_P(SpaceReleasedElsewhere, EndsThePress)
 
     EXPECT_FALSE(a->IsPressed());
     EXPECT_NE(a->CurrentState(), VistaButton::Pressed);
-    QTest::mouseMove(a, centre(a));
+    pointTo(a, centre(a));
     EXPECT_EQ(a->CurrentState(), VistaButton::Hovered);
 }
 
@@ -193,19 +201,70 @@ INSTANTIATE_TEST_SUITE_P(
                       ReleaseCase{"BottomRightCorner", {80, 32}, false}, ReleaseCase{"Beyond", {90, 16}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TwoButtons, HoverFollowsThePointerAndEndsWhenItLeaves)
-{
-    int outs = 0;
-    QObject::connect(a, &VistaButton::MouseOut, [&] { ++outs; });
-    QTest::mouseMove(a, centre(a));
-    EXPECT_EQ(a->CurrentState(), VistaButton::Hovered);
-    EXPECT_EQ(VistaButtonProbe::hover(*a) != nullptr, true);
+// Entering hovers with one 10 ms timer; leaving ends it once, back to the
+// look the focus gives.
+class HoverWithFocus : public TwoButtons, public ::testing::WithParamInterface<bool> {};
 
-    QTest::mouseMove(text, QPoint(5, 5));
-    // The 10 ms hover timer notices the pointer has gone.
+TEST_P(HoverWithFocus, FollowsThePointerAndEndsWhenItLeaves)
+{
+    const bool focused = GetParam();
+    if (focused)
+        a->setFocus(Qt::TabFocusReason);
+    int ins = 0, outs = 0;
+    QObject::connect(a, &VistaButton::MouseIn, [&] { ++ins; });
+    QObject::connect(a, &VistaButton::MouseOut, [&] { ++outs; });
+
+    pointTo(a, centre(a));
+    EXPECT_EQ(a->CurrentState(), VistaButton::Hovered);
+    QTimer* const timer = VistaButtonProbe::hover(*a);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 10);
+    pointTo(a, centre(a) + QPoint(10, 2));
+    EXPECT_EQ(ins, 2);
+    QTest::qWait(30);  // ticks while the pointer stays over change nothing
+    EXPECT_EQ(VistaButtonProbe::hover(*a), timer);
+    EXPECT_EQ(outs, 0);
+    EXPECT_EQ(a->CurrentState(), VistaButton::Hovered);
+
+    pointTo(text, QPoint(5, 5));
     EXPECT_TRUE(QTest::qWaitFor([&] { return outs == 1; }, 1000));
-    EXPECT_EQ(a->CurrentState(), VistaButton::Normal);
+    EXPECT_EQ(a->CurrentState(), focused ? VistaButton::Focused : VistaButton::Normal);
+    EXPECT_EQ(VistaButtonProbe::hover(*a), nullptr);
+    QTest::qWait(30);  // further ticks would show here
+    EXPECT_EQ(outs, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Focus, HoverWithFocus, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Focused" : "NotFocused"); });
+
+// Focus changes the look only while the pointer is away from the button.
+struct FocusLookCase {
+    const char* name;
+    bool pointerOver;
+    VistaButton::ButtonState afterGaining, afterLosing;
+};
+
+inline void PrintTo(const FocusLookCase& c, std::ostream* os) { *os << c.name; }
+
+class FocusLook : public TwoButtons, public ::testing::WithParamInterface<FocusLookCase> {};
+
+TEST_P(FocusLook, DependsOnWhereThePointerIs)
+{
+    if (GetParam().pointerOver)
+        pointTo(a, centre(a));
+    a->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(a->HasFocus());
+    EXPECT_EQ(a->CurrentState(), GetParam().afterGaining);
+    text->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(a->HasFocus());
+    EXPECT_EQ(a->CurrentState(), GetParam().afterLosing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pointer, FocusLook,
+    ::testing::Values(FocusLookCase{"Away", false, VistaButton::Focused, VistaButton::Normal},
+                      FocusLookCase{"Over", true, VistaButton::Hovered, VistaButton::Hovered}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The host's key codes, as KeyDown reports them.
 struct KeyCase {
