@@ -17,15 +17,52 @@
 #include "clsCRC32.h"
 
 #include <QFile>
+#include <optional>
 
 namespace {
 const QString kMessageTitle = QStringLiteral("Velko-CRC32");
 
+struct ReadContext {
+    const frmMain* form;
+    const std::uint64_t* row;
+    std::uint64_t mine;
+};
+
+// Asked after every block: the checksum goes on only while its window is
+// loaded and no newer command of its row has overtaken it.
 bool keepReading(void* context)
 {
-    return !static_cast<frmMain*>(context)->isUnloaded();
+    const auto* c = static_cast<const ReadContext*>(context);
+    return !c->form->isUnloaded() && (c->row == nullptr || *c->row == c->mine);
 }
 }  // namespace
+
+// Shows the busy animation while it lives; the animation hides only when the
+// last running checksum has ended.
+class frmMain::BusyScope {
+public:
+    explicit BusyScope(frmMain& form) : form_(form)
+    {
+        if (form_.runningChecksums_ == 0)
+            form_.AniGif2->setVisible(true);
+        ++form_.runningChecksums_;
+    }
+    ~BusyScope()
+    {
+        if (--form_.runningChecksums_ == 0) {
+            try {
+                form_.AniGif2->setVisible(false);
+            } catch (...) {
+                // A failed hide is skipped like any other handler step.
+            }
+        }
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    frmMain& form_;
+};
 
 frmMain::frmMain(QWidget* parent) : Form(parent), dlgMount(this)
 {
@@ -91,7 +128,9 @@ void frmMain::attachShadow()
 void frmMain::Form_Load()
 {
     HandlerScope scope(this);
-    HandlerSteps steps([this] { return !isUnloaded(); });
+    RowTicket ticket;
+    HandlerSteps steps([this, &ticket] { return stillCurrent(ticket); });
+    std::optional<BusyScope> busy;
     bool upper = false;
     steps([&] { attachShadow(); })
          ([&] { cmdCompare->setEnabledFlag(false); })
@@ -108,15 +147,24 @@ void frmMain::Form_Load()
              if (App::Command().isEmpty())
                  steps.end();
          })
-         ([&] { AniGif2->setVisible(true); })
+         ([&] {
+             ticket = RowTicket{&firstRow_, ++firstRow_};
+             busy.emplace(*this);
+         })
          ([&] { DoEvents(); })
          ([&] { upper = upperCaseChosen(); })
          ([&] { txtMD5File->setText(App::Command()); })
          ([&] { DoEvents(); })
-         ([&] { txtVerify->setText(checksumForDisplay(FileCRC32(App::Command()), upper)); })
+         ([&] {
+             // The box shows the text the arguments make; the file is named
+             // by their exact bytes, which need not be valid text.
+             const Checksum crc = checksumFile(App::CommandBytes(), ticket);
+             if (crc.outcome != Checksum::Outcome::Abandoned)
+                 txtVerify->setText(checksumForDisplay(crc.text, upper));
+         })
          ([&] { compareClipboardWithVerify(); })
          ([&] { cmdCompare->setEnabledFlag(true); })
-         ([&] { AniGif2->setVisible(false); })
+         ([&] { busy.reset(); })
          ([&] { DoEvents(); });
 }
 
@@ -138,25 +186,39 @@ void frmMain::cmdExit_Click()
 
 QString frmMain::FileCRC32(const QString& path)
 {
-    if (isUnloaded())
+    HandlerScope scope(this);
+    return checksumFile(QFile::encodeName(path), RowTicket{}).text;
+}
+
+bool frmMain::stillCurrent(RowTicket ticket) const
+{
+    return !isUnloaded() && (ticket.row == nullptr || *ticket.row == ticket.mine);
+}
+
+frmMain::Checksum frmMain::checksumFile(const QByteArray& nativePath, RowTicket ticket)
+{
+    if (!stillCurrent(ticket))
         return {};
     // The engine is released when the window unloads during a yield; this
     // reference keeps it valid until the running block returns. Before
     // start-up has created the engine, a private one serves.
     std::shared_ptr<clsCRC32> engine = CRCEngine ? CRCEngine : std::make_shared<clsCRC32>();
-    const FileCrcResult result =
-        fileCrc32(QFile::encodeName(path).toStdString(), *engine, &keepReading, this);
+    ReadContext context{this, ticket.row, ticket.mine};
+    const FileCrcResult result = fileCrc32(nativePath.toStdString(), *engine, &keepReading, &context);
     switch (result.status) {
     case FileCrcResult::Status::Ok:
-        return QString::fromStdString(result.text);
+        return {Checksum::Outcome::Ok, QString::fromStdString(result.text)};
     case FileCrcResult::Status::Abandoned:
         return {};
     case FileCrcResult::Status::Failed:
         break;
     }
-    MsgBox(QStringLiteral("%1 - %2").arg(result.errorNumber).arg(QString::fromLocal8Bit(result.errorDescription)),
+    MsgBox(this, QStringLiteral("%1 - %2").arg(result.errorNumber).arg(QString::fromLocal8Bit(result.errorDescription)),
            MsgBoxStyle::Exclamation | MsgBoxStyle::OkOnly, kMessageTitle);
-    return {};
+    // The person may have started something newer while the message showed.
+    if (!stillCurrent(ticket))
+        return {};
+    return {Checksum::Outcome::Failed, QString()};
 }
 
 std::uint32_t frmMain::resultColor(const TextBox* box) const
@@ -173,7 +235,12 @@ void frmMain::compareClipboardWithVerify()
 void frmMain::cmdBrowse_Click()
 {
     HandlerScope scope(this);
-    HandlerSteps steps([this] { return !isUnloaded(); });
+    // Once a file is chosen, every later step runs only while this Browse is
+    // still the latest of the first row.
+    RowTicket ticket;
+    HandlerSteps steps([this, &ticket] { return stillCurrent(ticket); });
+    std::optional<BusyScope> busy;
+    Checksum crc;
     steps([&] { dlgMount.setFileName(QString()); })
          ([&] { txtVerify->setText(QString()); })
          ([&] { dlgMount.setDialogTitle(QStringLiteral("Open File")); })
@@ -182,28 +249,38 @@ void frmMain::cmdBrowse_Click()
          ([&] {
              if (dlgMount.FileName().isEmpty()) {
                  steps.end();
-                 AniGif2->setVisible(false);
+                 // A checksum this Browse interrupted is still running.
+                 if (runningChecksums_ == 0)
+                     AniGif2->setVisible(false);
              }
          })
-         ([&] { AniGif2->setVisible(true); })
+         ([&] {
+             ticket = RowTicket{&firstRow_, ++firstRow_};
+             busy.emplace(*this);
+         })
          ([&] { DoEvents(); })
          ([&] { txtMD5File->setText(dlgMount.FileName()); })
          ([&] { DoEvents(); })
          ([&] {
-             const QString crc = FileCRC32(txtMD5File->Text());
-             if (isUnloaded())
-                 return;
-             txtVerify->setText(checksumForDisplay(crc, upperCaseChosen()));
+             crc = checksumFile(QFile::encodeName(txtMD5File->Text()), ticket);
+             if (crc.outcome == Checksum::Outcome::Abandoned)
+                 steps.end();
          })
+         ([&] { txtVerify->setText(checksumForDisplay(crc.text, upperCaseChosen())); })
          ([&] { compareClipboardWithVerify(); })
          ([&] { cmdCompare->setEnabledFlag(true); })
-         ([&] { AniGif2->setVisible(false); });
+         ([&] { busy.reset(); });
 }
 
 void frmMain::cmdCompare_Click()
 {
     HandlerScope scope(this);
-    HandlerSteps steps([this] { return !isUnloaded(); });
+    // This Compare empties the second row's boxes, so it overtakes any
+    // Compare still running from here on.
+    const RowTicket ticket{&secondRow_, ++secondRow_};
+    HandlerSteps steps([this, ticket] { return stillCurrent(ticket); });
+    std::optional<BusyScope> busy;
+    Checksum crc;
     steps([&] { txtComparePath->setText(QString()); })
          ([&] { txtCompareFile->setText(QString()); })
          ([&] { dlgMount.setFileName(QString()); })
@@ -214,18 +291,23 @@ void frmMain::cmdCompare_Click()
              if (dlgMount.FileName().isEmpty())
                  steps.end();
          })
-         ([&] { AniGif2->setVisible(true); })
+         ([&] { busy.emplace(*this); })
          ([&] { DoEvents(); })
          ([&] { txtComparePath->setText(dlgMount.FileName()); })
          ([&] { DoEvents(); })
          ([&] {
-             const QString crc = FileCRC32(txtComparePath->Text());
-             if (isUnloaded())
-                 return;
-             txtCompareFile->setText(checksumForDisplay(crc, upperCaseChosen()));
+             crc = checksumFile(QFile::encodeName(txtComparePath->Text()), ticket);
+             if (crc.outcome == Checksum::Outcome::Abandoned)
+                 steps.end();
          })
-         ([&] { txtCompareFile->setBackColor(resultColor(txtCompareFile)); })
-         ([&] { AniGif2->setVisible(false); })
+         ([&] { txtCompareFile->setText(checksumForDisplay(crc.text, upperCaseChosen())); })
+         ([&] {
+             // A file that could not be read matches nothing: its empty box
+             // stays neutral rather than equal to an empty first checksum.
+             txtCompareFile->setBackColor(crc.outcome == Checksum::Outcome::Ok ? resultColor(txtCompareFile)
+                                                                               : OleColor::ButtonFace);
+         })
+         ([&] { busy.reset(); })
          ([&] { DoEvents(); });
 }
 
@@ -233,7 +315,10 @@ void frmMain::cmdClear_Click()
 {
     HandlerScope scope(this);
     HandlerSteps steps([this] { return !isUnloaded(); });
-    steps([&] { txtMD5File->setText(QString()); })
+    // Every checksum still running belongs to a row being emptied now.
+    steps([&] { ++firstRow_; })
+         ([&] { ++secondRow_; })
+         ([&] { txtMD5File->setText(QString()); })
          ([&] { txtVerify->setText(QString()); })
          ([&] { cmdCompare->setEnabledFlag(false); })
          ([&] { txtComparePath->setEnabled(false); })

@@ -34,6 +34,10 @@ public:
     // the window went away while reading.
     QString FileCRC32(const QString& path);
 
+    // How many checksums are running now (the busy animation shows while
+    // any is).
+    int runningChecksums() const { return runningChecksums_; }
+
     // Handlers, public so tests can drive them as the controls would.
     void cmdBrowse_Click();
     void cmdCompare_Click();
@@ -70,9 +74,32 @@ protected:
     void Form_Unload(int& cancel) override;
 
 private:
+    // Each row (first file, second file) counts the checksums started for it;
+    // a running checksum whose number is no longer the row's latest has been
+    // overtaken (a newer Browse or Compare, or Clear) and writes nothing.
+    struct RowTicket {
+        const std::uint64_t* row = nullptr;
+        std::uint64_t mine = 0;
+    };
+    struct Checksum {
+        enum class Outcome { Ok, Failed, Abandoned };
+        Outcome outcome = Outcome::Abandoned;
+        QString text;  // 8 upper-case hex digits when Ok
+    };
+    class BusyScope;
+
+    // Reads the file named by the exact bytes nativePath; reports a failure
+    // to the person unless the checksum was abandoned first.
+    Checksum checksumFile(const QByteArray& nativePath, RowTicket ticket);
+    bool stillCurrent(RowTicket ticket) const;
+
     void attachShadow();
     void compareClipboardWithVerify();
     // Green when the box equals the first checksum, red otherwise.
     std::uint32_t resultColor(const TextBox* box) const;
     bool upperCaseChosen() const;
+
+    std::uint64_t firstRow_ = 0;
+    std::uint64_t secondRow_ = 0;
+    int runningChecksums_ = 0;
 };

@@ -2,9 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 namespace {
-QString g_command;
+QByteArray g_commandBytes;
 }
 
 namespace App {
@@ -17,10 +18,20 @@ QString Path()
     return QDir::toNativeSeparators(dir);
 }
 
-QString Command() { return g_command; }
+QString Command() { return QFile::decodeName(g_commandBytes); }
 
-void setArguments(const QStringList& argumentsWithoutProgram) { g_command = argumentsWithoutProgram.join(' '); }
+QByteArray CommandBytes() { return g_commandBytes; }
 
-void setCommand(const QString& command) { g_command = command; }
+void setArguments(const QList<QByteArray>& argumentsWithoutProgram) { g_commandBytes = argumentsWithoutProgram.join(' '); }
+
+void setArguments(int argc, const char* const* argv)
+{
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc && argv[i] != nullptr; ++i)
+        arguments << QByteArray(argv[i]);
+    setArguments(arguments);
+}
+
+void setCommand(const QString& command) { g_commandBytes = QFile::encodeName(command); }
 
 }  // namespace App

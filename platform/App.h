@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -8,10 +10,20 @@ namespace App {
 // The folder holding the program file, without a trailing separator.
 QString Path();
 
-// The argument text: the arguments joined by single spaces, unchanged.
+// The argument text: the arguments joined by single spaces, unchanged, as
+// text (bytes that are not valid in the locale's encoding show as U+FFFD).
 QString Command();
 
-// Taken once from main(); tests set it directly.
-void setArguments(const QStringList& argumentsWithoutProgram);
+// The same arguments as the exact bytes the program was given, joined by
+// single spaces: the name to open when Command is a file path, since the
+// text form cannot always be turned back into those bytes.
+QByteArray CommandBytes();
+
+// Keeps the program's arguments (without the program itself) as given.
+// main() passes a copy taken before the toolkit sees argv.
+void setArguments(const QList<QByteArray>& argumentsWithoutProgram);
+void setArguments(int argc, const char* const* argv);  // argv[0] is the program
+
+// Tests set the text directly; its bytes are its file-name encoding.
 void setCommand(const QString& command);
 }  // namespace App

@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 Form::Form(QWidget* parent) : QWidget(parent, Qt::Window) {}
 
@@ -16,19 +18,71 @@ void Form::addControl(const QString& name, QWidget* widget)
         widget->setObjectName(name);
 }
 
+namespace {
+
+// Top-left of the outer frame that centres a frame of the given size in the
+// available area of the screen.
+QPoint centredFrameTopLeft(const QRect& available, const QSize& frame)
+{
+    return {available.x() + (available.width() - frame.width()) / 2,
+            available.y() + (available.height() - frame.height()) / 2};
+}
+
+void centreFrame(QWidget* window)
+{
+    QScreen* s = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (s == nullptr)
+        return;
+    const QPoint topLeft = centredFrameTopLeft(s->availableGeometry(), window->frameGeometry().size());
+    if (QWindow* handle = window->windowHandle())
+        handle->setFramePosition(topLeft);
+    else
+        window->move(topLeft);
+}
+
+// A window manager adds its frame only after the window is mapped, so the
+// first centring knows the client size alone. Once the frame is known (at the
+// first expose or move that shows it), the outer frame is centred again.
+class CentreWhenFramed final : public QObject {
+public:
+    explicit CentreWhenFramed(QWidget* window) : QObject(window), window_(window)
+    {
+        window->installEventFilter(this);
+        // A frame that has not shown up by then never will; stop watching.
+        QTimer::singleShot(2000, this, [this] { deleteLater(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && !done_ &&
+            (event->type() == QEvent::Move || event->type() == QEvent::Show || event->type() == QEvent::Paint) &&
+            window_->frameGeometry().size() != window_->size()) {
+            done_ = true;
+            centreFrame(window_);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    bool done_ = false;
+};
+
+}  // namespace
+
 void Form::Show()
 {
     if (unloaded_)
         return;
-    if (!shownOnce_ && startUpPosition_ == 2) {
-        QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-        if (s) {
-            const QRect avail = s->availableGeometry();
-            move(avail.center() - QPoint(width() / 2, height() / 2));
-        }
-    }
+    const bool centre = !shownOnce_ && startUpPosition_ == 2;
+    if (centre)
+        centreFrame(this);
     shownOnce_ = true;
     show();
+    if (centre)
+        new CentreWhenFramed(this);
     raise();
     activateWindow();
 }

@@ -3,14 +3,18 @@
 #include "ServiceSlot.h"
 
 #include <QMessageBox>
+#include <QPointer>
 
 namespace {
 
 class QtMessageBox final : public MessageBoxService {
 public:
-    int show(const QString& text, int style, const QString& title) override
+    int show(QWidget* owner, const QString& text, int style, const QString& title) override
     {
-        QMessageBox box;
+        // With an owner the box is its child dialog: Qt centres it on the
+        // owner, and it blocks that window only.
+        QMessageBox box(owner ? owner->window() : nullptr);
+        box.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
         box.setWindowTitle(title);
         box.setText(text);
         switch (style & 0x70) {
@@ -30,11 +34,13 @@ using Slot = ServiceSlot<MessageBoxService, QtMessageBox>;
 
 }  // namespace
 
-int MsgBox(const QString& text, int style, const QString& title)
+int MsgBox(QWidget* owner, const QString& text, int style, const QString& title)
 {
     const auto service = Slot::current();
-    return service->show(text, style, title);
+    return service->show(owner, text, style, title);
 }
+
+int MsgBox(const QString& text, int style, const QString& title) { return MsgBox(nullptr, text, style, title); }
 
 std::shared_ptr<MessageBoxService> setMessageBoxService(std::shared_ptr<MessageBoxService> service)
 {

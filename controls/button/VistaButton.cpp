@@ -11,10 +11,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDragEnterEvent>
-#include <QDragLeaveEvent>
-#include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -28,45 +24,61 @@ using namespace PropertyReaders;
 
 namespace {
 
-// Face colours s0..s7 and edge colours e0..e20 of each look, as 0xRRGGBB.
-constexpr QRgb kFaceStops[5][8] = {
-    {0xF2F2F2, 0xEBEBEB, 0xDDDDDD, 0xCFCFCF, 0xFBFBFB, 0xFAFAFA, 0xF6F6F6, 0xF3F3F3},  // Normal
-    {0xEAF6FD, 0xD9F0FC, 0xBEE6FD, 0xA7D9F5, 0xF9FDFE, 0xF5FBFE, 0xEFF9FE, 0xE9F6FD},  // Hovered
-    {0xE4F3FB, 0xC4E5F6, 0x98D1EF, 0x68B3DB, 0xB0C3CE, 0x9ABACB, 0x78AAC5, 0x5592B5},  // Pressed
-    {0xECF5FA, 0xE6F2F8, 0xCEE7F4, 0xBBDBED, 0x34D5FE, 0x33D4FD, 0x38D2FC, 0x2ACFFA},  // Focused
-    {0xF4F4F4, 0xF4F4F4, 0xF4F4F4, 0xF4F4F4, 0xFCFCFC, 0xFCFCFC, 0xFCFCFC, 0xFCFCFC},  // Disabled
+// One colour as the design writes it: red, green, blue, each 0..255.
+struct Rgb {
+    int r, g, b;
+    QColor color() const { return QColor(r, g, b); }
 };
 
-constexpr QRgb kEdgeColors[5][21] = {
-    {0x707070, 0xFCFCFC, 0x909090, 0x777777, 0x878888, 0x919191, 0xE8E8E8, 0x757575, 0xEAEAEA, 0xFAFAFA,
-     0x707070, 0xFCFCFC, 0x868686, 0x757575, 0x888888, 0x8F8F8F, 0xE4E4E4, 0x757575, 0xE2E2E2, 0xECECEC,
-     0xF3F3F3},  // Normal
-    {0x3C7FB1, 0xFAFDFE, 0x6693B5, 0x4283B3, 0x588AAF, 0x699DC3, 0xDFEBF3, 0x3E80B2, 0xE1EDF4, 0xF7FBFE,
-     0x3E80B2, 0xF9FDFE, 0x578AAF, 0x3E80B2, 0x5A8BB0, 0x649BC3, 0xD4E7F3, 0x3E81B2, 0xD3E6F2, 0xDCF0FB,
-     0xE8F5FC},  // Hovered
-    {0x2C628B, 0x9EB0BA, 0x395971, 0x2E6086, 0x335671, 0x3A688A, 0x869DAB, 0x2C5F86, 0x869DAB, 0xBACBD5,
-     0x2C628B, 0xAABCC7, 0x4B7593, 0x2E648C, 0x476E8C, 0x2F648A, 0x63ACD3, 0x2D6188, 0x5592B5, 0x6DB5DC,
-     0x68B3DB},  // Pressed
-    {0x3C7FB1, 0x34D5FE, 0xA0BED4, 0x568FBA, 0x9EBCD3, 0x3292C3, 0x2CC7F3, 0x538EB9, 0x2DC8F4, 0x6BDFFD,
-     0x3C7FB1, 0x34D5FE, 0x9BBBD2, 0x518CB8, 0x9EBCD3, 0x3291C2, 0x25C5F2, 0x538EB9, 0x25C4F1, 0x54D2F7,
-     0x29CEFA},  // Focused
-    {0xADB2B5, 0xFCFCFC, 0xB7BBBE, 0xAFB4B7, 0xB1B5B8, 0xC0C3C6, 0xF1F2F2, 0xAEB3B6, 0xF2F2F3, 0xFBFBFB,
-     0xADB2B5, 0xFCFCFC, 0xB0B5B8, 0xAEB3B6, 0xB1B6B9, 0xC0C3C6, 0xF3F3F4, 0xAEB3B6, 0xF2F2F3, 0xFBFBFB,
-     0xFCFCFC},  // Disabled
+// Face colours s0..s7 and edge colours e0..e20, one column per look
+// (indexed by ButtonState).
+constexpr Rgb kFaceStops[8][5] = {
+    //  Normal           Hovered          Pressed          Focused          Disabled
+    {{242, 242, 242}, {234, 246, 253}, {228, 243, 251}, {236, 245, 250}, {244, 244, 244}},  // s0
+    {{235, 235, 235}, {217, 240, 252}, {196, 229, 246}, {230, 242, 248}, {244, 244, 244}},  // s1
+    {{221, 221, 221}, {190, 230, 253}, {152, 209, 239}, {206, 231, 244}, {244, 244, 244}},  // s2
+    {{207, 207, 207}, {167, 217, 245}, {104, 179, 219}, {187, 219, 237}, {244, 244, 244}},  // s3
+    {{251, 251, 251}, {249, 253, 254}, {176, 195, 206}, { 52, 213, 254}, {252, 252, 252}},  // s4
+    {{250, 250, 250}, {245, 251, 254}, {154, 186, 203}, { 51, 212, 253}, {252, 252, 252}},  // s5
+    {{246, 246, 246}, {239, 249, 254}, {120, 170, 197}, { 56, 210, 252}, {252, 252, 252}},  // s6
+    {{243, 243, 243}, {233, 246, 253}, { 85, 146, 181}, { 42, 207, 250}, {252, 252, 252}},  // s7
 };
 
-QColor rgb(QRgb value) { return QColor::fromRgb(value); }
+constexpr Rgb kEdgeColors[21][5] = {
+    //  Normal           Hovered          Pressed          Focused          Disabled
+    {{112, 112, 112}, { 60, 127, 177}, { 44,  98, 139}, { 60, 127, 177}, {173, 178, 181}},  // e0
+    {{252, 252, 252}, {250, 253, 254}, {158, 176, 186}, { 52, 213, 254}, {252, 252, 252}},  // e1
+    {{144, 144, 144}, {102, 147, 181}, { 57,  89, 113}, {160, 190, 212}, {183, 187, 190}},  // e2
+    {{119, 119, 119}, { 66, 131, 179}, { 46,  96, 134}, { 86, 143, 186}, {175, 180, 183}},  // e3
+    {{135, 136, 136}, { 88, 138, 175}, { 51,  86, 113}, {158, 188, 211}, {177, 181, 184}},  // e4
+    {{145, 145, 145}, {105, 157, 195}, { 58, 104, 138}, { 50, 146, 195}, {192, 195, 198}},  // e5
+    {{232, 232, 232}, {223, 235, 243}, {134, 157, 171}, { 44, 199, 243}, {241, 242, 242}},  // e6
+    {{117, 117, 117}, { 62, 128, 178}, { 44,  95, 134}, { 83, 142, 185}, {174, 179, 182}},  // e7
+    {{234, 234, 234}, {225, 237, 244}, {134, 157, 171}, { 45, 200, 244}, {242, 242, 243}},  // e8
+    {{250, 250, 250}, {247, 251, 254}, {186, 203, 213}, {107, 223, 253}, {251, 251, 251}},  // e9
+    {{112, 112, 112}, { 62, 128, 178}, { 44,  98, 139}, { 60, 127, 177}, {173, 178, 181}},  // e10
+    {{252, 252, 252}, {249, 253, 254}, {170, 188, 199}, { 52, 213, 254}, {252, 252, 252}},  // e11
+    {{134, 134, 134}, { 87, 138, 175}, { 75, 117, 147}, {155, 187, 210}, {176, 181, 184}},  // e12
+    {{117, 117, 117}, { 62, 128, 178}, { 46, 100, 140}, { 81, 140, 184}, {174, 179, 182}},  // e13
+    {{136, 136, 136}, { 90, 139, 176}, { 71, 110, 140}, {158, 188, 211}, {177, 182, 185}},  // e14
+    {{143, 143, 143}, {100, 155, 195}, { 47, 100, 138}, { 50, 145, 194}, {192, 195, 198}},  // e15
+    {{228, 228, 228}, {212, 231, 243}, { 99, 172, 211}, { 37, 197, 242}, {243, 243, 244}},  // e16
+    {{117, 117, 117}, { 62, 129, 178}, { 45,  97, 136}, { 83, 142, 185}, {174, 179, 182}},  // e17
+    {{226, 226, 226}, {211, 230, 242}, { 85, 146, 181}, { 37, 196, 241}, {242, 242, 243}},  // e18
+    {{236, 236, 236}, {220, 240, 251}, {109, 181, 220}, { 84, 210, 247}, {251, 251, 251}},  // e19
+    {{243, 243, 243}, {232, 245, 252}, {104, 179, 219}, { 41, 206, 250}, {252, 252, 252}},  // e20
+};
 
-Canvas::TriVertex MakeVertexColor(QRgb color)
+Canvas::TriVertex MakeVertexColor(Rgb color)
 {
     Canvas::TriVertex v;
-    v.red = std::uint16_t(qRed(color) * 256);
-    v.green = std::uint16_t(qGreen(color) * 256);
-    v.blue = std::uint16_t(qBlue(color) * 256);
+    v.red = std::uint16_t(color.r * 256);
+    v.green = std::uint16_t(color.g * 256);
+    v.blue = std::uint16_t(color.b * 256);
     return v;
 }
 
-void FillGradient(Canvas& canvas, int x1, int y1, int x2, int y2, QRgb top, QRgb bottom)
+void FillGradient(Canvas& canvas, int x1, int y1, int x2, int y2, Rgb top, Rgb bottom)
 {
     Canvas::TriVertex v0 = MakeVertexColor(top);
     v0.x = x1;
@@ -77,7 +89,7 @@ void FillGradient(Canvas& canvas, int x1, int y1, int x2, int y2, QRgb top, QRgb
     canvas.GradientFill(v0, v1);
 }
 
-constexpr QRgb kDisabledCaption = 0x838383;  // (131, 131, 131)
+constexpr Rgb kDisabledCaption{131, 131, 131};
 
 }  // namespace
 
@@ -92,6 +104,11 @@ VistaButton::VistaButton(QWidget* parent) : QWidget(parent)
     currentState_ = Normal;
     isPressed_ = false;
     VistaButtonAccessible::install();
+    // Qt tells a widget that it lost the focus only while its window is
+    // active; a focus change made while the window was inactive (another
+    // control clicked to activate it) is seen here.
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        connect(app, &QApplication::focusChanged, this, &VistaButton::onFocusChanged);
 }
 
 VistaButton::~VistaButton() = default;
@@ -255,40 +272,40 @@ void VistaButton::DrawButton(ButtonState state)
         return;
     }
 
-    const QRgb* s = kFaceStops[state];
-    const QRgb* e = kEdgeColors[state];
+    const auto s = [state](int i) { return kFaceStops[i][state]; };
+    const auto e = [state](int i) { return kEdgeColors[i][state].color(); };
     const int m = ButtonGeometry::SplitRow(H);
     canvas_.Cls();
 
-    FillGradient(canvas_, 2, 2, W - 2, m, s[0], s[1]);
-    FillGradient(canvas_, 2, m, W - 2, H - 2, s[2], s[3]);
-    FillGradient(canvas_, 1, 3, 2, m, s[4], s[5]);
-    FillGradient(canvas_, W - 2, 3, W - 1, m, s[4], s[5]);
-    FillGradient(canvas_, 1, m, 2, H - 3, s[6], s[7]);
-    FillGradient(canvas_, W - 2, m, W - 1, H - 3, s[6], s[7]);
+    FillGradient(canvas_, 2, 2, W - 2, m, s(0), s(1));
+    FillGradient(canvas_, 2, m, W - 2, H - 2, s(2), s(3));
+    FillGradient(canvas_, 1, 3, 2, m, s(4), s(5));
+    FillGradient(canvas_, W - 2, 3, W - 1, m, s(4), s(5));
+    FillGradient(canvas_, 1, m, 2, H - 3, s(6), s(7));
+    FillGradient(canvas_, W - 2, m, W - 1, H - 3, s(6), s(7));
 
     if (state == Pressed) {
         // Inner shadow below the top edge.
-        canvas_.Line(3, 2, 6, 2, rgb(0xDCEDF6));
-        canvas_.Line(W - 7, 2, W - 4, 2, rgb(0xDCEDF6));
-        canvas_.Line(3, H - 3, 6, H - 3, rgb(0x6DB5DC));
-        canvas_.PSet(2, 3, rgb(0xDCEDF5));
-        canvas_.PSet(W - 3, 3, rgb(0xDCEDF5));
+        canvas_.Line(3, 2, 6, 2, Rgb{220, 237, 246}.color());
+        canvas_.Line(W - 7, 2, W - 4, 2, Rgb{220, 237, 246}.color());
+        canvas_.Line(3, H - 3, 6, H - 3, Rgb{109, 181, 220}.color());
+        canvas_.PSet(2, 3, Rgb{220, 237, 245}.color());
+        canvas_.PSet(W - 3, 3, Rgb{220, 237, 245}.color());
     } else if (state == Focused) {
         // Inner glow along all four sides.
-        canvas_.Line(3, 2, W - 4, 2, rgb(0xA6E9FB));
-        canvas_.Line(3, H - 3, W - 4, H - 3, rgb(0x84D5EF));
-        FillGradient(canvas_, 2, 3, 3, m, 0xA5E8FB, 0xA1E6F9);
-        FillGradient(canvas_, W - 3, 3, W - 2, m, 0xA5E8FB, 0xA1E6F9);
-        FillGradient(canvas_, 2, m, 3, H - 3, 0x92DEF5, 0x85D5F0);
-        FillGradient(canvas_, W - 3, m, W - 2, H - 3, 0x92DEF5, 0x85D5F0);
+        canvas_.Line(3, 2, W - 4, 2, Rgb{166, 233, 251}.color());
+        canvas_.Line(3, H - 3, W - 4, H - 3, Rgb{132, 213, 239}.color());
+        FillGradient(canvas_, 2, 3, 3, m, Rgb{165, 232, 251}, Rgb{161, 230, 249});
+        FillGradient(canvas_, W - 3, 3, W - 2, m, Rgb{165, 232, 251}, Rgb{161, 230, 249});
+        FillGradient(canvas_, 2, m, 3, H - 3, Rgb{146, 222, 245}, Rgb{133, 213, 240});
+        FillGradient(canvas_, W - 3, m, W - 2, H - 3, Rgb{146, 222, 245}, Rgb{133, 213, 240});
     }
 
     DrawCaption();
 
-    canvas_.Line(0, 0, W - 1, H - 1, rgb(e[0]));
-    canvas_.Line(3, 1, W - 4, 1, rgb(e[1]));
-    canvas_.Line(3, H - 2, W - 4, H - 2, rgb(e[20]));
+    canvas_.Line(0, 0, W - 1, H - 1, e(0));
+    canvas_.Line(3, 1, W - 4, 1, e(1));
+    canvas_.Line(3, H - 2, W - 4, H - 2, e(20));
 
     // Rounded corners, pixel by pixel; the right-hand ones mirror the left.
     struct CornerPixel {
@@ -301,13 +318,13 @@ void VistaButton::DrawButton(ButtonState state)
     static constexpr CornerPixel bottom[] = {{1, 1, 12}, {2, 1, 13}, {0, 2, 14}, {1, 2, 15},
                                              {2, 2, 16}, {0, 3, 17}, {1, 3, 18}, {2, 3, 19}};
     for (const CornerPixel& p : top)
-        canvas_.PSet(p.x, p.y, rgb(e[p.color]));
+        canvas_.PSet(p.x, p.y, e(p.color));
     for (const CornerPixel& p : top)
-        canvas_.PSet(W - 1 - p.x, p.y, rgb(e[p.color]));
+        canvas_.PSet(W - 1 - p.x, p.y, e(p.color));
     for (const CornerPixel& p : bottom)
-        canvas_.PSet(p.x, H - p.y, rgb(e[p.color]));
+        canvas_.PSet(p.x, H - p.y, e(p.color));
     for (const CornerPixel& p : bottom)
-        canvas_.PSet(W - 1 - p.x, H - p.y, rgb(e[p.color]));
+        canvas_.PSet(W - 1 - p.x, H - p.y, e(p.color));
 }
 
 void VistaButton::DrawCaption()
@@ -315,7 +332,7 @@ void VistaButton::DrawCaption()
     const double W = width();
     const double H = height();
     Canvas::Rect r{0, 0, roundHalfEven(W), roundHalfEven(H)};
-    canvas_.SetTextColor(enabled_ ? OleColor::toQColor(foreColor_) : rgb(kDisabledCaption));
+    canvas_.SetTextColor(enabled_ ? OleColor::toQColor(foreColor_) : kDisabledCaption.color());
     const int h = canvas_.DrawText(caption_, r, Canvas::DT_CALCRECT | Canvas::DT_WORDBREAK | Canvas::DT_CENTER);
     const int tw = r.right;
     const int lc = DrawPicture(tw);
@@ -454,7 +471,14 @@ void VistaButton::SyncTabStop()
     }
 }
 
-bool VistaButton::isInside(float x, float y) const { return x >= 0 && x < width() && y >= 0 && y < height(); }
+bool VistaButton::isInside(float x, float y) const
+{
+    if (!(x >= 0 && x < width() && y >= 0 && y < height()))
+        return false;
+    // The same shape the window system hit-tests and the click honours.
+    const QPoint at{int(x), int(y)};
+    return mask().isEmpty() || mask().contains(at);
+}
 
 void VistaButton::onMouseDown(int button, int shift, float x, float y)
 {
@@ -482,11 +506,16 @@ void VistaButton::onMouseMove(int button, int shift, float x, float y)
 
 void VistaButton::onMouseUp(int button, int shift, float x, float y)
 {
+    releasePress(button, shift, x, y, isInside(x, y));
+}
+
+void VistaButton::releasePress(int button, int shift, float x, float y, bool inside)
+{
     if (!enabled_)
         return;
     emit MouseUp(button, shift, x, y);
     isPressed_ = false;
-    if (isInside(x, y))
+    if (inside)
         SetState(Hovered);
     else
         SetState(hasFocus_ ? Focused : Normal);
@@ -516,7 +545,8 @@ void VistaButton::onKeyUp(int keyCode, int shift)
 {
     if (keyCode == 32) {
         // The release counts as inside exactly when the pointer is over us.
-        onMouseUp(0, 0, IsMouseOver() ? 0.0f : -1.0f, 0);
+        const bool over = IsMouseOver();
+        releasePress(0, 0, over ? 0.0f : -1.0f, 0, over);
         if (!enabled_)
             return;
         emit Click();
@@ -535,8 +565,25 @@ void VistaButton::onGotFocus()
 void VistaButton::onLostFocus()
 {
     hasFocus_ = false;
+    dropKeyboardPress();
     if (!IsMouseOver() && enabled_)
         SetState(Normal);
+}
+
+void VistaButton::dropKeyboardPress()
+{
+    // Space's release goes to wherever the focus went: it would never end
+    // this press.
+    if (isPressed_ && heldButtons_ == Qt::NoButton)
+        isPressed_ = false;
+}
+
+void VistaButton::onFocusChanged(QWidget* old, QWidget* now)
+{
+    // Another control of this window took the focus while the window was
+    // inactive: this button lost it then, though Qt sent it no focus-out.
+    if (hasFocus_ && now != nullptr && now != this && old != this && now->window() == window())
+        onLostFocus();
 }
 
 // --------------------------------------------------------- Qt event plumbing
@@ -546,6 +593,7 @@ void VistaButton::mousePressEvent(QMouseEvent* event)
     // Only the left button makes a click; any button presses the face.
     if (event->button() == Qt::LeftButton)
         clickArmed_ = true;
+    heldButtons_ |= event->button();
     const QPointF p = event->position();
     onMouseDown(hostButton(event->button()), hostShift(event->modifiers()), float(p.x()), float(p.y()));
     event->accept();
@@ -560,14 +608,14 @@ void VistaButton::mouseMoveEvent(QMouseEvent* event)
 
 void VistaButton::mouseReleaseEvent(QMouseEvent* event)
 {
+    heldButtons_ &= ~event->button();
     const QPointF p = event->position();
     onMouseUp(hostButton(event->button()), hostShift(event->modifiers()), float(p.x()), float(p.y()));
     if (event->button() == Qt::LeftButton && clickArmed_) {
         clickArmed_ = false;
         // A click is a press and a release on the button itself; the cut
         // corners are not part of it.
-        const QPoint at = p.toPoint();
-        if (rect().contains(at) && (mask().isEmpty() || mask().contains(at)))
+        if (isInside(float(p.x()), float(p.y())))
             onClick();
     }
     event->accept();
@@ -575,7 +623,7 @@ void VistaButton::mouseReleaseEvent(QMouseEvent* event)
 
 void VistaButton::keyPressEvent(QKeyEvent* event)
 {
-    const int keyCode = hostKeyCode(event->key());
+    const int keyCode = hostKeyCode(event->key(), event->modifiers());
     onKeyDown(keyCode, hostShift(event->modifiers()));
     if (!event->text().isEmpty())
         onKeyPress(event->text().at(0).unicode());
@@ -593,7 +641,7 @@ void VistaButton::keyReleaseEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    const int keyCode = hostKeyCode(event->key());
+    const int keyCode = hostKeyCode(event->key(), event->modifiers());
     onKeyUp(keyCode, hostShift(event->modifiers()));
     if (keyCode == 32)
         event->accept();
@@ -612,45 +660,14 @@ void VistaButton::focusInEvent(QFocusEvent*)
 void VistaButton::focusOutEvent(QFocusEvent* event)
 {
     // Another application or a popup taking the keyboard is no focus change
-    // within the form: the button keeps its focus look.
-    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+    // within the form: the button keeps its focus look. A press by Space
+    // still ends, since its release goes elsewhere.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) {
+        const bool wasPressed = isPressed_;
+        dropKeyboardPress();
+        if (wasPressed && !isPressed_ && enabled_)
+            SetState(hasFocus_ && !IsMouseOver() ? Focused : Normal);
         return;
+    }
     onLostFocus();
-}
-
-void VistaButton::raiseDragOver(QDragMoveEvent* event, int state)
-{
-    if (!enabled_)
-        return;
-    int effect = hostDropEffect(event->proposedAction());
-    int button = hostButtons(event->buttons());
-    int shift = hostShift(event->modifiers());
-    float x = float(event->position().x());
-    float y = float(event->position().y());
-    emit OLEDragOver(event->mimeData(), effect, button, shift, x, y, state);
-}
-
-void VistaButton::dragEnterEvent(QDragEnterEvent* event) { raiseDragOver(event, 0); }  // entering
-
-void VistaButton::dragMoveEvent(QDragMoveEvent* event) { raiseDragOver(event, 2); }  // over
-
-void VistaButton::dragLeaveEvent(QDragLeaveEvent*)
-{
-    if (!enabled_)
-        return;
-    int effect = 0, button = 0, shift = 0, state = 1;  // leaving
-    float x = 0, y = 0;
-    emit OLEDragOver(nullptr, effect, button, shift, x, y, state);
-}
-
-void VistaButton::dropEvent(QDropEvent* event)
-{
-    if (!enabled_)
-        return;
-    int effect = hostDropEffect(event->proposedAction());
-    int button = hostButtons(event->buttons());
-    int shift = hostShift(event->modifiers());
-    float x = float(event->position().x());
-    float y = float(event->position().y());
-    emit OLEDragDrop(event->mimeData(), effect, button, shift, x, y);
 }

@@ -10,7 +10,6 @@
 #include <functional>
 
 class PropertyBag;
-class QMimeData;
 class QTimer;
 
 // The program's command button: a glossy rounded face in five looks, an
@@ -92,13 +91,9 @@ public:
 
 signals:
     // In declaration order; the host attaches window commands to Click.
+    // The button neither starts drags nor accepts drops, so it has no drag
+    // events.
     void Click();
-    void OLECompleteDrag(int& Effect);
-    void OLEDragDrop(const QMimeData* Data, int& Effect, int& Button, int& Shift, float& X, float& Y);
-    void OLEDragOver(const QMimeData* Data, int& Effect, int& Button, int& Shift, float& X, float& Y, int& State);
-    void OLEGiveFeedback(int& Effect, bool& DefaultCursors);
-    void OLESetData(const QMimeData* Data, int& DataFormat);
-    void OLEStartDrag(const QMimeData* Data, int& AllowedEffects);
     void KeyDown(int& KeyCode, int& Shift);
     void KeyPress(int& KeyAscii);
     void KeyUp(int& KeyCode, int& Shift);
@@ -118,20 +113,16 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
     friend struct VistaButtonProbe;  // test access
-
-    void raiseDragOver(QDragMoveEvent* event, int state);
 
     // Host notifications, in the host's terms.
     void onMouseDown(int button, int shift, float x, float y);
     void onMouseMove(int button, int shift, float x, float y);
     void onMouseUp(int button, int shift, float x, float y);
+    // The release itself; inside says whether it counts as on the button.
+    void releasePress(int button, int shift, float x, float y, bool inside);
     void onClick();
     void onKeyDown(int keyCode, int shift);
     void onKeyPress(int keyAscii);
@@ -139,12 +130,18 @@ private:
     void onGotFocus();
     void onLostFocus();
     void onHoverTimer();
+    // The application's focus moved from old to now.
+    void onFocusChanged(QWidget* old, QWidget* now);
+    // A press by Space ends when the focus leaves the button, unless a
+    // pointer button pressed on it is still held.
+    void dropKeyboardPress();
 
     bool SetState(ButtonState state);
     bool IsMouseOver() const;
     void StartHover();
     void StopHover();
     void SyncTabStop();
+    // Inside the button's shape: its rectangle less the cut corners.
     bool isInside(float x, float y) const;
 
     // Rendering.
@@ -181,6 +178,7 @@ private:
     std::uint32_t backColor_ = 0x00FFFFFF;
     bool userMode_ = true;
     bool clickArmed_ = false;
+    Qt::MouseButtons heldButtons_;  // pointer buttons pressed on the button and still held
     std::function<bool()> mouseOverProbe_;
     Canvas canvas_;
 

@@ -6,7 +6,11 @@
 #include "TextBox.h"
 #include "VistaButton.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 class Commands : public AppFixture {
 protected:
@@ -72,6 +76,7 @@ TEST_F(Commands, BrowseOfUnreadableFileReportsOnceAndStillEnablesCompare)
     browse(files.path("missing.bin"));
     ASSERT_EQ(fakes.messages->shown.size(), 1);
     EXPECT_EQ(fakes.messages->shown[0].text, QStringLiteral("2 - No such file or directory"));
+    EXPECT_EQ(fakes.messages->shown[0].owner, form.data());
     EXPECT_TRUE(form->txtVerify->Text().isEmpty());
     EXPECT_TRUE(form->cmdCompare->Enabled());
     EXPECT_EQ(clipboardColor(), OleColor::Red);
@@ -111,6 +116,45 @@ INSTANTIATE_TEST_SUITE_P(Outcome, CompareFiles,
                          ::testing::Values(CompareCase{"SameContent", true, OleColor::Green},
                                            CompareCase{"OtherContent", false, OleColor::Red}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A second file that cannot be read matches nothing, whatever the first row
+// holds and whatever colour the box had.
+struct FailedCompareCase {
+    const char* name;
+    bool firstReadable;       // Browse a readable file first, else a missing one
+    bool greenBefore;         // a matching Compare ran before the failing one
+};
+
+inline void PrintTo(const FailedCompareCase& c, std::ostream* os) { *os << c.name; }
+
+class FailedCompare : public Commands, public ::testing::WithParamInterface<FailedCompareCase> {};
+
+TEST_P(FailedCompare, LeavesTheBoxNeutral)
+{
+    browse(GetParam().firstReadable ? pathA : files.path("missing-first.bin"));
+    if (GetParam().greenBefore) {
+        compare(pathA2);
+        ASSERT_EQ(compareColor(), GetParam().firstReadable ? OleColor::Green : OleColor::Red);
+    }
+    fakes.messages->shown.clear();
+
+    compare(files.path("missing-second.bin"));
+
+    ASSERT_EQ(fakes.messages->shown.size(), 1);
+    EXPECT_EQ(fakes.messages->shown[0].text, QStringLiteral("2 - No such file or directory"));
+    EXPECT_EQ(form->txtComparePath->Text(), files.path("missing-second.bin"));
+    EXPECT_TRUE(form->txtCompareFile->Text().isEmpty());
+    EXPECT_EQ(compareColor(), OleColor::ButtonFace);
+    EXPECT_FALSE(form->AniGif2->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstRow, FailedCompare,
+    ::testing::Values(FailedCompareCase{"FirstFailedToo", false, false},
+                      FailedCompareCase{"FirstReadable", true, false},
+                      FailedCompareCase{"AfterAMatch", true, true},
+                      FailedCompareCase{"FirstFailedAfterAMismatch", false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Commands, CompareCancelLeavesBothBoxesEmptyAndKeepsColour)
 {
@@ -179,4 +223,40 @@ TEST_F(Commands, ClickingButtonsWithTheMouseRunsTheCommands)
     const auto asked = fakes.chooser->titles.size();
     QTest::mouseClick(form->cmdCompare, Qt::LeftButton, {}, QPoint(40, 16));
     EXPECT_EQ(fakes.chooser->titles.size(), asked);
+}
+
+// The real failure message belongs to the window: modal to it and centred on
+// it, wherever the window stands.
+TEST_F(Commands, FailureMessageIsModalToTheWindowAndCentredOnIt)
+{
+    form->move(40, 30);
+    setMessageBoxService(nullptr);  // the Qt message box, not the fake
+    QPointer<QWidget> box;
+    bool modalToWindow = false;
+    QPoint boxCentre;
+    QString boxText;
+    // Looks for the box once it is up (the command yields before reading).
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        box = QApplication::activeModalWidget();
+        if (!box)
+            return;
+        watch.stop();
+        modalToWindow = box->parentWidget() == form.data() && box->windowModality() == Qt::WindowModal;
+        boxCentre = box->geometry().center();
+        if (auto* m = qobject_cast<QMessageBox*>(box.data()))
+            boxText = m->text();
+        QMetaObject::invokeMethod(box, "accept", Qt::QueuedConnection);
+    });
+    watch.start();
+
+    browse(files.path("missing.bin"));
+
+    ASSERT_FALSE(boxText.isEmpty()) << "no message box was shown";
+    EXPECT_EQ(boxText, QStringLiteral("2 - No such file or directory"));
+    EXPECT_TRUE(modalToWindow);
+    EXPECT_NEAR(boxCentre.x(), form->geometry().center().x(), 2);
+    EXPECT_NEAR(boxCentre.y(), form->geometry().center().y(), 2);
+    EXPECT_TRUE(form->txtVerify->Text().isEmpty());
 }

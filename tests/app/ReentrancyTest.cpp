@@ -1,5 +1,7 @@
 #include "AppFixture.h"
 
+#include "AniGif.h"
+#include "CheckBox.h"
 #include "DoEvents.h"
 #include "OleColor.h"
 #include "TextBox.h"
@@ -10,23 +12,25 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <map>
 
 namespace {
 
-// An engine yield that runs the given action once, at the given block, then
-// pumps events as the host's yield would.
+// An engine yield that runs the action scripted for a block (counted over
+// every checksum, nested ones included), then pumps events as the host's
+// yield would.
 struct YieldScript {
     int block = 0;
-    int atBlock = 2;
-    std::function<void()> action;
+    std::map<int, std::function<void()>> actions;
 };
 
 void scriptedYield(void* context)
 {
     auto* s = static_cast<YieldScript*>(context);
-    if (++s->block == s->atBlock && s->action) {
-        auto action = std::move(s->action);
-        s->action = nullptr;
+    const auto it = s->actions.find(++s->block);
+    if (it != s->actions.end()) {
+        auto action = std::move(it->second);
+        s->actions.erase(it);
         action();
     }
     DoEvents();
@@ -39,74 +43,179 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        big = patternBytes(64 * 1024, 7);
-        small = patternBytes(3000, 8);
+        big = patternBytes(64 * 1024, 7);  // 32 blocks
+        small = patternBytes(3000, 8);     // 2 blocks
+        other = patternBytes(5000, 9);     // 3 blocks
         pathBig = files.write("big.bin", big);
         pathSmall = files.write("small.bin", small);
+        pathOther = files.write("other.bin", other);
         startWith(QString());
         setYieldHook(&scriptedYield, &script);
         QObject::connect(form->txtVerify, &TextBox::Change, [this] { verifyHistory << form->txtVerify->Text(); });
+        QObject::connect(form->txtCompareFile, &TextBox::Change,
+                         [this] { compareHistory << form->txtCompareFile->Text(); });
     }
     void TearDown() override
     {
         removeYieldHook();
         AppFixture::TearDown();
     }
-    // The fake dialog: as the person would, click a button while a block of
-    // the running checksum yields.
-    void clickDuringYield(VistaButton* button)
+    static void click(VistaButton* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(20, 10)); }
+    // As the person would: click a button while the given block yields.
+    void clickDuringYield(int block, VistaButton* button)
     {
-        script.action = [button] { QTimer::singleShot(0, button, [button] {
-                                       QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(20, 10));
-                                   }); };
+        script.actions[block] = [button] { QTimer::singleShot(0, button, [button] { click(button); }); };
+    }
+    QStringList checksumsIn(const QStringList& history) const
+    {
+        return history.filter(QRegularExpression("^[0-9a-f]{8}$"));
     }
 
-    QByteArray big, small;
-    QString pathBig, pathSmall;
+    QByteArray big, small, other;
+    QString pathBig, pathSmall, pathOther;
     YieldScript script;
-    QStringList verifyHistory;
+    QStringList verifyHistory, compareHistory;
 };
 
-TEST_F(Reentrancy, NestedBrowseFinishesFirstThenTheOuterOne)
+TEST_F(Reentrancy, BrowseOvertakenByANewerBrowseWritesNothing)
 {
+    const QString smallCrc = referenceCrcText(small).toLower();
+    form->txtClipboard->setText(smallCrc);
     fakes.chooser->answers << pathBig << pathSmall;
-    clickDuringYield(form->cmdBrowse);
+    clickDuringYield(2, form->cmdBrowse);
 
-    QTest::mouseClick(form->cmdBrowse, Qt::LeftButton, {}, QPoint(20, 10));
+    click(form->cmdBrowse);
 
-    // Both checksums finished with their own result, inner first.
-    const QStringList results = verifyHistory.filter(QRegularExpression("^[0-9a-f]{8}$"));
-    ASSERT_EQ(results.size(), 2) << verifyHistory.join(',').toStdString();
-    EXPECT_EQ(results[0], referenceCrcText(small).toLower());
-    EXPECT_EQ(results[1], referenceCrcText(big).toLower());
-    // The boxes show what the last finished step wrote.
+    // Only the newer checksum was ever written, beside its own path.
+    EXPECT_EQ(checksumsIn(verifyHistory), QStringList{smallCrc});
     EXPECT_EQ(form->txtMD5File->Text(), pathSmall);
-    EXPECT_EQ(form->txtVerify->Text(), referenceCrcText(big).toLower());
+    EXPECT_EQ(form->txtVerify->Text(), smallCrc);
+    EXPECT_EQ(clipboardColor(), OleColor::Green);
     EXPECT_TRUE(form->cmdCompare->Enabled());
+    EXPECT_FALSE(form->AniGif2->isVisible());
+    EXPECT_EQ(form->runningChecksums(), 0);
     EXPECT_TRUE(fakes.messages->shown.isEmpty());
 }
 
-TEST_F(Reentrancy, ClearAndCaseSwitchDuringAChecksum)
+TEST_F(Reentrancy, CompareOvertakenByANewerCompareWritesNothing)
+{
+    fakes.chooser->answers << pathSmall;
+    form->cmdBrowse_Click();
+    const QString smallCrc = referenceCrcText(small).toLower();
+    ASSERT_EQ(form->txtVerify->Text(), smallCrc);
+    script.block = 0;
+    compareHistory.clear();
+    fakes.chooser->answers << pathBig << pathSmall;
+    clickDuringYield(2, form->cmdCompare);
+
+    click(form->cmdCompare);
+
+    EXPECT_EQ(checksumsIn(compareHistory), QStringList{smallCrc});
+    EXPECT_EQ(form->txtComparePath->Text(), pathSmall);
+    EXPECT_EQ(form->txtCompareFile->Text(), smallCrc);
+    EXPECT_EQ(compareColor(), OleColor::Green);
+    EXPECT_FALSE(form->AniGif2->isVisible());
+    EXPECT_EQ(form->runningChecksums(), 0);
+}
+
+// A nested Compare is no newer Browse: both finish, each in its own row, and
+// the animation stays up until the outer Browse has ended.
+TEST_F(Reentrancy, NestedCompareDoesNotOvertakeTheBrowse)
+{
+    fakes.chooser->answers << pathBig << pathOther;
+    form->cmdCompare->setEnabledFlag(true);
+    clickDuringYield(2, form->cmdCompare);
+    // The Compare's three blocks are 3 to 5; by block 8 it has ended.
+    bool visibleAfterNestedEnded = false;
+    int runningThen = -1;
+    QString compareThen;
+    script.actions[8] = [&] {
+        visibleAfterNestedEnded = form->AniGif2->isVisible();
+        runningThen = form->runningChecksums();
+        compareThen = form->txtCompareFile->Text();
+    };
+
+    click(form->cmdBrowse);
+
+    EXPECT_EQ(compareThen, referenceCrcText(other).toLower());
+    EXPECT_EQ(runningThen, 1);
+    EXPECT_TRUE(visibleAfterNestedEnded);
+    EXPECT_EQ(form->txtVerify->Text(), referenceCrcText(big).toLower());
+    EXPECT_EQ(form->txtMD5File->Text(), pathBig);
+    EXPECT_EQ(compareColor(), OleColor::Red);
+    EXPECT_FALSE(form->AniGif2->isVisible());
+}
+
+// A Browse cancelled in the middle of another changes no path: the running
+// checksum still belongs to the path on screen and is written.
+TEST_F(Reentrancy, CancelledNestedBrowseLeavesTheRunningOneAndTheAnimation)
+{
+    fakes.chooser->answers << pathBig << QString();
+    clickDuringYield(2, form->cmdBrowse);
+    bool visibleAfterCancel = false;
+    script.actions[4] = [&] { visibleAfterCancel = form->AniGif2->isVisible(); };
+
+    click(form->cmdBrowse);
+
+    EXPECT_TRUE(visibleAfterCancel);
+    EXPECT_EQ(form->txtMD5File->Text(), pathBig);
+    EXPECT_EQ(form->txtVerify->Text(), referenceCrcText(big).toLower());
+    EXPECT_FALSE(form->AniGif2->isVisible());
+}
+
+struct ClearCase {
+    const char* name;
+    bool duringCompare;  // else during a Browse
+};
+
+inline void PrintTo(const ClearCase& c, std::ostream* os) { *os << c.name; }
+
+class ClearDuringChecksum : public Reentrancy, public ::testing::WithParamInterface<ClearCase> {};
+
+TEST_P(ClearDuringChecksum, AbandonsItAndLeavesTheStartUpState)
+{
+    if (GetParam().duringCompare) {
+        fakes.chooser->answers << pathSmall;
+        form->cmdBrowse_Click();
+        script.block = 0;
+    }
+    form->txtClipboard->setText(QStringLiteral("12345678"));
+    fakes.chooser->answers << pathBig;
+    clickDuringYield(3, form->cmdClear);
+
+    click(GetParam().duringCompare ? form->cmdCompare : form->cmdBrowse);
+
+    for (TextBox* box : {form->txtMD5File, form->txtVerify, form->txtComparePath, form->txtCompareFile,
+                         form->txtClipboard})
+        EXPECT_TRUE(box->Text().isEmpty()) << box->objectName().toStdString();
+    for (TextBox* box : {form->txtVerify, form->txtCompareFile, form->txtClipboard})
+        EXPECT_EQ(box->BackColor(), buttonFace()) << box->objectName().toStdString();
+    EXPECT_FALSE(form->cmdCompare->Enabled());
+    EXPECT_FALSE(form->AniGif2->isVisible());
+    EXPECT_EQ(form->runningChecksums(), 0);
+    // The big file was abandoned well before its 32 blocks.
+    EXPECT_LT(script.block, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Row, ClearDuringChecksum,
+                         ::testing::Values(ClearCase{"Browse", false}, ClearCase{"Compare", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Reentrancy, CaseSwitchDuringAChecksumAppliesToTheResult)
 {
     fakes.chooser->answers << pathBig;
-    script.action = [this] {
-        form->cmdClear_Click();
-        form->chkUppercase_Click();
-    };
+    script.actions[2] = [this] { form->chkUppercase->setValue(1); };
     form->cmdBrowse_Click();
-    // Clear ran in the middle; the outer Browse then stored its result.
-    EXPECT_EQ(form->txtVerify->Text(), referenceCrcText(big).toLower());
-    EXPECT_TRUE(form->txtMD5File->Text().isEmpty());
-    EXPECT_TRUE(form->cmdCompare->Enabled());
+    EXPECT_EQ(form->txtVerify->Text(), referenceCrcText(big));
 }
 
 TEST_F(Reentrancy, ExitDuringAChecksumEndsCleanly)
 {
     fakes.chooser->answers << pathBig;
-    clickDuringYield(form->cmdExit);
+    clickDuringYield(2, form->cmdExit);
     std::weak_ptr<clsCRC32> engine = form->CRCEngine;
 
-    QTest::mouseClick(form->cmdBrowse, Qt::LeftButton, {}, QPoint(20, 10));
+    click(form->cmdBrowse);
 
     EXPECT_TRUE(fakes.messages->shown.isEmpty());
     EXPECT_TRUE(engine.expired());
@@ -125,10 +234,30 @@ TEST_F(Reentrancy, ExitDuringStartUpChecksum)
     form = new frmMain;
     frmMain::instance() = form;
     script.block = 0;
-    script.action = [this] { form->cmdExit_Click(); };
+    script.actions[1] = [this] { form->cmdExit_Click(); };
     startWith(pathBig, QStringLiteral("00000000"));
     EXPECT_TRUE(fakes.messages->shown.isEmpty());
     EXPECT_TRUE(form->isUnloaded());
     flushDeletes();
     EXPECT_TRUE(form.isNull());
+}
+
+// Start-up's checksum belongs to the first row: a Browse made while it runs
+// overtakes it.
+TEST_F(Reentrancy, BrowseDuringStartUpChecksumOvertakesIt)
+{
+    delete form.data();
+    form = new frmMain;
+    frmMain::instance() = form;
+    QObject::connect(form->txtVerify, &TextBox::Change, [this] { verifyHistory << form->txtVerify->Text(); });
+    script.block = 0;
+    fakes.chooser->answers << pathSmall;
+    script.actions[2] = [this] { form->cmdBrowse_Click(); };
+
+    startWith(pathBig);
+
+    EXPECT_EQ(checksumsIn(verifyHistory), QStringList{referenceCrcText(small).toLower()});
+    EXPECT_EQ(form->txtMD5File->Text(), pathSmall);
+    EXPECT_EQ(form->txtVerify->Text(), referenceCrcText(small).toLower());
+    EXPECT_FALSE(form->AniGif2->isVisible());
 }

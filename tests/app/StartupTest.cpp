@@ -1,13 +1,18 @@
 #include "AppFixture.h"
 
 #include "AniGif.h"
+#include "App.h"
+#include "Clipboard.h"
 #include "CheckBox.h"
 #include "OleColor.h"
 #include "TextBox.h"
 #include "VistaButton.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <fstream>
+#include <vector>
 
 TEST_F(AppFixture, StartWithoutArgumentShowsEmptyWindowCentred)
 {
@@ -129,3 +134,76 @@ TEST_F(AppFixture, ClosingFromTitleBarRunsOnlyUnload)
     flushDeletes();
     EXPECT_TRUE(form.isNull());
 }
+
+// The arguments as the program received them, before the toolkit could take
+// any away, become the argument text joined by single spaces.
+struct ArgumentsCase {
+    const char* name;
+    std::vector<const char*> argv;  // argv[0] is the program
+    QByteArray command;
+};
+
+inline void PrintTo(const ArgumentsCase& c, std::ostream* os) { *os << c.name; }
+
+class StartupArguments : public ::testing::TestWithParam<ArgumentsCase> {
+protected:
+    void TearDown() override { App::setCommand(QString()); }
+};
+
+TEST_P(StartupArguments, BecomeTheCommandUnchanged)
+{
+    std::vector<const char*> argv = GetParam().argv;
+    App::setArguments(int(argv.size()), argv.data());
+    EXPECT_EQ(App::CommandBytes(), GetParam().command);
+    EXPECT_EQ(App::Command(), QString::fromUtf8(GetParam().command));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Argv, StartupArguments,
+    ::testing::Values(ArgumentsCase{"None", {"velko-crc32"}, QByteArray()},
+                      ArgumentsCase{"ToolkitOptionReverse", {"velko-crc32", "-reverse"}, "-reverse"},
+                      ArgumentsCase{"ToolkitOptionStyle", {"velko-crc32", "-style", "fusion"}, "-style fusion"},
+                      ArgumentsCase{"SpacesKept", {"velko-crc32", "/tmp/a b", " c"}, "/tmp/a b  c"},
+                      ArgumentsCase{"QuotesKept", {"velko-crc32", "\"/tmp/x\""}, "\"/tmp/x\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A name that is not valid UTF-8 shows as the text its bytes make, and the
+// file read is the one those exact bytes name.
+struct RawNameCase {
+    const char* name;
+    QByteArray fileName;
+};
+
+inline void PrintTo(const RawNameCase& c, std::ostream* os) { *os << c.name; }
+
+class StartupRawName : public AppFixture, public ::testing::WithParamInterface<RawNameCase> {};
+
+TEST_P(StartupRawName, ReadsTheFileTheArgumentBytesName)
+{
+    const QByteArray bytes = patternBytes(4097, 5);
+    const QByteArray rawPath = QFile::encodeName(files.path(QString())) + '/' + GetParam().fileName;
+    {
+        std::ofstream out(rawPath.toStdString(), std::ios::binary);
+        ASSERT_TRUE(out.good());
+        out.write(bytes.constData(), bytes.size());
+    }
+    std::vector<const char*> argv = {"velko-crc32", rawPath.constData()};
+    App::setArguments(int(argv.size()), argv.data());
+    Clipboard::SetText(QString());
+
+    form->Form_Load();
+
+    EXPECT_TRUE(fakes.messages->shown.isEmpty())
+        << (fakes.messages->shown.isEmpty() ? "" : fakes.messages->shown[0].text.toStdString());
+    EXPECT_EQ(form->txtMD5File->Text(), QFile::decodeName(rawPath));
+    EXPECT_EQ(form->txtVerify->Text(), referenceCrcText(bytes).toLower());
+    EXPECT_TRUE(form->cmdCompare->Enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, StartupRawName,
+    ::testing::Values(RawNameCase{"ByteFF", QByteArray("\xff.bin")},
+                      RawNameCase{"Latin1", QByteArray("caf\xe9.bin")},
+                      RawNameCase{"TruncatedSequence", QByteArray("a\xc3")},
+                      RawNameCase{"Utf8", QByteArray("caf\xc3\xa9.bin")}),
+    [](const auto& info) { return std::string(info.param.name); });

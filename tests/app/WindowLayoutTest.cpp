@@ -4,6 +4,10 @@
 #include "TextBox.h"
 #include "VistaButton.h"
 
+#include <QColor>
+#include <QHash>
+#include <QImage>
+
 TEST_F(AppFixture, MainWindowControlsSitWhereTheDefinitionPutsThem)
 {
     struct Expect {
@@ -62,3 +66,28 @@ TEST_F(AppFixture, ResizingScalesControlsAndRestores)
     EXPECT_NEAR(form->txtVerify->font().pointSizeF(), 12.0, 0.01);
 }
 
+
+// The upper-case switch sits on the white picture; its ground is its own
+// white back colour, not the grey of a button face.
+TEST_F(AppFixture, UpperCaseSwitchPaintsItsWhiteBackColour)
+{
+    startWith(QString());
+    QWidget* chk = form->Control("chkUppercase");
+    ASSERT_NE(chk, nullptr);
+    const QImage shot =
+        form->grab(QRect(chk->mapTo(form.data(), QPoint(0, 0)), chk->size())).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shot.size(), chk->size() * shot.devicePixelRatio());
+
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            ++counts[shot.pixel(x, y) | 0xFF000000u];
+    QRgb dominant = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(dominant))
+            dominant = it.key();
+    EXPECT_EQ(QColor(dominant).name().toStdString(), "#ffffff");
+    for (const QPoint corner : {QPoint(0, 0), QPoint(shot.width() - 1, 0), QPoint(shot.width() - 1, shot.height() - 1),
+                                QPoint(0, shot.height() - 1)})
+        EXPECT_EQ(QColor(shot.pixel(corner)).name().toStdString(), "#ffffff") << corner.x() << "," << corner.y();
+}

@@ -1,8 +1,8 @@
 #include "Fakes.h"
 
-int FakeMessageBox::show(const QString& text, int style, const QString& title)
+int FakeMessageBox::show(QWidget* owner, const QString& text, int style, const QString& title)
 {
-    shown.append({text, style, title});
+    shown.append({text, style, title, owner});
     return 1;
 }
 

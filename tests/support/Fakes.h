@@ -19,8 +19,9 @@ public:
         QString text;
         int style;
         QString title;
+        QPointer<QWidget> owner;
     };
-    int show(const QString& text, int style, const QString& title) override;
+    int show(QWidget* owner, const QString& text, int style, const QString& title) override;
     QList<Shown> shown;
 };
 
