@@ -5,7 +5,7 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev libxkbcommon-dev
   libgtest-dev libgmock-dev
-  xvfb xauth
+  xvfb xauth xdotool
   fonts-liberation2 fonts-open-sans fonts-dejavu-core
 )
 missing=()

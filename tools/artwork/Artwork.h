@@ -15,6 +15,8 @@ bool writeBackground(const QString &dir);
 bool writeIcons(const QString &dir);
 bool writeGlyphs(const QString &dir);
 bool writeBusyGif(const QString &dir);
+// Banners, product box and window icon of the products window.
+bool writeProductsArtwork(const QString &dir);
 
 // Reads busy.gif back and prints what the decoder sees.
 bool checkBusyGif(const QString &dir);

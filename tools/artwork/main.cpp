@@ -27,6 +27,7 @@ int main(int argc, char **argv)
         && artwork::writeIcons(dir)
         && artwork::writeGlyphs(dir)
         && artwork::writeBusyGif(dir)
+        && artwork::writeProductsArtwork(dir)
         && artwork::checkBusyGif(dir);
     return ok ? 0 : 1;
 }
