@@ -88,6 +88,11 @@ TEST_F(ProductsWindow, WindowSettings)
     const QList<QSize> iconSizes = window->windowIcon().availableSizes();
     EXPECT_TRUE(iconSizes.contains(QSize(16, 16)));
     EXPECT_TRUE(iconSizes.contains(QSize(32, 32)));
+    for (const char* file : {":/velko/products-icon-16.png", ":/velko/products-icon-32.png"}) {
+        const QImage icon(QString::fromLatin1(file));
+        EXPECT_EQ(icon.format(), QImage::Format_Indexed8) << file;
+        EXPECT_LE(icon.colorCount(), 16) << file;
+    }
     // Centred on the screen.
     const QRect screen = window->screen()->availableGeometry();
     EXPECT_LE(std::abs(window->x() - screen.x() - (screen.width() - window->width()) / 2), 1);
@@ -143,6 +148,7 @@ TEST_F(ProductsWindow, PicturesAndTexts)
 
     EXPECT_EQ(p.lblProducts->text(), QStringLiteral("Other products by Norvale LLC."));
     EXPECT_TRUE(p.lblProducts->alignment() & Qt::AlignHCenter);
+    EXPECT_EQ(p.lblProducts->font(), window->font());
     EXPECT_TRUE(p.lblProducts->autoFillBackground());
     EXPECT_EQ(p.lblProducts->palette().color(QPalette::Window), QColor(255, 255, 255));
 
