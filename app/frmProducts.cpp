@@ -118,6 +118,8 @@ void frmProducts::load()
 
     window->onBareMouseMove = [this] { Form_MouseMove(); };
     connect(window, &Form::unloaded, this, [this, window] {
+        // The window lingers until its handlers return; it no longer reports.
+        window->onBareMouseMove = nullptr;
         if (window_ == window)
             forgetControls();
     });

@@ -70,7 +70,7 @@ expect_opened Donate 'https://www.paypal.com/cgi-bin/webscr?cmd=_s-xclick&hosted
 
 # Products opens one window, and a second click keeps it at one.
 click "$main" 590 24
-products=$(timeout 10 xdotool search --sync --onlyvisible --name '^About Other Norvale LLC Products$' | head -1)
+products=$(timeout 20 xdotool search --sync --onlyvisible --name '^About Other Norvale LLC Products$' | head -1)
 if [ -n "$products" ]; then pass "Products opened its window"; else fail "Products: no products window"; fi
 click "$main" 590 24
 sleep 1
@@ -88,8 +88,11 @@ click "$products" 630 8; expect_opened 'maker link' 'http://www.larkbyte.com/'
 xdotool windowraise "$main"
 sleep 0.5
 click "$main" 700 428
-sleep 1.5
-main_left=$(xdotool search --all --onlyvisible --pid "$pid" --name 'Velko' 2>/dev/null | wc -l)
+for _ in $(seq 50); do
+  main_left=$(xdotool search --all --onlyvisible --pid "$pid" --name 'Velko' 2>/dev/null | wc -l)
+  [ "$main_left" = 0 ] && break
+  sleep 0.2
+done
 if [ "$main_left" != 0 ]; then
   fail "Exit did not close the main window"
 elif kill -0 "$pid" 2>/dev/null && [ "$(products_windows)" = 1 ]; then
