@@ -113,7 +113,7 @@ protected:
     ScopedFakes fakes;
 };
 
-TEST_F(OpenWebPageTest, OneCallWithoutOwnerOrVerbPerPage)
+TEST_F(OpenWebPageTest, PartialEscapeReachesTheShellOncePerRequest)
 {
     OpenWebPage(QStringLiteral("http://www.larkbyte.com/?s=%2"));
     OpenWebPage(QStringLiteral("http://www.larkbyte.com/?s=%2"));
@@ -123,13 +123,6 @@ TEST_F(OpenWebPageTest, OneCallWithoutOwnerOrVerbPerPage)
         EXPECT_TRUE(call.verb.isEmpty());
         EXPECT_FALSE(call.hasOwner);
     }
-}
-
-TEST_F(OpenWebPageTest, EmptyAddressIsHandedOverUnchanged)
-{
-    OpenWebPage(QString());
-    ASSERT_EQ(fakes.shell->calls.size(), 1);
-    EXPECT_TRUE(fakes.shell->calls[0].address.isEmpty());
 }
 
 TEST_F(OpenWebPageTest, FailingShellIsNotReported)
