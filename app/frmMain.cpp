@@ -8,15 +8,20 @@
 #include "DoEvents.h"
 #include "FileCrc32.h"
 #include "FormLoader.h"
+#include "Label.h"
 #include "MsgBox.h"
 #include "OleColor.h"
 #include "PictureBox.h"
+#include "Shell.h"
 #include "StepGuard.h"
 #include "TextBox.h"
 #include "VistaButton.h"
+#include "WebAddresses.h"
 #include "clsCRC32.h"
+#include "frmProducts.h"
 
 #include <QFile>
+#include <QMouseEvent>
 #include <optional>
 
 namespace {
@@ -104,6 +109,7 @@ frmMain::frmMain(QWidget* parent) : Form(parent), dlgMount(this)
     cbCopy->setAccessibleName(QStringLiteral("Copy checksum"));
     cbCopy2->setAccessibleName(QStringLiteral("Copy second checksum"));
     cbPaste->setAccessibleName(QStringLiteral("Paste checksum"));
+    connectLinkLabels();
 }
 
 frmMain::~frmMain() = default;
@@ -364,4 +370,129 @@ void frmMain::txtClipboard_Change()
         if (!txtVerify->Text().isEmpty())
             txtClipboard->setBackColor(resultColor(txtClipboard));
     });
+}
+
+// --- Link labels: web pages and the products window -------------------------
+
+void frmMain::connectLinkLabels()
+{
+    lblHelp = control<Label>("lblHelp");
+    lblUpdate = control<Label>("lblUpdate");
+    lblWebsite = control<Label>("lblWebsite");
+    lblDonate = control<Label>("lblDonate");
+    lblProducts = control<Label>("lblProducts");
+    // The window reports moves over its bare client area too.
+    setMouseTracking(true);
+
+    connect(lblHelp, &Label::Click, this, &frmMain::lblHelp_Click);
+    connect(lblUpdate, &Label::Click, this, &frmMain::lblUpdate_Click);
+    connect(lblWebsite, &Label::Click, this, &frmMain::lblWebsite_Click);
+    connect(lblDonate, &Label::Click, this, &frmMain::lblDonate_Click);
+    connect(lblProducts, &Label::Click, this, &frmMain::lblProducts_Click);
+    connect(lblHelp, &Label::MouseMove, this, &frmMain::lblHelp_MouseMove);
+    connect(lblWebsite, &Label::MouseMove, this, &frmMain::lblWebsite_MouseMove);
+    connect(lblDonate, &Label::MouseMove, this, &frmMain::lblDonate_MouseMove);
+    connect(lblProducts, &Label::MouseMove, this, &frmMain::lblProducts_MouseMove);
+    connect(lblUpdate, &Label::MouseMove, this, &frmMain::lblUpdate_MouseMove);
+    // Picture1 also passes on moves that a control inside it let through;
+    // only those over its own bare surface are its MouseMove.
+    connect(Picture1, &PictureBox::MouseMove, this, [this](int, int, double x, double y) {
+        if (!Picture1->childAt(QPointF(x, y).toPoint()))
+            Picture1_MouseMove();
+    });
+}
+
+void frmMain::mouseMoveEvent(QMouseEvent* event)
+{
+    Form::mouseMoveEvent(event);
+    // Moves passed up from a control under the pointer are not the window's.
+    if (!childAt(event->position().toPoint()))
+        Form_MouseMove();
+}
+
+void frmMain::setLinkWeights(LinkWeight help, LinkWeight website, LinkWeight donate, LinkWeight products,
+                             LinkWeight update)
+{
+    HandlerScope scope(this);
+    HandlerSteps steps([this] { return !isUnloaded(); });
+    const std::pair<Label* frmMain::*, LinkWeight> rows[] = {
+        {&frmMain::lblHelp, help},         {&frmMain::lblWebsite, website}, {&frmMain::lblDonate, donate},
+        {&frmMain::lblProducts, products}, {&frmMain::lblUpdate, update},
+    };
+    for (const auto& row : rows)
+        if (row.second != LinkWeight::Unchanged)
+            steps([&] { (this->*row.first)->setFontBold(row.second == LinkWeight::Bold); });
+}
+
+void frmMain::lblHelp_MouseMove()
+{
+    using enum LinkWeight;
+    setLinkWeights(Bold, Normal, Normal, Normal, Normal);
+}
+
+void frmMain::lblWebsite_MouseMove()
+{
+    // Update keeps its weight: a fast move from Update leaves both bold.
+    using enum LinkWeight;
+    setLinkWeights(Normal, Bold, Normal, Normal, Unchanged);
+}
+
+void frmMain::lblDonate_MouseMove()
+{
+    using enum LinkWeight;
+    setLinkWeights(Normal, Normal, Bold, Normal, Normal);
+}
+
+void frmMain::lblProducts_MouseMove()
+{
+    using enum LinkWeight;
+    setLinkWeights(Normal, Normal, Normal, Bold, Normal);
+}
+
+void frmMain::lblUpdate_MouseMove()
+{
+    using enum LinkWeight;
+    setLinkWeights(Normal, Normal, Normal, Normal, Bold);
+}
+
+void frmMain::Picture1_MouseMove()
+{
+    using enum LinkWeight;
+    setLinkWeights(Normal, Normal, Normal, Normal, Normal);
+}
+
+void frmMain::Form_MouseMove()
+{
+    using enum LinkWeight;
+    setLinkWeights(Normal, Normal, Normal, Normal, Unchanged);
+}
+
+void frmMain::lblHelp_Click()
+{
+    HandlerScope scope(this);
+    runSteps([&] { OpenWebPage(webAddresses().helpPage); });
+}
+
+void frmMain::lblUpdate_Click()
+{
+    HandlerScope scope(this);
+    runSteps([&] { OpenWebPage(webAddresses().downloadPage); });
+}
+
+void frmMain::lblWebsite_Click()
+{
+    HandlerScope scope(this);
+    runSteps([&] { OpenWebPage(webAddresses().homePage); });
+}
+
+void frmMain::lblDonate_Click()
+{
+    HandlerScope scope(this);
+    runSteps([&] { OpenWebPage(webAddresses().donationPage()); });
+}
+
+void frmMain::lblProducts_Click()
+{
+    HandlerScope scope(this);
+    runSteps([&] { frmProducts::Default().Show(); });
 }

@@ -70,8 +70,29 @@ public:
     AniGif* AniGif2 = nullptr;
     PictureBox* Picture1 = nullptr;
 
+    // --- Link labels: web pages and the products window ---------------------
+    void lblHelp_Click();
+    void lblUpdate_Click();
+    void lblWebsite_Click();
+    void lblDonate_Click();
+    void lblProducts_Click();
+    void lblHelp_MouseMove();
+    void lblWebsite_MouseMove();
+    void lblDonate_MouseMove();
+    void lblProducts_MouseMove();
+    void lblUpdate_MouseMove();
+    void Picture1_MouseMove();
+    void Form_MouseMove();
+
+    Label* lblHelp = nullptr;
+    Label* lblUpdate = nullptr;
+    Label* lblWebsite = nullptr;
+    Label* lblDonate = nullptr;
+    Label* lblProducts = nullptr;
+
 protected:
     void Form_Unload(int& cancel) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     // Each row (first file, second file) counts the checksums started for it;
@@ -92,6 +113,12 @@ private:
     // to the person unless the checksum was abandoned first.
     Checksum checksumFile(const QByteArray& nativePath, RowTicket ticket);
     bool stillCurrent(RowTicket ticket) const;
+    enum class LinkWeight { Bold, Normal, Unchanged };
+    void connectLinkLabels();
+    // Sets the five links' weights in the order Help, Website, Donate,
+    // Products, Update.
+    void setLinkWeights(LinkWeight help, LinkWeight website, LinkWeight donate, LinkWeight products,
+                        LinkWeight update);
 
     void attachShadow();
     void compareClipboardWithVerify();

@@ -72,6 +72,8 @@ QWidget* createBuiltIn(const QString& kind, QWidget* container, const QJsonObjec
         auto* l = new Label(container);
         if (c.contains("foreColor"))
             l->setForeColor(colorFrom(c.value("foreColor")));
+        if (c.value("backStyle").toString() == "opaque")
+            l->setOpaqueBackground(colorFrom(c.value("backColor")));
         if (c.value("alignment").toString() == "center")
             l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         else

@@ -36,6 +36,14 @@ void Label::setForeColor(std::uint32_t oleColor)
     setPalette(pal);
 }
 
+void Label::setOpaqueBackground(std::uint32_t oleColor)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, OleColor::toQColor(oleColor));
+    setPalette(pal);
+    setAutoFillBackground(true);
+}
+
 void Label::fitToText()
 {
     if (!autoSize_)
@@ -59,6 +67,8 @@ void Label::mouseMoveEvent(QMouseEvent* event)
     if (event->buttons() & Qt::RightButton) button |= 2;
     if (event->buttons() & Qt::MiddleButton) button |= 4;
     emit MouseMove(button, 0, event->position().x(), event->position().y());
+    // The move was the label's: the control beneath must not see it as its own.
+    event->accept();
 }
 
 void Label::changeEvent(QEvent* event)

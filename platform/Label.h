@@ -17,6 +17,8 @@ public:
     void setFontBold(bool bold);
 
     void setForeColor(std::uint32_t oleColor);
+    // Fills the label with a colour instead of showing what lies beneath.
+    void setOpaqueBackground(std::uint32_t oleColor);
 
     // With AutoSize, takes the size of the text in the present font.
     void fitToText();

@@ -20,6 +20,8 @@ bool writeDesktopIcons(const QString &dir);
 // The share strip (checked after writing) and its hand cursor.
 bool writeShareStrip(const QString &dir);
 bool writeHandCursor(const QString &dir);
+// Banners, product box and window icon of the products window.
+bool writeProductsArtwork(const QString &dir);
 
 // Reads busy.gif back and prints what the decoder sees.
 bool checkBusyGif(const QString &dir);

@@ -27,6 +27,7 @@ int main(int argc, char **argv)
         && artwork::writeIcons(dir)
         && artwork::writeGlyphs(dir)
         && artwork::writeBusyGif(dir)
+        && artwork::writeProductsArtwork(dir)
         && artwork::checkBusyGif(dir)
         && artwork::writeShareStrip(dir)
         && artwork::writeHandCursor(dir);

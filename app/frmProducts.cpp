@@ -1,0 +1,206 @@
+#include "frmProducts.h"
+
+#include "Form.h"
+#include "FormLoader.h"
+#include "Label.h"
+#include "PictureBox.h"
+#include "Shell.h"
+#include "StepGuard.h"
+#include "VistaButton.h"
+#include "WebAddresses.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <functional>
+#include <optional>
+
+namespace {
+
+// The products window's own surface: its MouseMove counts only where no
+// control lies under the pointer (moves over the pictures reach it from
+// them, and those have no handler of their own).
+class ProductsWindow final : public Form {
+public:
+    ProductsWindow() { setMouseTracking(true); }
+    std::function<void()> onBareMouseMove;
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        Form::mouseMoveEvent(event);
+        if (onBareMouseMove && !childAt(event->position().toPoint()))
+            onBareMouseMove();
+    }
+};
+
+std::shared_ptr<frmProducts>& defaultSlot()
+{
+    static std::shared_ptr<frmProducts> instance;
+    return instance;
+}
+
+}  // namespace
+
+frmProducts::frmProducts() = default;
+
+frmProducts::~frmProducts()
+{
+    // Never delete the window here: this may run inside one of its handlers.
+    if (window_ && !window_->isUnloaded())
+        window_->Unload();
+}
+
+frmProducts& frmProducts::Default()
+{
+    auto& slot = defaultSlot();
+    if (!slot) {
+        slot = std::make_shared<frmProducts>();
+        // The object must not outlive the application object.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, slot.get(), [] { dropDefault(); });
+    }
+    return *slot;
+}
+
+bool frmProducts::hasDefault() { return bool(defaultSlot()); }
+
+void frmProducts::dropDefault() { defaultSlot().reset(); }
+
+bool frmProducts::isLoaded() const { return window_ && !window_->isUnloaded(); }
+
+Form* frmProducts::window() const { return isLoaded() ? window_.data() : nullptr; }
+
+void frmProducts::Show()
+{
+    if (!isLoaded())
+        load();
+    if (isLoaded())
+        window_->Show();
+}
+
+void frmProducts::Unload()
+{
+    if (isLoaded())
+        window_->Unload();
+}
+
+void frmProducts::forgetControls()
+{
+    lblProducts = lblURL = lblLarkbyte = nullptr;
+    picProducts = picBannerTop = picBannerMiddle = picBannerBottom = nullptr;
+    cmdClose = nullptr;
+}
+
+void frmProducts::load()
+{
+    auto* window = new ProductsWindow;
+    try {
+        FormLoader::load(window, QStringLiteral(":/velko/forms/frmProducts.json"));
+    } catch (...) {
+        delete window;
+        throw;
+    }
+    window_ = window;
+
+    lblProducts = window->control<Label>("lblProducts");
+    lblURL = window->control<Label>("lblURL");
+    lblLarkbyte = window->control<Label>("lblLarkbyte");
+    picProducts = window->control<PictureBox>("picProducts");
+    picBannerTop = window->control<PictureBox>("picBannerTop");
+    picBannerMiddle = window->control<PictureBox>("picBannerMiddle");
+    picBannerBottom = window->control<PictureBox>("picBannerBottom");
+    cmdClose = window->control<VistaButton>("cmdClose");
+
+    // The link texts are the sites' host names, kept with the addresses.
+    lblURL->setText(hostOf(webAddresses().productSite));
+    lblURL->fitToText();
+    lblLarkbyte->setText(hostOf(webAddresses().makerSite));
+    lblLarkbyte->fitToText();
+
+    window->onBareMouseMove = [this] { Form_MouseMove(); };
+    connect(window, &Form::unloaded, this, [this, window] {
+        // The window lingers until its handlers return; it no longer reports.
+        window->onBareMouseMove = nullptr;
+        if (window_ == window)
+            forgetControls();
+    });
+    connect(cmdClose, &VistaButton::Click, this, &frmProducts::cmdClose_Click);
+    connect(lblURL, &Label::Click, this, &frmProducts::lblURL_Click);
+    connect(lblLarkbyte, &Label::Click, this, &frmProducts::lblLarkbyte_Click);
+    connect(lblURL, &Label::MouseMove, this, &frmProducts::lblURL_MouseMove);
+    connect(lblLarkbyte, &Label::MouseMove, this, &frmProducts::lblLarkbyte_MouseMove);
+    connect(lblProducts, &Label::MouseMove, this, &frmProducts::lblProducts_MouseMove);
+
+    Form_Load();
+}
+
+void frmProducts::attachShadow()
+{
+    // The drop shadow attaches here: a new shadow object stored in
+    // FormShadow (replacing, and so releasing, any earlier one), attached to
+    // window(), coloured blue (&H00FF0000). Until it exists the window simply
+    // has none.
+}
+
+void frmProducts::Form_Load()
+{
+    if (!isLoaded())
+        return;
+    Form::HandlerScope scope(window_);
+    runSteps([&] { attachShadow(); });
+    emit Loaded();
+}
+
+void frmProducts::cmdClose_Click()
+{
+    // Dropping the default instance below must not end this object while
+    // its handler runs.
+    const std::shared_ptr<frmProducts> self = defaultSlot().get() == this ? defaultSlot() : nullptr;
+    QPointer<Form> window = window_;
+    std::optional<Form::HandlerScope> scope;
+    if (window)
+        scope.emplace(window);
+    FormShadow.reset();
+    Unload();
+    if (defaultSlot().get() == this)
+        dropDefault();
+}
+
+void frmProducts::lblURL_Click()
+{
+    runSteps([&] { OpenWebPage(webAddresses().productSite); });
+}
+
+void frmProducts::lblLarkbyte_Click()
+{
+    runSteps([&] { OpenWebPage(webAddresses().makerSite); });
+}
+
+// Unlike the main window's links, a link here does not reset the other one.
+// A move still queued for a window that has just unloaded changes nothing.
+void frmProducts::lblURL_MouseMove()
+{
+    if (isLoaded())
+        lblURL->setFontBold(true);
+}
+
+void frmProducts::lblLarkbyte_MouseMove()
+{
+    if (isLoaded())
+        lblLarkbyte->setFontBold(true);
+}
+
+void frmProducts::lblProducts_MouseMove()
+{
+    if (!isLoaded())
+        return;
+    lblURL->setFontBold(false);
+    lblLarkbyte->setFontBold(false);
+}
+
+void frmProducts::Form_MouseMove()
+{
+    if (!isLoaded())
+        return;
+    lblURL->setFontBold(false);
+    lblLarkbyte->setFontBold(false);
+}

@@ -1,0 +1,255 @@
+// The main window's five link labels: bold under the pointer as the hover
+// rules say, a web page or the products window on a click.
+#include "AppFixture.h"
+
+#include "Form.h"
+#include "Label.h"
+#include "PictureBox.h"
+#include "TextBox.h"
+#include "VistaButton.h"
+#include "WebAddresses.h"
+#include "frmProducts.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace {
+
+class LinkLabels : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        // Start with the pointer off every control.
+        QTest::mouseMove(form->Picture1, kBare);
+    }
+
+    void TearDown() override
+    {
+        frmProducts::dropDefault();
+        AppFixture::TearDown();
+    }
+
+    // Help, Website, Donate, Products, Update: 'B' bold, 'N' normal.
+    QString weights() const
+    {
+        QString out;
+        for (const Label* l : links())
+            out += l->FontBold() ? QLatin1Char('B') : QLatin1Char('N');
+        return out;
+    }
+
+    QList<Label*> links() const
+    {
+        return {form->lblHelp, form->lblWebsite, form->lblDonate, form->lblProducts, form->lblUpdate};
+    }
+
+    Label* link(const QString& name) const { return form->control<Label>(name); }
+
+    void setAll(bool bold)
+    {
+        for (Label* l : links())
+            l->setFontBold(bold);
+    }
+
+    // Moves the pointer over a control, or over the bare background.
+    void moveOver(const QString& name)
+    {
+        if (name == QLatin1String("Picture1")) {
+            QTest::mouseMove(form->Picture1, kBare);
+        } else if (name == QLatin1String("window")) {
+            // The background picture covers the whole client area at any
+            // size, so the window's own move can only be raised directly.
+            form->Form_MouseMove();
+        } else {
+            QWidget* w = form->Control(name);
+            ASSERT_NE(w, nullptr) << name.toStdString();
+            QTest::mouseMove(w, w->rect().center());
+        }
+    }
+
+    // A point of the background picture with no control on it.
+    static constexpr QPoint kBare{300, 5};
+};
+
+struct HoverRow {
+    const char* over;
+    const char* fromNormal;  // weights after the move when all were normal
+    const char* fromBold;    // ... when all were bold
+};
+
+// Order: Help, Website, Donate, Products, Update. A dash in the rules keeps
+// the label as it was, which shows as the difference between the columns.
+const HoverRow kHoverRows[] = {
+    {"lblHelp", "BNNNN", "BNNNN"},     {"lblWebsite", "NBNNN", "NBNNB"}, {"lblDonate", "NNBNN", "NNBNN"},
+    {"lblProducts", "NNNBN", "NNNBN"}, {"lblUpdate", "NNNNB", "NNNNB"},  {"Picture1", "NNNNN", "NNNNN"},
+    {"window", "NNNNN", "NNNNB"},      {"lblTitle", "NNNNN", "BBBBB"},   {"txtVerify", "NNNNN", "BBBBB"},
+    {"cmdBrowse", "NNNNN", "BBBBB"},   {"lblCopyright", "NNNNN", "BBBBB"},
+};
+
+void PrintTo(const HoverRow& r, std::ostream* os) { *os << r.over; }
+
+class HoverRules : public LinkLabels, public ::testing::WithParamInterface<HoverRow> {};
+
+TEST_P(HoverRules, MoveSetsTheWeights)
+{
+    const HoverRow row = GetParam();
+    setAll(false);
+    moveOver(QString::fromLatin1(row.over));
+    EXPECT_EQ(weights(), QString::fromLatin1(row.fromNormal));
+
+    QTest::mouseMove(form->Picture1, kBare + QPoint(1, 0));
+    setAll(true);
+    moveOver(QString::fromLatin1(row.over));
+    EXPECT_EQ(weights(), QString::fromLatin1(row.fromBold));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HoverRules, ::testing::ValuesIn(kHoverRows),
+                         [](const auto& info) { return std::string(info.param.over); });
+
+TEST_F(LinkLabels, FastMoveFromUpdateToWebsiteLeavesBothBold)
+{
+    moveOver(QStringLiteral("lblUpdate"));
+    moveOver(QStringLiteral("lblWebsite"));
+    EXPECT_EQ(weights(), QStringLiteral("NBNNB"));
+    moveOver(QStringLiteral("lblHelp"));
+    EXPECT_EQ(weights(), QStringLiteral("BNNNN"));
+
+    moveOver(QStringLiteral("lblUpdate"));
+    moveOver(QStringLiteral("lblWebsite"));
+    moveOver(QStringLiteral("Picture1"));
+    EXPECT_EQ(weights(), QStringLiteral("NNNNN"));
+}
+
+TEST_F(LinkLabels, HelpToDonateMovesTheHighlight)
+{
+    moveOver(QStringLiteral("lblHelp"));
+    EXPECT_EQ(weights(), QStringLiteral("BNNNN"));
+    moveOver(QStringLiteral("lblDonate"));
+    EXPECT_EQ(weights(), QStringLiteral("NNBNN"));
+}
+
+TEST_F(LinkLabels, BoldLabelGrowsToTheRightAndShrinksBack)
+{
+    for (Label* l : links()) {
+        const QRect normal = l->geometry();
+        l->setFontBold(true);
+        EXPECT_EQ(l->pos(), normal.topLeft()) << l->objectName().toStdString();
+        EXPECT_GT(l->width(), normal.width()) << l->objectName().toStdString();
+        EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text()));
+        l->setFontBold(false);
+        EXPECT_EQ(l->geometry(), normal) << l->objectName().toStdString();
+    }
+}
+
+TEST_F(LinkLabels, LabelsFitTheirText)
+{
+    for (Label* l : links()) {
+        EXPECT_TRUE(l->AutoSize());
+        EXPECT_EQ(l->size(), l->sizeHint()) << l->objectName().toStdString();
+    }
+}
+
+TEST_F(LinkLabels, PointerKeepsItsShapeOverTheLinks)
+{
+    for (Label* l : links()) {
+        EXPECT_FALSE(l->testAttribute(Qt::WA_SetCursor)) << l->objectName().toStdString();
+        EXPECT_EQ(l->cursor().shape(), Qt::ArrowCursor);
+    }
+}
+
+struct ClickRow {
+    const char* label;
+    QString WebAddresses::*page;  // nullptr: the donation page
+};
+
+const ClickRow kClickRows[] = {
+    {"lblHelp", &WebAddresses::helpPage},
+    {"lblUpdate", &WebAddresses::downloadPage},
+    {"lblWebsite", &WebAddresses::homePage},
+    {"lblDonate", nullptr},
+};
+
+void PrintTo(const ClickRow& r, std::ostream* os) { *os << r.label; }
+
+class LinkClicks : public LinkLabels, public ::testing::WithParamInterface<ClickRow> {};
+
+TEST_P(LinkClicks, EachClickOpensItsPageOnce)
+{
+    const ClickRow row = GetParam();
+    const QString expected = row.page ? webAddresses().*row.page : webAddresses().donationPage();
+    Label* l = link(QString::fromLatin1(row.label));
+    QTest::mouseClick(l, Qt::LeftButton, {}, l->rect().center());
+    ASSERT_EQ(fakes.shell->calls.size(), 1);
+    EXPECT_EQ(fakes.shell->calls[0].address, expected);
+    EXPECT_FALSE(fakes.shell->calls[0].hasOwner);
+    EXPECT_TRUE(fakes.shell->calls[0].verb.isEmpty());
+
+    QTest::mouseClick(l, Qt::LeftButton, {}, l->rect().center());
+    ASSERT_EQ(fakes.shell->calls.size(), 2);
+    EXPECT_EQ(fakes.shell->calls[1].address, expected);
+    EXPECT_FALSE(frmProducts::hasDefault());
+}
+
+INSTANTIATE_TEST_SUITE_P(Labels, LinkClicks, ::testing::ValuesIn(kClickRows),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(LinkLabels, DonationPageIsTheHostedButton)
+{
+    EXPECT_EQ(webAddresses().donationPage(),
+              QStringLiteral("https://www.paypal.com/cgi-bin/webscr?cmd=_s-xclick&hosted_button_id=") +
+                  webAddresses().donationButtonId);
+    EXPECT_FALSE(webAddresses().donationButtonId.isEmpty());
+}
+
+TEST_F(LinkLabels, WebsiteCaptionIsTheHomePageHost)
+{
+    EXPECT_EQ(form->lblWebsite->text(), hostOf(webAddresses().homePage));
+}
+
+int visibleProductsWindows()
+{
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == QLatin1String("frmProducts"))
+            ++n;
+    return n;
+}
+
+TEST_F(LinkLabels, ProductsTwiceShowsOneWindowLoadedOnce)
+{
+    QTest::mouseClick(form->lblProducts, Qt::LeftButton, {}, form->lblProducts->rect().center());
+    ASSERT_TRUE(frmProducts::hasDefault());
+    frmProducts& products = frmProducts::Default();
+    int loads = 0;
+    QObject::connect(&products, &frmProducts::Loaded, [&] { ++loads; });
+    Form* first = products.window();
+    ASSERT_NE(first, nullptr);
+
+    QTest::mouseClick(form->lblProducts, Qt::LeftButton, {}, form->lblProducts->rect().center());
+    EXPECT_EQ(&frmProducts::Default(), &products);
+    EXPECT_EQ(products.window(), first);
+    EXPECT_EQ(loads, 0);
+    EXPECT_EQ(visibleProductsWindows(), 1);
+    EXPECT_TRUE(fakes.shell->calls.isEmpty());
+    // Modeless and without an owner: the main window stays usable.
+    EXPECT_EQ(first->parentWidget(), nullptr);
+    EXPECT_FALSE(first->isModal());
+}
+
+class ThrowingShell final : public Shell {
+public:
+    void open(QWidget*, const QString&, const QString&) override { throw std::runtime_error("no browser"); }
+};
+
+TEST_F(LinkLabels, DonateWithoutABrowserShowsNothing)
+{
+    setShell(std::make_shared<ThrowingShell>());
+    EXPECT_NO_THROW(form->lblDonate_Click());
+    EXPECT_TRUE(fakes.messages->shown.isEmpty());
+    EXPECT_TRUE(form->isVisible());
+}
+
+}  // namespace

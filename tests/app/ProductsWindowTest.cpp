@@ -1,0 +1,342 @@
+// The products window: its layout, the hover rules of its two links, their
+// pages, and how the window loads, closes and comes back.
+#include "AppFixture.h"
+
+#include "AppSetup.h"
+#include "Fakes.h"
+#include "Form.h"
+#include "Label.h"
+#include "OleColor.h"
+#include "PictureBox.h"
+#include "VistaButton.h"
+#include "WebAddresses.h"
+#include "frmProducts.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QUrl>
+#include <QTest>
+
+namespace {
+
+void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+class ProductsWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static bool hostReady = false;
+        if (!hostReady) {
+            setUpHost();
+            hostReady = true;
+        }
+        frmProducts::Default().Show();
+        window = frmProducts::Default().window();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+
+    void TearDown() override
+    {
+        frmProducts::dropDefault();
+        flushDeletes();
+    }
+
+    frmProducts& products() { return frmProducts::Default(); }
+
+    // URL, Larkbyte: 'B' bold, 'N' normal.
+    QString weights()
+    {
+        QString out;
+        out += products().lblURL->FontBold() ? QLatin1Char('B') : QLatin1Char('N');
+        out += products().lblLarkbyte->FontBold() ? QLatin1Char('B') : QLatin1Char('N');
+        return out;
+    }
+
+    void moveOver(const QString& where)
+    {
+        if (where == QLatin1String("background")) {
+            // Right of the bottom banner, below the top one: no control.
+            ASSERT_EQ(window->childAt(kBare), nullptr);
+            QTest::mouseMove(window, kBare);
+        } else {
+            QWidget* w = window->Control(where);
+            ASSERT_NE(w, nullptr) << where.toStdString();
+            // The links lie on the heading strip: aim at a part of the
+            // strip they do not cover.
+            const QPoint at = where == QLatin1String("lblProducts") ? QPoint(w->width() / 2, 4) : w->rect().center();
+            QTest::mouseMove(w, at);
+        }
+    }
+
+    static constexpr QPoint kBare{803, 600};
+    QPointer<Form> window;
+};
+
+TEST_F(ProductsWindow, WindowSettings)
+{
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("About Other Norvale LLC Products"));
+    EXPECT_EQ(window->size(), QSize(805, 670));
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(window->palette().color(QPalette::Window), QColor(255, 255, 255));
+    EXPECT_EQ(window->font().family(), QStringLiteral("Segoe UI"));
+    EXPECT_DOUBLE_EQ(window->font().pointSizeF(), 12.0);
+    const QList<QSize> iconSizes = window->windowIcon().availableSizes();
+    EXPECT_TRUE(iconSizes.contains(QSize(16, 16)));
+    EXPECT_TRUE(iconSizes.contains(QSize(32, 32)));
+    for (const char* file : {":/velko/products-icon-16.png", ":/velko/products-icon-32.png"}) {
+        const QImage icon(QString::fromLatin1(file));
+        EXPECT_EQ(icon.format(), QImage::Format_Indexed8) << file;
+        EXPECT_LE(icon.colorCount(), 16) << file;
+    }
+    // Centred on the screen.
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_LE(std::abs(window->x() - screen.x() - (screen.width() - window->width()) / 2), 1);
+    EXPECT_LE(std::abs(window->y() - screen.y() - (screen.height() - window->height()) / 2), 1);
+    EXPECT_EQ(window->parentWidget(), nullptr);
+}
+
+struct ControlRow {
+    const char* name;
+    const char* container;
+    QRect pixels;      // position and, unless sized to content, size
+    bool fixedSize;    // false: sized to its text or picture
+};
+
+const ControlRow kControls[] = {
+    {"lblProducts", "frmProducts", {0, 0, 809, 33}, true},
+    {"lblURL", "frmProducts", {16, 0, 0, 0}, false},
+    {"lblLarkbyte", "frmProducts", {624, 0, 0, 0}, false},
+    {"picProducts", "frmProducts", {744, 8, 32, 32}, true},
+    {"picBannerTop", "frmProducts", {0, 32, 1033, 233}, true},
+    {"cmdClose", "picBannerTop", {664, 16, 81, 25}, true},
+    {"picBannerMiddle", "frmProducts", {0, 262, 809, 225}, true},
+    {"picBannerBottom", "frmProducts", {0, 488, 801, 201}, true},
+};
+
+class ProductsControls : public ProductsWindow, public ::testing::WithParamInterface<ControlRow> {};
+
+TEST_P(ProductsControls, PlacedAsDesigned)
+{
+    const ControlRow row = GetParam();
+    QWidget* w = window->Control(QString::fromLatin1(row.name));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->parentWidget()->objectName(), QString::fromLatin1(row.container));
+    EXPECT_EQ(w->pos(), row.pixels.topLeft());
+    if (row.fixedSize) {
+        EXPECT_EQ(w->size(), row.pixels.size());
+    }
+    EXPECT_TRUE(w->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProductsControls, ::testing::ValuesIn(kControls),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProductsWindow, PicturesAndTexts)
+{
+    frmProducts& p = products();
+    EXPECT_EQ(p.picBannerTop->Picture().size(), QSize(807, 230));
+    EXPECT_EQ(p.picBannerMiddle->Picture().size(), QSize(796, 228));
+    EXPECT_EQ(p.picBannerBottom->Picture().size(), QSize(796, 177));
+    EXPECT_EQ(p.picProducts->Picture().size(), QSize(32, 32));
+    // The top banner is wider than the window: its right part lies outside.
+    EXPECT_GT(p.picBannerTop->geometry().right(), window->width());
+
+    EXPECT_EQ(p.lblProducts->text(), QStringLiteral("Other products by Norvale LLC."));
+    EXPECT_TRUE(p.lblProducts->alignment() & Qt::AlignHCenter);
+    EXPECT_EQ(p.lblProducts->font(), window->font());
+    EXPECT_TRUE(p.lblProducts->autoFillBackground());
+    EXPECT_EQ(p.lblProducts->palette().color(QPalette::Window), QColor(255, 255, 255));
+
+    EXPECT_EQ(p.lblURL->text(), hostOf(webAddresses().productSite));
+    EXPECT_EQ(p.lblLarkbyte->text(), QStringLiteral("www.larkbyte.com"));
+    for (Label* link : {p.lblURL, p.lblLarkbyte}) {
+        EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        EXPECT_TRUE(link->font().underline());
+        EXPECT_FALSE(link->font().bold());
+        EXPECT_DOUBLE_EQ(link->font().pointSizeF(), 9.75);
+        EXPECT_FALSE(link->autoFillBackground());
+        EXPECT_EQ(link->size(), link->sizeHint());
+        // Drawn above the heading strip.
+        EXPECT_EQ(window->childAt(link->geometry().center()), link);
+    }
+}
+
+TEST_F(ProductsWindow, CloseButtonSettings)
+{
+    VistaButton* close = products().cmdClose;
+    EXPECT_EQ(close->Caption(), QStringLiteral("C&lose"));
+    EXPECT_EQ(close->ForeColor(), 0u);
+    EXPECT_EQ(close->Font().family(), QStringLiteral("Arial"));
+    EXPECT_DOUBLE_EQ(close->Font().pointSizeF(), 9.75);
+    EXPECT_EQ(close->Pictures(), 2);
+    EXPECT_TRUE(close->UseMaskColor());
+    EXPECT_EQ(close->MaskColor(), 65280u);
+    EXPECT_TRUE(close->Enabled());
+    EXPECT_FALSE(close->NoBackground());
+    EXPECT_EQ(close->BackColor(), 16777215u);
+    EXPECT_EQ(close->PictureOffset(), 0);
+}
+
+TEST_F(ProductsWindow, ControlsFollowTheWindowSize)
+{
+    window->resize(805 * 2, 670 * 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(products().picBannerBottom->geometry(), QRect(0, 976, 1602, 402));
+    EXPECT_EQ(products().cmdClose->geometry(), QRect(1328, 32, 162, 50));
+    window->resize(805, 670);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(products().picBannerBottom->geometry(), QRect(0, 488, 801, 201));
+}
+
+struct HoverCase {
+    const char* name;
+    std::vector<const char*> moves;
+    std::vector<const char*> after;  // URL, Larkbyte after each move
+};
+
+const HoverCase kHoverCases[] = {
+    {"UrlThenHeading", {"lblURL", "lblProducts"}, {"BN", "NN"}},
+    {"LarkbyteThenHeading", {"lblLarkbyte", "lblProducts"}, {"NB", "NN"}},
+    // Leaving through the top reports nothing; coming back over the other
+    // link makes both bold.
+    {"OutAndBackOverOther", {"lblURL", "lblLarkbyte", "lblProducts"}, {"BN", "BB", "NN"}},
+    {"UrlThenBackground", {"lblURL", "lblLarkbyte", "background"}, {"BN", "BB", "NN"}},
+    {"PicturesKeepTheWeights", {"lblURL", "picBannerTop", "picBannerMiddle", "picProducts"}, {"BN", "BN", "BN", "BN"}},
+    {"CloseKeepsTheWeights", {"lblLarkbyte", "cmdClose", "picBannerBottom"}, {"NB", "NB", "NB"}},
+};
+
+void PrintTo(const HoverCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ControlRow& r, std::ostream* os) { *os << r.name; }
+
+class ProductsHover : public ProductsWindow, public ::testing::WithParamInterface<HoverCase> {};
+
+TEST_P(ProductsHover, LinksFollowThePointer)
+{
+    const HoverCase& c = GetParam();
+    EXPECT_EQ(weights(), QStringLiteral("NN"));
+    for (std::size_t i = 0; i < c.moves.size(); ++i) {
+        moveOver(QString::fromLatin1(c.moves[i]));
+        EXPECT_EQ(weights(), QString::fromLatin1(c.after[i])) << "after moving over " << c.moves[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProductsHover, ::testing::ValuesIn(kHoverCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class ProductsLinks : public ProductsWindow {
+protected:
+    ScopedFakes fakes;
+};
+
+TEST_F(ProductsLinks, EachLinkOpensItsSite)
+{
+    frmProducts& p = products();
+    QTest::mouseClick(p.lblURL, Qt::LeftButton, {}, p.lblURL->rect().center());
+    QTest::mouseClick(p.lblLarkbyte, Qt::LeftButton, {}, p.lblLarkbyte->rect().center());
+    ASSERT_EQ(fakes.shell->calls.size(), 2);
+    EXPECT_EQ(fakes.shell->calls[0].address, webAddresses().productSite);
+    EXPECT_EQ(fakes.shell->calls[1].address, webAddresses().makerSite);
+    EXPECT_EQ(webAddresses().makerSite, QStringLiteral("http://www.larkbyte.com/"));
+    for (const auto& call : fakes.shell->calls) {
+        EXPECT_FALSE(call.hasOwner);
+        EXPECT_TRUE(call.verb.isEmpty());
+        // Home pages: scheme http, the host shown by the link, path "/".
+        const QUrl url(call.address);
+        EXPECT_EQ(url.scheme(), QStringLiteral("http"));
+        EXPECT_EQ(url.path(), QStringLiteral("/"));
+    }
+    EXPECT_TRUE(p.isLoaded());
+}
+
+TEST_F(ProductsWindow, CloseReleasesShadowAndNextOpeningLoadsAFreshWindow)
+{
+    QPointer<frmProducts> first = &products();
+    auto shadow = std::make_shared<int>(1);
+    std::weak_ptr<int> watch = shadow;
+    first->FormShadow = shadow;
+    shadow.reset();
+
+    QTest::mouseClick(first->cmdClose, Qt::LeftButton, {}, first->cmdClose->rect().center());
+    EXPECT_TRUE(watch.expired());
+    EXPECT_FALSE(frmProducts::hasDefault());
+    flushDeletes();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(first.isNull());
+
+    QSignalSpy loads(&frmProducts::Default(), &frmProducts::Loaded);
+    frmProducts::Default().Show();
+    EXPECT_EQ(loads.count(), 1);
+    ASSERT_NE(frmProducts::Default().window(), nullptr);
+    EXPECT_TRUE(frmProducts::Default().window()->isVisible());
+    EXPECT_EQ(frmProducts::Default().FormShadow, nullptr);
+}
+
+TEST_F(ProductsWindow, TitleBarCloseKeepsTheObjectForTheNextLoad)
+{
+    frmProducts* object = &products();
+    QSignalSpy loads(object, &frmProducts::Loaded);
+    auto shadow = std::make_shared<int>(2);
+    std::weak_ptr<int> watch = shadow;
+    object->FormShadow = shadow;
+    shadow.reset();
+    moveOver(QStringLiteral("lblURL"));
+    ASSERT_EQ(weights(), QStringLiteral("BN"));
+
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(object->isLoaded());
+    EXPECT_TRUE(frmProducts::hasDefault());
+    EXPECT_FALSE(watch.expired());
+    flushDeletes();
+    EXPECT_TRUE(window.isNull());
+
+    frmProducts::Default().Show();
+    EXPECT_EQ(&frmProducts::Default(), object);
+    EXPECT_EQ(loads.count(), 1);
+    ASSERT_NE(object->window(), nullptr);
+    EXPECT_TRUE(object->window()->isVisible());
+    // A new window: its links start in normal weight again.
+    EXPECT_EQ(weights(), QStringLiteral("NN"));
+}
+
+class ProductsAndMain : public AppFixture {
+protected:
+    void TearDown() override
+    {
+        frmProducts::dropDefault();
+        AppFixture::TearDown();
+    }
+};
+
+TEST_F(ProductsAndMain, ProductsWindowOutlivesTheMainWindowsExit)
+{
+    form->show();
+    form->lblProducts_Click();
+    ASSERT_TRUE(frmProducts::hasDefault());
+    Form* products = frmProducts::Default().window();
+    ASSERT_NE(products, nullptr);
+    // The program runs while a window is open and ends with the last one.
+    auto openWindows = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += w->isVisible() ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(QGuiApplication::quitOnLastWindowClosed());
+
+    form->cmdExit_Click();
+    flushDeletes();
+    EXPECT_TRUE(form.isNull());
+    EXPECT_TRUE(frmProducts::Default().isLoaded());
+    EXPECT_TRUE(products->isVisible());
+    EXPECT_EQ(openWindows(), 1);
+
+    frmProducts::Default().cmdClose_Click();
+    EXPECT_EQ(openWindows(), 0);
+}
+
+}  // namespace
