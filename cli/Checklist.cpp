@@ -17,6 +17,7 @@ LineReader::Status LineReader::next(std::string& line) {
         const char* const from = buffer_.data() + begin_;
         const char* const to = buffer_.data() + end_;
         if (const char* nl = std::find(from, to, '\n'); nl != to) {
+            if (static_cast<std::size_t>(nl - from) > kMaxLine) return stuck_ = Status::TooLong;
             line.assign(from, nl);
             begin_ += static_cast<std::size_t>(nl - from) + 1;
             return Status::Line;

@@ -19,15 +19,17 @@ const char* const kHelp =
     "\n"
     "The following three options are useful only when checking:\n"
     "      --ignore-missing  don't fail or report status for missing files\n"
-    "      --quiet          don't print OK for each file that matches\n"
-    "      --status         don't print anything, the exit status shows success\n"
+    "  -q, --quiet          don't print OK for each file that matches\n"
+    "      --status         print no line per file (errors still go to standard\n"
+    "                       error); the exit status shows success\n"
     "\n"
     "  -h, --help           display this help and exit\n"
     "      --version        output version information and exit\n"
     "\n"
-    "Without an option, each line is \"crc  name\" in lower case. A name that\n"
-    "holds a backslash or a line break is escaped (\\\\, \\n, \\r) and its line\n"
-    "starts with a backslash.\n"
+    "Without an option, each line is \"crc  name\" in lower case (SFV lines are\n"
+    "always upper case). A name that holds a backslash or a line break is\n"
+    "escaped (\\\\, \\n, \\r) and its line starts with a backslash; SFV has no\n"
+    "escapes, so such a name is refused with --sfv.\n"
     "\n"
     "When checking, a list may hold SFV lines (\"name crc\", ; starts a comment),\n"
     "this program's own lines and BSD-style lines, with CR LF or LF line ends\n"
@@ -42,15 +44,14 @@ const char* const kHelp =
     "\n"
     "Exit status:\n"
     "  0  every checksum was printed, or every listed file matched\n"
-    "  1  when checking (-c or --expect): a checksum did not match, a listed\n"
-    "     file could not be read, a list could not be read or held an\n"
-    "     improperly formatted line\n"
-    "  2  a usage error, or a FILE that could not be read when printing\n"
+    "  1  a checksum did not match; with -c also a listed file or a list that\n"
+    "     could not be read, or an improperly formatted list line\n"
+    "  2  a usage error, or a FILE that could not be read outside -c\n"
     "Every file is still attempted after a failure.\n";
 
 namespace {
 
-enum LongOnly { kSfv = 256, kTag, kQuiet, kStatus, kIgnoreMissing, kVersion };
+enum LongOnly { kSfv = 256, kTag, kStatus, kIgnoreMissing, kVersion };
 
 const option kLongOptions[] = {
     {"check", no_argument, nullptr, 'c'},
@@ -58,7 +59,7 @@ const option kLongOptions[] = {
     {"upper", no_argument, nullptr, 'u'},
     {"sfv", no_argument, nullptr, kSfv},
     {"tag", no_argument, nullptr, kTag},
-    {"quiet", no_argument, nullptr, kQuiet},
+    {"quiet", no_argument, nullptr, 'q'},
     {"status", no_argument, nullptr, kStatus},
     {"ignore-missing", no_argument, nullptr, kIgnoreMissing},
     {"help", no_argument, nullptr, 'h'},
@@ -90,7 +91,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     optind = 0;  // start afresh (glibc), also after an earlier parse
     opterr = 0;  // messages are ours
     for (;;) {
-        const int c = getopt_long(argc, argv.data(), ":ce:uh", kLongOptions, nullptr);
+        const int c = getopt_long(argc, argv.data(), ":ce:uqh", kLongOptions, nullptr);
         if (c == -1) break;
         switch (c) {
             case 'c': check = true; break;
@@ -101,7 +102,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             case 'u': o.upper = true; break;
             case kSfv: sfv = true; break;
             case kTag: tag = true; break;
-            case kQuiet: o.quiet = true; break;
+            case 'q': o.quiet = true; break;
             case kStatus: o.status = true; break;
             case kIgnoreMissing: o.ignoreMissing = true; break;
             case 'h': o.mode = Mode::Help; return {true, o, {}};
