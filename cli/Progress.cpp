@@ -50,8 +50,10 @@ void ProgressMeter::advance(std::uint64_t bytes) {
     done_ += bytes;
     // Engine blocks are small; asking the clock for each would cost more
     // than hashing them.
-    if (++callsSinceClock_ < 32 && bytes < 65536) return;
+    bytesSinceClock_ += bytes;
+    if (++callsSinceClock_ < 32 && bytesSinceClock_ < 65536) return;
     callsSinceClock_ = 0;
+    bytesSinceClock_ = 0;
     const double now = clock_();
     if (now - start_ < kQuietSeconds) return;
     if (lastDraw_ >= 0 && now - lastDraw_ < kRedrawSeconds) return;

@@ -47,6 +47,7 @@ private:
     double lastDraw_ = -1;
     std::uint64_t done_ = 0;
     unsigned callsSinceClock_ = 0;
+    std::uint64_t bytesSinceClock_ = 0;
     std::size_t shownLength_ = 0;
 };
 
