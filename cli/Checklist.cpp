@@ -132,7 +132,7 @@ LineParser::Result LineParser::parse(std::string_view line) {
     // An SFV name is taken as it stands (SFV has no escapes).
     const std::optional<Fields> sfv = sfvFields(line);
 
-    const bool takeSfv = sfv && (!own || (ownFormat == ListFormat::Plain && settled_ == ListFormat::Sfv));
+    const bool takeSfv = sfv && (!own || settled_ == ListFormat::Sfv);
     if (takeSfv) {
         r.entry.name = std::string(sfv->name);
         r.entry.crc = upper(sfv->crc);

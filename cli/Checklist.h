@@ -56,7 +56,9 @@ struct ListEntry {
 // Reads one line at a time. Holds one piece of state: the format the list
 // has shown so far, which settles the rare line that fits two formats
 // ("12345678  abcdef01" is a file "abcdef01" in this tool's own format, a
-// file "12345678" in SFV).
+// file "12345678" in SFV; "CRC32 (a) = 12345678" is a BSD-style line or an
+// SFV line for a file "CRC32 (a) ="). Until a list has shown its format,
+// such a line is read in this tool's own formats.
 class LineParser {
 public:
     enum class Kind { Skip, Entry, Malformed };

@@ -105,8 +105,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             case 'q': o.quiet = true; break;
             case kStatus: o.status = true; break;
             case kIgnoreMissing: o.ignoreMissing = true; break;
-            case 'h': o.mode = Mode::Help; return {true, o, {}};
-            case kVersion: o.mode = Mode::Version; return {true, o, {}};
+            // Nothing else matters then.
+            case 'h': return {true, Options{.mode = Mode::Help}, {}};
+            case kVersion: return {true, Options{.mode = Mode::Version}, {}};
             case ':': return failed("option '--expect' (-e) requires an argument");
             default: {
                 const char* arg = optind >= 1 && optind <= argc ? argv[static_cast<std::size_t>(optind - 1)] : "";

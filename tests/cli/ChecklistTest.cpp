@@ -96,6 +96,15 @@ TEST(ParseLine, ALineThatFitsTwoFormatsFollowsTheList) {
         EXPECT_EQ(r.entry.format, ListFormat::Sfv);
     }
     {
+        LineParser sfvList;
+        sfvList.parse("first.bin 352441C2");
+        const auto r = sfvList.parse("CRC32 (a) = 12345678");
+        EXPECT_EQ(r.entry.name, "CRC32 (a) =");
+        EXPECT_EQ(r.entry.format, ListFormat::Sfv);
+        LineParser fresh;
+        EXPECT_EQ(fresh.parse("CRC32 (a) = 12345678").entry.name, "a");
+    }
+    {
         LineParser ownList;
         ASSERT_EQ(ownList.parse("352441c2  first bin").entry.format, ListFormat::Plain);
         EXPECT_EQ(ownList.parse(ambiguous).entry.name, "abcdef01");

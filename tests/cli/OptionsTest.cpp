@@ -106,6 +106,17 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--ignore-missing"}, "only with --check"},
                       BadCase{{"-e", "00000000", "a", "b"}, "exactly one file"}));
 
+TEST(Options, HelpAndVersionCarryNothingElse) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-cq", "--help"}, {"--status", "-u", "--sfv", "-e", "x", "--version", "f"}}) {
+        const ParsedOptions p = parseOptions(args);
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_FALSE(p.options.quiet || p.options.status || p.options.upper || p.options.ignoreMissing);
+        EXPECT_EQ(p.options.style, OutputStyle::Plain);
+        EXPECT_EQ(p.options.expected, "");
+    }
+}
+
 TEST(Options, ASecondParseStartsAfresh) {
     ASSERT_TRUE(parseOptions({"-c", "list"}).ok);
     const ParsedOptions second = parseOptions({"--tag", "x"});
