@@ -73,6 +73,13 @@ ParsedOptions failed(std::string message) {
     return p;
 }
 
+ParsedOptions only(Mode mode) {
+    ParsedOptions p;
+    p.ok = true;
+    p.options.mode = mode;
+    return p;
+}
+
 }  // namespace
 
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
@@ -106,8 +113,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             case kStatus: o.status = true; break;
             case kIgnoreMissing: o.ignoreMissing = true; break;
             // Nothing else matters then.
-            case 'h': return {true, Options{.mode = Mode::Help}, {}};
-            case kVersion: return {true, Options{.mode = Mode::Version}, {}};
+            case 'h': return only(Mode::Help);
+            case kVersion: return only(Mode::Version);
             case ':': return failed("option '--expect' (-e) requires an argument");
             default: {
                 const char* arg = optind >= 1 && optind <= argc ? argv[static_cast<std::size_t>(optind - 1)] : "";
