@@ -87,13 +87,14 @@ std::optional<std::uint64_t> regularSize(int fd) {
     return std::nullopt;
 }
 
-// Standard input has no length up front, so it is streamed in large pieces.
-Outcome checksumStdin(clsCRC32& engine, const ProgressPolicy& progress) {
+// Reads fd to its end in large pieces: for standard input and for files
+// whose size says nothing up front (pipes, devices, /proc).
+Outcome checksumStream(int fd, std::string_view label, clsCRC32& engine, const ProgressPolicy& progress) {
     std::vector<std::uint8_t> buffer(1u << 20);
     std::int32_t crc = 0;
-    const auto meter = progress.start("-", regularSize(STDIN_FILENO));
+    const auto meter = progress.start(label, regularSize(fd));
     for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
         if (got < 0) {
             if (errno == EINTR) continue;
             const int err = errno;
@@ -120,7 +121,29 @@ Outcome checksumPath(const std::string& path, std::string_view label, clsCRC32& 
                      const ProgressPolicy& progress) {
     std::optional<std::uint64_t> total;
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) total = static_cast<std::uint64_t>(st.st_size);
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISREG(st.st_mode) && st.st_size > 0) {
+            total = static_cast<std::uint64_t>(st.st_size);
+        } else if (!S_ISDIR(st.st_mode)) {
+            // A size of 0 says nothing for these: read them to their end
+            // rather than report the checksum of no bytes.
+            int fd;
+            do {
+                fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+            } while (fd < 0 && errno == EINTR);
+            if (fd >= 0) {
+                Outcome o = checksumStream(fd, label, engine, progress);
+                ::close(fd);
+                return o;
+            }
+            // An empty regular file that cannot be opened still has the
+            // checksum of no bytes, as the engine gives it.
+            if (!S_ISREG(st.st_mode)) {
+                const int err = errno;
+                return {false, {}, err, std::strerror(err)};
+            }
+        }
+    }
     const auto meter = progress.start(label, total);
     const FileCrcResult r = meter ? fileCrc32(path, engine, advanceMeter, meter.get()) : fileCrc32(path, engine);
     if (r.status == FileCrcResult::Status::Ok) return {true, r.text, 0, {}};
@@ -129,7 +152,7 @@ Outcome checksumPath(const std::string& path, std::string_view label, clsCRC32& 
 
 // A FILE operand: "-" is standard input.
 Outcome checksumOperand(const std::string& operand, clsCRC32& engine, const ProgressPolicy& progress) {
-    if (operand == "-") return checksumStdin(engine, progress);
+    if (operand == "-") return checksumStream(STDIN_FILENO, "-", engine, progress);
     return checksumPath(operand, operand, engine, progress);
 }
 

@@ -190,6 +190,38 @@ TEST_F(CliTest, MissingFileIsAnErrorButOtherFilesAreStillDone) {
     EXPECT_NE(dir.err.find("21 - Is a directory"), std::string::npos) << dir.err;
 }
 
+// Pipes and /proc files report a size of 0; their bytes still count.
+TEST_F(CliTest, FilesWhoseSizeSaysNothingAreReadToTheirEnd) {
+    const std::string fifo = at("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    files.push_back(fifo);
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{fifo}, "352441c2  " + fifo + "\n", 0},
+        {{"--expect", "00000000", fifo}, fifo + ": FAILED\n", 1},
+    };
+    for (const auto& c : cases) {
+        std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << "abc"; });
+        const ToolRun r = run(c.args);
+        writer.join();
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    }
+    add("fifo.sfv", "fifo 352441C2\n");
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << "abc"; });
+    const ToolRun listed = run({"-c", at("fifo.sfv")});
+    writer.join();
+    EXPECT_EQ(listed.out, "fifo: OK\n");
+
+    const std::string proc = slurp("/proc/version");
+    ASSERT_FALSE(proc.empty());
+    EXPECT_EQ(run({"/proc/version"}).out, hex8(bitwiseCrc(proc)) + "  /proc/version\n");
+}
+
 TEST_F(CliTest, VerifiesAnSfvListRelativeToItsFolder) {
     add("good.sfv",
         "; made by hand\r\n"
