@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -58,12 +59,28 @@ std::string toLower(std::string s) {
     return s;
 }
 
+volatile std::sig_atomic_t progressOnScreen = 0;
+
+// Ctrl-C (or a hang-up or termination) during a long file: take the
+// progress line away, then end as the signal would have.
+extern "C" void eraseProgressAndStop(int sig) {
+    if (progressOnScreen) {
+        static const char erase[] = "\r\033[K";
+        [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, erase, sizeof erase - 1);
+    }
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
 // Progress goes to standard error only when that is a terminal.
 class ProgressPolicy {
 public:
     ProgressPolicy() : enabled_(::isatty(STDERR_FILENO) == 1) {
+        if (!enabled_) return;
         winsize ws{};
-        if (enabled_ && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) width_ = ws.ws_col;
+        if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) width_ = ws.ws_col;
+        for (int sig : {SIGINT, SIGTERM, SIGHUP})
+            if (std::signal(sig, eraseProgressAndStop) == SIG_IGN) std::signal(sig, SIG_IGN);  // keep nohup's choice
     }
     std::unique_ptr<ProgressMeter> start(std::string_view label, std::optional<std::uint64_t> total) const {
         if (!enabled_) return nullptr;
@@ -72,6 +89,8 @@ public:
             [](std::string_view text) {
                 std::fwrite(text.data(), 1, text.size(), stderr);
                 std::fflush(stderr);
+                // A redraw ends in the line's text, an erasure in "\r".
+                progressOnScreen = !text.empty() && text.back() != '\r';
             },
             width_);
     }

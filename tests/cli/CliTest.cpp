@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -434,8 +435,10 @@ class ProgressRun {
 public:
     // Feeds standard input `first`, waits, then `second`, so the run takes
     // longer than a second.
+    // With `interrupt`, Ctrl-C arrives instead of `second`; exitCode is then
+    // minus the signal that ended the tool.
     static ToolRun slow(bool terminal, const std::string& first, const std::string& second,
-                        std::chrono::milliseconds pause) {
+                        std::chrono::milliseconds pause, bool interrupt = false) {
         ToolRun r;
         TempPath out, err;
         int feed[2];
@@ -490,9 +493,17 @@ public:
         };
         feedAll(first);
         std::this_thread::sleep_for(pause);
-        feedAll(second);
+        if (interrupt) {
+            feedAll(std::string(1 << 16, 'i'));  // progress is drawn as data arrives
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::kill(pid, SIGINT);
+        } else {
+            feedAll(second);
+        }
         ::close(feed[1]);
-        r.exitCode = waitExit(pid);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : -1000;
         r.out = slurp(out.path());
         if (terminal) {
             char chunk[4096];
@@ -546,6 +557,16 @@ TEST(CliProgress, ShownOnATerminalForALongRunAndErasedNeverWhenRedirected) {
     const ToolRun quick = ProgressRun::slow(true, "abc", "", std::chrono::milliseconds(0));
     EXPECT_EQ(quick.out, "352441c2  -\n");
     EXPECT_EQ(quick.err, "");
+}
+
+TEST(CliProgress, CtrlCTakesTheLineAwayAndStopsAsInterrupted) {
+    const ToolRun r = ProgressRun::slow(true, std::string(1 << 20, 'p'), "", std::chrono::milliseconds(1200), true);
+    EXPECT_EQ(r.exitCode, -SIGINT);
+    EXPECT_EQ(r.out, "");
+    ASSERT_NE(r.err.find("B/s"), std::string::npos) << "progress was shown: " << r.err;
+    const std::size_t erase = r.err.rfind("\r\033[K");
+    ASSERT_NE(erase, std::string::npos) << r.err;
+    EXPECT_EQ(erase + 4, r.err.size()) << "nothing drawn after the erasure";
 }
 
 }  // namespace
