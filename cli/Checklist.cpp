@@ -180,7 +180,8 @@ ChecklistReader::Event ChecklistReader::next() {
                 return e;
             case LineReader::Status::Error:
                 e.kind = Kind::ReadError;
-                e.problem = std::strerror(lines_.error());
+                e.error = lines_.error();
+                e.problem = std::strerror(e.error);
                 return e;
             case LineReader::Status::Line: break;
         }

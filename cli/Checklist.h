@@ -85,6 +85,7 @@ public:
         std::size_t line = 0;  // 1-based number of the line concerned
         ListEntry entry;       // when Entry
         std::string problem;   // when Malformed, TooLong or ReadError
+        int error = 0;         // errno when ReadError
     };
 
     explicit ChecklistReader(ReadFn read) : lines_(std::move(read)) {}

@@ -259,14 +259,14 @@ bool checkList(const std::string& listPath, const Options& o, clsCRC32& engine, 
 
     ChecklistReader reader(fdSource(list.fd));
     std::size_t entries = 0, verified = 0, mismatched = 0, unreadable = 0, malformed = 0;
-    bool stopped = false;
+    bool stopped = false, listFailed = false;
     while (!stopped) {
         ChecklistReader::Event e = reader.next();
         switch (e.kind) {
             case ChecklistReader::Kind::End: stopped = true; continue;
             case ChecklistReader::Kind::ReadError:
-                warn(shownList + ": " + e.problem);
-                ++unreadable;
+                reportError(listPath, e.error, e.problem);
+                listFailed = true;
                 stopped = true;
                 continue;
             case ChecklistReader::Kind::TooLong:
@@ -302,13 +302,14 @@ bool checkList(const std::string& listPath, const Options& o, clsCRC32& engine, 
         if (!o.status && !(match && o.quiet)) put(verdictLine(name, match ? "OK" : "FAILED"));
     }
 
-    if (entries == 0 && malformed == 0 && unreadable == 0)
+    if (listFailed) return false;
+    if (entries == 0)
         warn(shownList + ": no properly formatted checksum lines found");
-    else if (entries > 0 && verified == 0 && unreadable == 0 && o.ignoreMissing)
+    else if (verified == 0 && unreadable == 0 && o.ignoreMissing)
         warn(shownList + ": no file was verified");
     if (!o.status) {
         if (malformed) warn("WARNING: " + plural(malformed, "line is", "lines are") + " improperly formatted");
-        if (unreadable && entries)
+        if (unreadable)
             warn("WARNING: " + plural(unreadable, "listed file", "listed files") + " could not be read");
         if (mismatched)
             warn("WARNING: " + plural(mismatched, "computed checksum", "computed checksums") + " did NOT match");
