@@ -82,6 +82,12 @@ ParsedOptions only(Mode mode) {
 
 }  // namespace
 
+std::vector<std::string> longOptionNames() {
+    std::vector<std::string> names;
+    for (const option* o = kLongOptions; o->name; ++o) names.emplace_back(o->name);
+    return names;
+}
+
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
     // getopt_long reorders its argv, so it gets a private copy.
     std::vector<std::string> storage;

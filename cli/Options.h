@@ -35,4 +35,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args);
 // The --help text.
 extern const char* const kHelp;
 
+// Every long option's name, without the leading "--".
+std::vector<std::string> longOptionNames();
+
 }  // namespace crcsum

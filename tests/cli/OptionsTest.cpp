@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "Options.h"
 
 using namespace crcsum;
@@ -123,6 +126,26 @@ TEST(Options, ASecondParseStartsAfresh) {
     ASSERT_TRUE(second.ok) << second.error;
     EXPECT_EQ(second.options.mode, Mode::Sum);
     EXPECT_EQ(second.options.files, std::vector<std::string>{"x"});
+}
+
+// The help text and the man page name every option the parser knows, and
+// the same exit statuses.
+TEST(Options, HelpAndManPageDescribeEveryOption) {
+    std::ifstream in(VELKO_CRC32SUM_MAN);
+    ASSERT_TRUE(in) << VELKO_CRC32SUM_MAN;
+    std::ostringstream man;
+    man << in.rdbuf();
+    const std::string help = kHelp;
+    for (const std::string& name : longOptionNames()) {
+        EXPECT_NE(help.find("--" + name), std::string::npos) << name;
+        EXPECT_NE(man.str().find("\\fB\\-\\-" + [&] {
+            std::string escaped;
+            for (char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+            return escaped;
+        }()), std::string::npos) << name;
+    }
+    for (const char* status : {".B 0\n", ".B 1\n", ".B 2\n"}) EXPECT_NE(man.str().find(status), std::string::npos);
+    for (const char* status : {"  0  ", "  1  ", "  2  "}) EXPECT_NE(help.find(status), std::string::npos);
 }
 
 }  // namespace
