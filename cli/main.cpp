@@ -2,55 +2,40 @@
 // same engine and block reader as the window.
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Checklist.h"
 #include "FileCrc32.h"
-#include "HostError.h"
+#include "NameEscape.h"
+#include "Options.h"
+#include "Progress.h"
 #include "clsCRC32.h"
 
 #ifndef VELKO_VERSION
 #define VELKO_VERSION "1.0.9"
 #endif
 
+using namespace crcsum;
+
 namespace {
 
 constexpr int kExitOk = 0;
-constexpr int kExitMismatch = 1;
-constexpr int kExitError = 2;
-
-const char* const kUsage =
-    "Usage: velko-crc32sum [--upper] FILE...\n"
-    "       velko-crc32sum --expect HEX FILE\n"
-    "       velko-crc32sum -c LIST.sfv\n"
-    "\n"
-    "Prints the CRC-32 (as in zip, gzip and PNG) of each FILE as \"crc  name\".\n"
-    "A FILE of - reads standard input.\n"
-    "\n"
-    "  --upper        print the checksum in upper case\n"
-    "  --expect HEX   check FILE against HEX; they match when equal after both\n"
-    "                 are upper-cased (any other difference, such as a space,\n"
-    "                 is a mismatch)\n"
-    "  -c LIST        verify the files named in an SFV list: one \"name crc\"\n"
-    "                 per line, names relative to the list's folder, lines\n"
-    "                 starting with ; are comments. Prints \"name: OK\" or\n"
-    "                 \"name: FAILED\" per file\n"
-    "  --help         show this help\n"
-    "  --version      show the version\n"
-    "\n"
-    "Errors are reported on standard error as \"<number> - <description>\".\n"
-    "Exit status: 0 all checksums printed or matched; 1 a checksum did not\n"
-    "match; 2 an error (unreadable file, malformed list line, bad usage),\n"
-    "which wins over 1. Every file is still attempted after an error.\n";
+constexpr int kExitFailed = 1;  // a check failed
+constexpr int kExitError = 2;   // usage, or a file that could not be read
 
 struct Outcome {
     bool ok = false;
@@ -60,26 +45,75 @@ struct Outcome {
 };
 
 void reportError(std::string_view name, int number, const std::string& description) {
-    std::fprintf(stderr, "velko-crc32sum: %.*s: %d - %s\n", static_cast<int>(name.size()), name.data(), number,
-                 description.c_str());
+    const std::string shown = escapeName(name);
+    std::fprintf(stderr, "velko-crc32sum: %s: %d - %s\n", shown.c_str(), number, description.c_str());
 }
 
-std::string toUpper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+void warn(const std::string& message) { std::fprintf(stderr, "velko-crc32sum: %s\n", message.c_str()); }
+
+void put(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 std::string toLower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
 
-// Standard input has no length up front, so it is streamed in large pieces.
-Outcome checksumStdin(clsCRC32& engine) {
+volatile std::sig_atomic_t progressOnScreen = 0;
+
+// Ctrl-C (or a hang-up or termination) during a long file: take the
+// progress line away, then end as the signal would have.
+extern "C" void eraseProgressAndStop(int sig) {
+    if (progressOnScreen) {
+        static const char erase[] = "\r\033[K";
+        [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, erase, sizeof erase - 1);
+    }
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// Progress goes to standard error only when that is a terminal.
+class ProgressPolicy {
+public:
+    ProgressPolicy() : enabled_(::isatty(STDERR_FILENO) == 1) {
+        if (!enabled_) return;
+        winsize ws{};
+        if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) width_ = ws.ws_col;
+        for (int sig : {SIGINT, SIGTERM, SIGHUP})
+            if (std::signal(sig, eraseProgressAndStop) == SIG_IGN) std::signal(sig, SIG_IGN);  // keep nohup's choice
+    }
+    std::unique_ptr<ProgressMeter> start(std::string_view label, std::optional<std::uint64_t> total) const {
+        if (!enabled_) return nullptr;
+        return std::make_unique<ProgressMeter>(
+            label, total, steadySeconds,
+            [](std::string_view text) {
+                std::fwrite(text.data(), 1, text.size(), stderr);
+                std::fflush(stderr);
+                // A redraw ends in the line's text, an erasure in "\r".
+                progressOnScreen = !text.empty() && text.back() != '\r';
+            },
+            width_);
+    }
+
+private:
+    bool enabled_;
+    int width_ = 80;
+};
+
+std::optional<std::uint64_t> regularSize(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return static_cast<std::uint64_t>(st.st_size);
+    return std::nullopt;
+}
+
+// Reads fd to its end in large pieces: for standard input and for files
+// whose size says nothing up front (pipes, devices, /proc).
+Outcome checksumStream(int fd, std::string_view label, clsCRC32& engine, const ProgressPolicy& progress) {
     std::vector<std::uint8_t> buffer(1u << 20);
     std::int32_t crc = 0;
+    const auto meter = progress.start(label, regularSize(fd));
     for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
         if (got < 0) {
             if (errno == EINTR) continue;
             const int err = errno;
@@ -88,198 +122,228 @@ Outcome checksumStdin(clsCRC32& engine) {
         if (got == 0) break;
         const std::span<const std::uint8_t> piece(buffer.data(), static_cast<std::size_t>(got));
         crc = engine.CRC32(crc, piece, static_cast<double>(piece.size() - 1));
+        if (meter) meter->advance(piece.size());
     }
     char text[9];
     std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(static_cast<std::uint32_t>(crc)));
     return {true, text, 0, {}};
 }
 
-Outcome checksum(const std::string& path, clsCRC32& engine) {
-    if (path == "-") return checksumStdin(engine);
-    const FileCrcResult r = fileCrc32(path, engine);
+// The engine's per-block hook: each call is one block of (about) 2048 bytes.
+bool advanceMeter(void* context) {
+    static_cast<ProgressMeter*>(context)->advance(2048);
+    return true;
+}
+
+// A file by its path, taken as it stands ("-" is a file called "-").
+Outcome checksumPath(const std::string& path, std::string_view label, clsCRC32& engine,
+                     const ProgressPolicy& progress) {
+    std::optional<std::uint64_t> total;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISREG(st.st_mode) && st.st_size > 0) {
+            total = static_cast<std::uint64_t>(st.st_size);
+        } else if (!S_ISDIR(st.st_mode)) {
+            // A size of 0 says nothing for these: read them to their end
+            // rather than report the checksum of no bytes.
+            int fd;
+            do {
+                fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+            } while (fd < 0 && errno == EINTR);
+            if (fd >= 0) {
+                Outcome o = checksumStream(fd, label, engine, progress);
+                ::close(fd);
+                return o;
+            }
+            // An empty regular file that cannot be opened still has the
+            // checksum of no bytes, as the engine gives it.
+            if (!S_ISREG(st.st_mode)) {
+                const int err = errno;
+                return {false, {}, err, std::strerror(err)};
+            }
+        }
+    }
+    const auto meter = progress.start(label, total);
+    const FileCrcResult r = meter ? fileCrc32(path, engine, advanceMeter, meter.get()) : fileCrc32(path, engine);
     if (r.status == FileCrcResult::Status::Ok) return {true, r.text, 0, {}};
     return {false, {}, r.errorNumber, r.errorDescription};
 }
 
-int printSums(const std::vector<std::string>& files, bool upper, clsCRC32& engine) {
+// A FILE operand: "-" is standard input.
+Outcome checksumOperand(const std::string& operand, clsCRC32& engine, const ProgressPolicy& progress) {
+    if (operand == "-") return checksumStream(STDIN_FILENO, "-", engine, progress);
+    return checksumPath(operand, operand, engine, progress);
+}
+
+int printSums(const Options& o, clsCRC32& engine, const ProgressPolicy& progress) {
     int status = kExitOk;
-    for (const auto& f : files) {
-        const Outcome o = checksum(f, engine);
-        if (!o.ok) {
-            reportError(f, o.number, o.description);
+    for (const auto& f : o.files) {
+        const Outcome r = checksumOperand(f, engine, progress);
+        if (!r.ok) {
+            reportError(f, r.number, r.description);
             status = kExitError;
             continue;
         }
-        std::printf("%s  %s\n", (upper ? o.upperHex : toLower(o.upperHex)).c_str(), f.c_str());
+        // SFV lists carry upper-case checksums by custom.
+        const bool upper = o.upper || o.style == OutputStyle::Sfv;
+        const std::optional<std::string> line = formatLine(o.style, upper ? r.upperHex : toLower(r.upperHex), f);
+        if (!line) {
+            warn(escapeName(f) + ": " + kSfvCannotHold);
+            status = kExitError;
+            continue;
+        }
+        put(*line);
     }
     return status;
 }
 
-int expect(const std::string& hex, const std::string& file, clsCRC32& engine) {
-    const Outcome o = checksum(file, engine);
-    if (!o.ok) {
-        reportError(file, o.number, o.description);
+int expect(const Options& o, clsCRC32& engine, const ProgressPolicy& progress) {
+    const std::string& file = o.files.front();
+    const Outcome r = checksumOperand(file, engine, progress);
+    if (!r.ok) {
+        reportError(file, r.number, r.description);
         return kExitError;
     }
-    const bool match = toUpper(hex) == o.upperHex;
-    std::printf("%s: %s\n", file.c_str(), match ? "OK" : "FAILED");
-    return match ? kExitOk : kExitMismatch;
+    // Equal after both are upper-cased, as the window compares.
+    std::string want = o.expected;
+    for (char& c : want)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const bool match = want == r.upperHex;
+    put(verdictLine(file, match ? "OK" : "FAILED"));
+    return match ? kExitOk : kExitFailed;
 }
 
-// Reads a whole (small) file; false with errno set on failure.
-bool readAll(const std::string& path, std::string& out) {
-    if (path == "-") {
-        char chunk[65536];
-        for (ssize_t n; (n = ::read(STDIN_FILENO, chunk, sizeof chunk)) != 0;) {
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return false;
-            }
-            out.append(chunk, static_cast<std::size_t>(n));
+ReadFn fdSource(int fd) {
+    return [fd](char* into, std::size_t size) -> long {
+        for (;;) {
+            const ssize_t n = ::read(fd, into, size);
+            if (n >= 0) return static_cast<long>(n);
+            if (errno != EINTR) return -errno;
         }
-        return true;
+    };
+}
+
+struct FdCloser {
+    int fd = -1;
+    ~FdCloser() {
+        if (fd > STDIN_FILENO) ::close(fd);
     }
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    if (S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
-        return false;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char chunk[65536];
-    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
+};
+
+std::string plural(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Checks every entry of one list; true when all were good.
+bool checkList(const std::string& listPath, const Options& o, clsCRC32& engine, const ProgressPolicy& progress) {
+    FdCloser list;
+    if (listPath == "-") {
+        list.fd = STDIN_FILENO;
+    } else {
+        do {
+            list.fd = ::open(listPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        } while (list.fd < 0 && errno == EINTR);
+        if (list.fd < 0) {
             const int err = errno;
-            ::close(fd);
-            errno = err;
+            reportError(listPath, err, std::strerror(err));
             return false;
         }
-        out.append(chunk, static_cast<std::size_t>(n));
     }
-    ::close(fd);
-    return true;
-}
-
-bool isHex8(std::string_view s) {
-    if (s.size() != 8) return false;
-    for (char c : s)
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    return true;
-}
-
-bool isSpace(char c) { return c == ' ' || c == '\t'; }
-
-int verifyList(const std::string& listPath, clsCRC32& engine) {
-    std::string text;
-    if (!readAll(listPath, text)) {
-        const int err = errno;
-        reportError(listPath, err, std::strerror(err));
-        return kExitError;
-    }
+    // Names are relative to the list's folder (standard input: the current one).
     std::string folder;
     if (listPath != "-") {
         const auto slash = listPath.rfind('/');
         if (slash != std::string::npos) folder = listPath.substr(0, slash + 1);
     }
+    const std::string shownList = listPath == "-" ? "standard input" : escapeName(listPath);
 
-    int status = kExitOk;
-    std::size_t lineNumber = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
-        at = end + 1;
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-
-        std::size_t first = 0;
-        while (first < line.size() && isSpace(line[first])) ++first;
-        if (first == line.size() || line[first] == ';') continue;
-
-        // The checksum is the last field, so names may contain spaces.
-        std::size_t last = line.size();
-        while (last > first && isSpace(line[last - 1])) --last;
-        std::size_t split = last;
-        while (split > first && !isSpace(line[split - 1])) --split;
-        const std::string crc = line.substr(split, last - split);
-        std::size_t nameEnd = split;
-        while (nameEnd > first && isSpace(line[nameEnd - 1])) --nameEnd;
-        const std::string name = line.substr(first, nameEnd - first);
-        if (name.empty() || !isHex8(crc)) {
-            std::fprintf(stderr,
-                         "velko-crc32sum: %s:%zu: malformed line (expected a file name, spaces, 8 hex digits): %s\n",
-                         listPath.c_str(), lineNumber, line.c_str());
-            status = kExitError;
-            continue;
+    ChecklistReader reader(fdSource(list.fd));
+    std::size_t entries = 0, verified = 0, mismatched = 0, unreadable = 0, malformed = 0;
+    bool stopped = false, listFailed = false;
+    while (!stopped) {
+        ChecklistReader::Event e = reader.next();
+        switch (e.kind) {
+            case ChecklistReader::Kind::End: stopped = true; continue;
+            case ChecklistReader::Kind::ReadError:
+                reportError(listPath, e.error, e.problem);
+                listFailed = true;
+                stopped = true;
+                continue;
+            case ChecklistReader::Kind::TooLong:
+            case ChecklistReader::Kind::Malformed:
+                warn(shownList + ":" + std::to_string(e.line) + ": " + e.problem);
+                ++malformed;
+                stopped = e.kind == ChecklistReader::Kind::TooLong;
+                continue;
+            case ChecklistReader::Kind::Entry: break;
         }
-
+        ++entries;
+        const std::string& name = e.entry.name;
         const std::string path = name.front() == '/' ? name : folder + name;
-        const Outcome o = checksum(path, engine);
-        if (!o.ok) {
-            reportError(name, o.number, o.description);
-            std::printf("%s: FAILED\n", name.c_str());
-            status = kExitError;
+        Outcome r = checksumPath(path, name, engine, progress);
+        // Lists made on Windows separate folders with "\".
+        if (!r.ok && r.number == ENOENT && name.find('\\') != std::string::npos) {
+            std::string slashed = path;
+            std::replace(slashed.begin() + static_cast<std::ptrdiff_t>(path.size() - name.size()), slashed.end(),
+                         '\\', '/');
+            const Outcome second = checksumPath(slashed, name, engine, progress);
+            if (second.ok || second.number != ENOENT) r = second;
+        }
+        if (!r.ok) {
+            if (r.number == ENOENT && o.ignoreMissing) continue;
+            reportError(name, r.number, r.description);
+            if (!o.status) put(verdictLine(name, "FAILED open or read"));
+            ++unreadable;
             continue;
         }
-        const bool match = toUpper(crc) == o.upperHex;
-        std::printf("%s: %s\n", name.c_str(), match ? "OK" : "FAILED");
-        if (!match && status == kExitOk) status = kExitMismatch;
+        ++verified;
+        const bool match = r.upperHex == e.entry.crc;
+        if (!match) ++mismatched;
+        if (!o.status && !(match && o.quiet)) put(verdictLine(name, match ? "OK" : "FAILED"));
     }
-    return status;
+
+    if (listFailed) return false;
+    if (entries == 0)
+        warn(shownList + ": no properly formatted checksum lines found");
+    else if (verified == 0 && unreadable == 0 && o.ignoreMissing)
+        warn(shownList + ": no file was verified");
+    if (!o.status) {
+        if (malformed) warn("WARNING: " + plural(malformed, "line is", "lines are") + " improperly formatted");
+        if (unreadable)
+            warn("WARNING: " + plural(unreadable, "listed file", "listed files") + " could not be read");
+        if (mismatched)
+            warn("WARNING: " + plural(mismatched, "computed checksum", "computed checksums") + " did NOT match");
+    }
+    return verified > 0 && mismatched == 0 && unreadable == 0 && malformed == 0;
 }
 
-int usageError(const char* message) {
-    std::fprintf(stderr, "velko-crc32sum: %s\nTry 'velko-crc32sum --help'.\n", message);
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "velko-crc32sum: %s\nTry 'velko-crc32sum --help' for more information.\n",
+                 message.c_str());
     return kExitError;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool upper = false;
-    const char* expected = nullptr;
-    const char* list = nullptr;
-    std::vector<std::string> files;
-    bool optionsDone = false;
-
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (optionsDone || arg == "-" || arg.empty() || arg[0] != '-') {
-            files.emplace_back(arg);
-        } else if (arg == "--") {
-            optionsDone = true;
-        } else if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return kExitOk;
-        } else if (arg == "--version") {
-            std::puts("velko-crc32sum " VELKO_VERSION);
-            return kExitOk;
-        } else if (arg == "--upper") {
-            upper = true;
-        } else if (arg == "--expect" || arg == "-c") {
-            if (i + 1 >= argc) return usageError(arg == "-c" ? "-c needs a list file" : "--expect needs a checksum");
-            (arg == "-c" ? list : expected) = argv[++i];
-        } else {
-            const std::string message = "unknown option " + std::string(arg);
-            return usageError(message.c_str());
-        }
-    }
+    const ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    if (!parsed.ok) return usageError(parsed.error);
+    const Options& o = parsed.options;
 
     clsCRC32 engine;
+    const ProgressPolicy progress;
     int status = kExitOk;
-    if (list) {
-        if (expected || !files.empty()) return usageError("-c takes only the list file");
-        status = verifyList(list, engine);
-    } else if (expected) {
-        if (files.size() != 1) return usageError("--expect checks exactly one file");
-        status = expect(expected, files.front(), engine);
-    } else {
-        if (files.empty()) return usageError("no file given");
-        status = printSums(files, upper, engine);
+    switch (o.mode) {
+        case Mode::Help: std::fputs(kHelp, stdout); break;
+        case Mode::Version: std::puts("velko-crc32sum " VELKO_VERSION); break;
+        case Mode::Sum: status = printSums(o, engine, progress); break;
+        case Mode::Expect: status = expect(o, engine, progress); break;
+        case Mode::Check:
+            for (const auto& list : o.files)
+                if (!checkList(list, o, engine, progress)) status = kExitFailed;
+            break;
     }
-    if (std::fflush(stdout) != 0) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         const int err = errno;
         reportError("standard output", err, std::strerror(err));
         return kExitError;

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reading a checksum list: SFV ("name crc", ";" comments), this tool's own
+// lines ("crc  name") and BSD-style lines ("CRC32 (name) = crc"), the last
+// two escaped as NameEscape.h describes.
+namespace crcsum {
+
+// Fills up to `size` bytes at `into`; returns the count, 0 at the end, or
+// -errno on failure (EINTR is the source's own business).
+using ReadFn = std::function<long(char* into, std::size_t size)>;
+
+// Splits a byte stream into lines without ever holding more than one line
+// (plus one read) in memory, so an endless source without line breaks fails
+// instead of growing.
+class LineReader {
+public:
+    // Longest line accepted, without its "\n": far above any path a system
+    // can open (PATH_MAX is 4096), so only a file that is not a list hits it.
+    static constexpr std::size_t kMaxLine = 64 * 1024;
+
+    enum class Status { Line, End, TooLong, Error };
+
+    explicit LineReader(ReadFn read);
+
+    // The next line, without its "\n". After TooLong or Error the reader
+    // stays in that state.
+    Status next(std::string& line);
+    int error() const { return error_; }  // errno after Error
+
+private:
+    static constexpr std::size_t kChunk = 16 * 1024;
+
+    ReadFn read_;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool atEnd_ = false;
+    Status stuck_ = Status::Line;  // TooLong or Error once reached
+    int error_ = 0;
+};
+
+enum class ListFormat { Unknown, Plain, Sfv, Tag };
+
+struct ListEntry {
+    std::string name;  // unescaped; may hold any byte but NUL
+    std::string crc;   // 8 upper-case hex digits
+    ListFormat format = ListFormat::Unknown;
+};
+
+// Reads one line at a time. Holds one piece of state: the format the list
+// has shown so far, which settles the rare line that fits two formats
+// ("12345678  abcdef01" is a file "abcdef01" in this tool's own format, a
+// file "12345678" in SFV; "CRC32 (a) = 12345678" is a BSD-style line or an
+// SFV line for a file "CRC32 (a) ="). Until a list has shown its format,
+// such a line is read in this tool's own formats.
+class LineParser {
+public:
+    enum class Kind { Skip, Entry, Malformed };
+    struct Result {
+        Kind kind = Kind::Skip;
+        ListEntry entry;      // when Entry
+        std::string problem;  // when Malformed
+    };
+
+    // `line` without its "\n"; a trailing "\r" is dropped.
+    Result parse(std::string_view line);
+    ListFormat settled() const { return settled_; }
+
+private:
+    ListFormat settled_ = ListFormat::Unknown;
+};
+
+// A list from start to end: lines, the byte-order mark, numbering.
+class ChecklistReader {
+public:
+    enum class Kind { Entry, Malformed, TooLong, ReadError, End };
+    struct Event {
+        Kind kind = Kind::End;
+        std::size_t line = 0;  // 1-based number of the line concerned
+        ListEntry entry;       // when Entry
+        std::string problem;   // when Malformed, TooLong or ReadError
+        int error = 0;         // errno when ReadError
+    };
+
+    explicit ChecklistReader(ReadFn read) : lines_(std::move(read)) {}
+
+    // The next entry or problem; Skip lines are passed over. After TooLong,
+    // ReadError or End the list is finished.
+    Event next();
+
+private:
+    LineReader lines_;
+    LineParser parser_;
+    std::size_t lineNumber_ = 0;
+    std::string line_;
+};
+
+// A ReadFn over bytes in memory (tests and fuzzing).
+ReadFn memorySource(std::string_view bytes);
+
+}  // namespace crcsum

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "NameEscape.h"
+
+namespace crcsum {
+
+enum class Mode { Sum, Check, Expect, Help, Version };
+
+struct Options {
+    Mode mode = Mode::Sum;
+    OutputStyle style = OutputStyle::Plain;
+    bool upper = false;          // print checksums in upper case
+    std::string expected;        // --expect's checksum
+    bool quiet = false;          // checking: no line for a file that matches
+    bool status = false;         // checking: print nothing, the exit status tells
+    bool ignoreMissing = false;  // checking: a listed file that does not exist is no failure
+    std::vector<std::string> files;  // never empty: "-" (standard input) when none was named
+};
+
+struct ParsedOptions {
+    bool ok = false;
+    Options options;
+    std::string error;  // when !ok: one line, without the program's name
+};
+
+// Parses the arguments after the program's name with getopt_long: bundled
+// short options, "--opt=value" and "--opt value", unambiguous prefixes of
+// long options, "--" ending options, operands anywhere. Not reentrant
+// (getopt keeps global state).
+ParsedOptions parseOptions(const std::vector<std::string>& args);
+
+// The --help text.
+extern const char* const kHelp;
+
+// Every long option's name, without the leading "--".
+std::vector<std::string> longOptionNames();
+
+}  // namespace crcsum

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "NameEscape.h"
+
+using namespace crcsum;
+
+namespace {
+
+struct EscapeCase {
+    std::string name;
+    std::string escaped;
+};
+
+class NameEscape : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(NameEscape, EscapesAndReadsBackExactly) {
+    const EscapeCase& c = GetParam();
+    EXPECT_EQ(needsEscape(c.name), c.name != c.escaped);
+    EXPECT_EQ(escapeName(c.name), c.escaped);
+    EXPECT_EQ(unescapeName(c.escaped), c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NameEscape,
+                         ::testing::Values(EscapeCase{"plain.txt", "plain.txt"},
+                                           EscapeCase{"with space", "with space"},
+                                           EscapeCase{"a\\b", "a\\\\b"},
+                                           EscapeCase{"two\nlines", "two\\nlines"},
+                                           EscapeCase{"cr\r", "cr\\r"},
+                                           EscapeCase{"\\n", "\\\\n"},
+                                           EscapeCase{"\\\n\\", "\\\\\\n\\\\"},
+                                           EscapeCase{"tab\there", "tab\there"},
+                                           EscapeCase{"caf\xC3\xA9", "caf\xC3\xA9"}));
+
+TEST(NameEscape, RejectsUnknownOrCutEscapes) {
+    for (const char* bad : {"\\", "a\\", "\\t", "a\\x41", "\\0"}) EXPECT_FALSE(unescapeName(bad)) << bad;
+}
+
+struct LineCase {
+    OutputStyle style;
+    std::string name;
+    std::optional<std::string> line;
+};
+
+class FormatLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(FormatLine, WritesTheStyleOrRefusesWhatSfvCannotHold) {
+    const LineCase& c = GetParam();
+    EXPECT_EQ(formatLine(c.style, "352441c2", c.name), c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, FormatLine,
+    ::testing::Values(LineCase{OutputStyle::Plain, "abc.txt", "352441c2  abc.txt\n"},
+                      LineCase{OutputStyle::Plain, "a\\b\nc", "\\352441c2  a\\\\b\\nc\n"},
+                      LineCase{OutputStyle::Tag, "abc.txt", "CRC32 (abc.txt) = 352441c2\n"},
+                      LineCase{OutputStyle::Tag, "x) = y", "CRC32 (x) = y) = 352441c2\n"},
+                      LineCase{OutputStyle::Tag, "new\nline", "\\CRC32 (new\\nline) = 352441c2\n"},
+                      LineCase{OutputStyle::Sfv, "abc.txt", "abc.txt 352441c2\n"},
+                      LineCase{OutputStyle::Sfv, "dir\\name with space", "dir\\name with space 352441c2\n"},
+                      LineCase{OutputStyle::Sfv, "new\nline", std::nullopt},
+                      LineCase{OutputStyle::Sfv, "cr\r", std::nullopt},
+                      LineCase{OutputStyle::Sfv, " lead", std::nullopt},
+                      LineCase{OutputStyle::Sfv, "trail\t", std::nullopt},
+                      LineCase{OutputStyle::Sfv, ";comment", std::nullopt},
+                      LineCase{OutputStyle::Sfv, "", std::nullopt}));
+
+TEST(NameEscape, VerdictLineIsEscapedLikeAChecksumLine) {
+    EXPECT_EQ(verdictLine("abc.txt", "OK"), "abc.txt: OK\n");
+    EXPECT_EQ(verdictLine("a\nb", "FAILED"), "\\a\\nb: FAILED\n");
+}
+
+}  // namespace

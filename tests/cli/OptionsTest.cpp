@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "Options.h"
+
+using namespace crcsum;
+
+namespace {
+
+struct GoodCase {
+    std::vector<std::string> args;
+    Mode mode;
+    std::vector<std::string> files;
+    OutputStyle style = OutputStyle::Plain;
+    bool upper = false;
+    std::string expected = {};
+    bool quiet = false;
+    bool status = false;
+    bool ignoreMissing = false;
+};
+
+std::ostream& operator<<(std::ostream& os, const GoodCase& c) {
+    for (const auto& a : c.args) os << "'" << a << "' ";
+    return os;
+}
+
+class GoodOptions : public ::testing::TestWithParam<GoodCase> {};
+
+TEST_P(GoodOptions, Parse) {
+    const GoodCase& c = GetParam();
+    const ParsedOptions p = parseOptions(c.args);
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.mode, c.mode);
+    if (c.mode == Mode::Help || c.mode == Mode::Version) return;
+    EXPECT_EQ(p.options.files, c.files);
+    EXPECT_EQ(p.options.style, c.style);
+    EXPECT_EQ(p.options.upper, c.upper);
+    EXPECT_EQ(p.options.expected, c.expected);
+    EXPECT_EQ(p.options.quiet, c.quiet);
+    EXPECT_EQ(p.options.status, c.status);
+    EXPECT_EQ(p.options.ignoreMissing, c.ignoreMissing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GoodOptions,
+    ::testing::Values(
+        GoodCase{{}, Mode::Sum, {"-"}},
+        GoodCase{{"a", "b"}, Mode::Sum, {"a", "b"}},
+        GoodCase{{"-"}, Mode::Sum, {"-"}},
+        GoodCase{{"a", "--upper", "b"}, Mode::Sum, {"a", "b"}, OutputStyle::Plain, true},
+        GoodCase{{"-u", "a"}, Mode::Sum, {"a"}, OutputStyle::Plain, true},
+        GoodCase{{"--up", "a"}, Mode::Sum, {"a"}, OutputStyle::Plain, true},
+        GoodCase{{"--sfv", "a"}, Mode::Sum, {"a"}, OutputStyle::Sfv},
+        GoodCase{{"--tag", "-u", "a"}, Mode::Sum, {"a"}, OutputStyle::Tag, true},
+        GoodCase{{"--", "--tag", "-c"}, Mode::Sum, {"--tag", "-c"}},
+        GoodCase{{"-c"}, Mode::Check, {"-"}},
+        GoodCase{{"--check", "l1", "l2"}, Mode::Check, {"l1", "l2"}},
+        GoodCase{{"l1", "--check"}, Mode::Check, {"l1"}},
+        GoodCase{{"-cq", "l"}, Mode::Check, {"l"}, OutputStyle::Plain, false, {}, true},
+        GoodCase{{"-qc", "--status", "--ignore-missing", "l"}, Mode::Check, {"l"}, OutputStyle::Plain, false, {},
+                 true, true, true},
+        GoodCase{{"--expect=352441C2", "f"}, Mode::Expect, {"f"}, OutputStyle::Plain, false, "352441C2"},
+        GoodCase{{"--expect", "352441C2", "f"}, Mode::Expect, {"f"}, OutputStyle::Plain, false, "352441C2"},
+        GoodCase{{"-e352441C2", "f"}, Mode::Expect, {"f"}, OutputStyle::Plain, false, "352441C2"},
+        GoodCase{{"-e", " x ", "f"}, Mode::Expect, {"f"}, OutputStyle::Plain, false, " x "},
+        GoodCase{{"--expect="}, Mode::Expect, {"-"}, OutputStyle::Plain, false, ""},
+        GoodCase{{"-e", "-c", "f"}, Mode::Expect, {"f"}, OutputStyle::Plain, false, "-c"},
+        GoodCase{{"--help", "--bogus"}, Mode::Help, {}},
+        GoodCase{{"-ch"}, Mode::Help, {}},
+        GoodCase{{"a", "--version"}, Mode::Version, {}}));
+
+struct BadCase {
+    std::vector<std::string> args;
+    std::string says;
+};
+
+std::ostream& operator<<(std::ostream& os, const BadCase& c) {
+    for (const auto& a : c.args) os << "'" << a << "' ";
+    return os;
+}
+
+class BadOptions : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadOptions, AreRefusedWithAReason) {
+    const BadCase& c = GetParam();
+    const ParsedOptions p = parseOptions(c.args);
+    EXPECT_FALSE(p.ok);
+    EXPECT_NE(p.error.find(c.says), std::string::npos) << p.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadOptions,
+    ::testing::Values(BadCase{{"--bogus", "a"}, "'--bogus'"},
+                      BadCase{{"-x"}, "invalid option -- 'x'"},
+                      BadCase{{"-cx"}, "invalid option -- 'x'"},
+                      BadCase{{"--check=yes"}, "'--check=yes'"},
+                      BadCase{{"--s", "a"}, "'--s'"},  // --sfv or --status
+                      BadCase{{"--expect"}, "requires an argument"},
+                      BadCase{{"a", "-e"}, "requires an argument"},
+                      BadCase{{"--sfv", "--tag", "a"}, "--sfv and --tag"},
+                      BadCase{{"-c", "-e", "00000000"}, "--check and --expect"},
+                      BadCase{{"-c", "--tag"}, "only when printing"},
+                      BadCase{{"-c", "-u"}, "only when printing"},
+                      BadCase{{"-e", "00000000", "--sfv", "f"}, "only when printing"},
+                      BadCase{{"--quiet", "a"}, "only with --check"},
+                      BadCase{{"--status", "a"}, "only with --check"},
+                      BadCase{{"--ignore-missing"}, "only with --check"},
+                      BadCase{{"-e", "00000000", "a", "b"}, "exactly one file"}));
+
+TEST(Options, HelpAndVersionCarryNothingElse) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-cq", "--help"}, {"--status", "-u", "--sfv", "-e", "x", "--version", "f"}}) {
+        const ParsedOptions p = parseOptions(args);
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_FALSE(p.options.quiet || p.options.status || p.options.upper || p.options.ignoreMissing);
+        EXPECT_EQ(p.options.style, OutputStyle::Plain);
+        EXPECT_EQ(p.options.expected, "");
+    }
+}
+
+TEST(Options, ASecondParseStartsAfresh) {
+    ASSERT_TRUE(parseOptions({"-c", "list"}).ok);
+    const ParsedOptions second = parseOptions({"--tag", "x"});
+    ASSERT_TRUE(second.ok) << second.error;
+    EXPECT_EQ(second.options.mode, Mode::Sum);
+    EXPECT_EQ(second.options.files, std::vector<std::string>{"x"});
+}
+
+// The help text and the man page name every option the parser knows, and
+// the same exit statuses.
+TEST(Options, HelpAndManPageDescribeEveryOption) {
+    std::ifstream in(VELKO_CRC32SUM_MAN);
+    ASSERT_TRUE(in) << VELKO_CRC32SUM_MAN;
+    std::ostringstream man;
+    man << in.rdbuf();
+    const std::string help = kHelp;
+    for (const std::string& name : longOptionNames()) {
+        EXPECT_NE(help.find("--" + name), std::string::npos) << name;
+        EXPECT_NE(man.str().find("\\fB\\-\\-" + [&] {
+            std::string escaped;
+            for (char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+            return escaped;
+        }()), std::string::npos) << name;
+    }
+    for (const char* status : {".B 0\n", ".B 1\n", ".B 2\n"}) EXPECT_NE(man.str().find(status), std::string::npos);
+    for (const char* status : {"  0  ", "  1  ", "  2  "}) EXPECT_NE(help.find(status), std::string::npos);
+}
+
+}  // namespace

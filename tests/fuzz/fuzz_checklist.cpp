@@ -1,0 +1,92 @@
+// Feeds arbitrary bytes to the checksum-list reader as a list, in reads of
+// varying size, and checks what it hands out: well-formed entries that read
+// back unchanged when written again in any style.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "Checklist.h"
+#include "NameEscape.h"
+
+using namespace crcsum;
+
+namespace {
+
+void require(bool condition) {
+    if (!condition) std::abort();
+}
+
+bool isUpperHex8(const std::string& s) {
+    if (s.size() != 8) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    return true;
+}
+
+// The first byte picks how much one read hands over, so lines straddle reads.
+ReadFn chunked(std::string_view bytes, std::size_t step) {
+    auto left = std::make_shared<std::string_view>(bytes);
+    return [left, step](char* into, std::size_t size) -> long {
+        const std::size_t n = std::min({step, size, left->size()});
+        if (n == 0) return 0;
+        std::memcpy(into, left->data(), n);
+        left->remove_prefix(n);
+        return static_cast<long>(n);
+    };
+}
+
+void readsBack(OutputStyle style, const ListEntry& e) {
+    const std::optional<std::string> line = formatLine(style, e.crc, e.name);
+    if (!line) {
+        require(style == OutputStyle::Sfv);  // only SFV may refuse a name
+        return;
+    }
+    require(line->back() == '\n');
+    const std::string_view body(line->data(), line->size() - 1);
+    require(body.find('\n') == std::string_view::npos);
+    LineParser parser;
+    // A list written in SFV reads as SFV once its format shows.
+    if (style == OutputStyle::Sfv) parser.parse("first 00000000");
+    const LineParser::Result r = parser.parse(body);
+    require(r.kind == LineParser::Kind::Entry);
+    require(r.entry.name == e.name);
+    require(r.entry.crc == e.crc);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::size_t step = std::size_t{1} << (data[0] % 18);  // 1 byte .. 128 KiB per read
+    const std::string_view list(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+    ChecklistReader reader(chunked(list, step));
+    std::size_t lastLine = 0;
+    for (;;) {
+        const ChecklistReader::Event e = reader.next();
+        if (e.kind == ChecklistReader::Kind::End) break;
+        require(e.line > lastLine);
+        lastLine = e.line;
+        if (e.kind == ChecklistReader::Kind::TooLong) {
+            require(list.size() > LineReader::kMaxLine);
+            break;
+        }
+        require(e.kind != ChecklistReader::Kind::ReadError);  // memory never fails
+        if (e.kind == ChecklistReader::Kind::Malformed) {
+            require(!e.problem.empty());
+            continue;
+        }
+        require(!e.entry.name.empty());
+        require(e.entry.name.find('\0') == std::string::npos);
+        require(isUpperHex8(e.entry.crc));
+        readsBack(OutputStyle::Plain, e.entry);
+        readsBack(OutputStyle::Tag, e.entry);
+        readsBack(OutputStyle::Sfv, e.entry);
+    }
+    return 0;
+}
