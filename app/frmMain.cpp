@@ -15,6 +15,7 @@
 #include "TextBox.h"
 #include "VistaButton.h"
 #include "clsCRC32.h"
+#include "clsShadow.h"
 
 #include <QFile>
 
@@ -71,10 +72,12 @@ bool frmMain::upperCaseChosen() const
     return chkUppercase->Value() == 1;
 }
 
+// Start-up steps 1 to 3: each step on its own, failures ignored.
 void frmMain::attachShadow()
 {
-    // The drop shadow attaches here (create, attach, colour blue); until it
-    // exists the window simply has none.
+    runSteps([&] { FormShadow = std::make_shared<clsShadow>(); },
+             [&] { if (FormShadow) FormShadow->Shadow(this); },
+             [&] { if (FormShadow) FormShadow->setColor(0x00FF0000); });
 }
 
 void frmMain::Form_Load()
