@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 
@@ -34,6 +35,8 @@ private:
     QWindow* watchedWindow_ = nullptr;
     bool exposed_ = false;
     bool hiddenByUnmap_ = false;
+    bool themeChangePending_ = false;
+    QRect lastFrame_;
 };
 
 WindowMessageTranslator::WindowMessageTranslator(Form* form, HWND hwnd) : form_(form), hwnd_(hwnd)
@@ -82,7 +85,15 @@ void WindowMessageTranslator::formEvent(QEvent* event)
     }
     case QEvent::ThemeChange:
     case QEvent::StyleChange:
-        WindowHandles::SendMessage(hwnd_, WM_THEMECHANGED, 0, 0);
+        // One desktop theme change brings both events: send one message,
+        // from the event loop, once the widgets have taken the new look.
+        if (!themeChangePending_) {
+            themeChangePending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                themeChangePending_ = false;
+                WindowHandles::SendMessage(hwnd_, WM_THEMECHANGED, 0, 0);
+            });
+        }
         break;
     default:
         break;
@@ -96,6 +107,9 @@ void WindowMessageTranslator::nativeWindowEvent(QEvent* event)
     if (event->type() != QEvent::Expose)
         return;
     const bool exposed = watchedWindow_->isExposed();
+    // The outer frame is known only once the window system has the window.
+    if (exposed && form_->frameGeometry() != lastFrame_)
+        sendWindowPosChanged(0);
     if (exposed == exposed_)
         return;
     exposed_ = exposed;
@@ -123,6 +137,7 @@ void WindowMessageTranslator::watchNativeWindow()
 void WindowMessageTranslator::sendWindowPosChanged(std::uint32_t flags)
 {
     const QRect frame = form_->frameGeometry();
+    lastFrame_ = frame;
     WINDOWPOS pos;
     pos.hwnd = static_cast<std::int32_t>(hwnd_);
     pos.x = frame.x();
