@@ -6,6 +6,7 @@ packages=(
   qt6-base-dev libgl-dev libxkbcommon-dev
   libgtest-dev libgmock-dev
   xvfb xauth
+  libxcb1-dev xcompmgr xdotool imagemagick
   fonts-liberation2 fonts-open-sans fonts-dejavu-core
 )
 missing=()

@@ -57,16 +57,20 @@ bool clsShadow::Shadow(QWidget* form)
         zReport(QStringLiteral("Shadow"), QStringLiteral("Only a single form per cShadow instance is allowed"));
         return false;
     }
-    if (!m_Supported)
-        return false;
+    // Per-pixel alpha comes and goes with the desktop's compositing manager,
+    // so an object that cannot show its strips yet still listens to the
+    // form: a display change that makes them possible creates them.
+    const bool listenOnly = !m_Supported;
     m_hWndForm = WindowHandles::handleOf(form);
     if (!ssc_Subclass(m_hWndForm, 0, 1, nullptr, nullptr, false))
         return false;
     QVariantList messages{int(WM_WINDOWPOSCHANGED), int(WM_SIZE), int(WM_DISPLAYCHANGE)};
-    if (m_ThemeAware)
+    if (m_ThemeAware || listenOnly)
         messages << int(WM_THEMECHANGED);
     for (const QVariant& message : messages)
         ssc_HookMessages(m_hWndForm, MSG_BEFORE, QVariantList{message});
+    if (listenOnly)
+        return false;
     CreateShadowWindows();
     return true;
 }

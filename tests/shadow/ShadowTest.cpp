@@ -94,7 +94,7 @@ TEST_P(ShadowSupport, AttachesOnlyWherePerPixelAlphaAndSixteenBitsAreAvailable)
     EXPECT_EQ(s.Shadow(form), GetParam().supported);
     EXPECT_EQ(s.isSupported(), GetParam().supported);
     EXPECT_EQ(s.rightStrip() != 0, GetParam().supported);
-    EXPECT_EQ(s.registry().has_value(), GetParam().supported);
+    EXPECT_EQ(s.bottomStrip() != 0, GetParam().supported);
     // Property writes are stored either way.
     s.setDepth(9);
     s.setTransparency(200);
@@ -378,6 +378,30 @@ TEST_F(ShadowOnForm, DisplayChangeBelowSixteenBitsDestroysTheStripsAndBackRecrea
     EXPECT_TRUE(bottom()->isVisible());
     EXPECT_EQ(right()->geometry(), QRect(550, 67, 7, 300));
     EXPECT_EQ(stripPixel(right()->image(), 0, 150), px(0, 0, 255, 255));
+}
+
+TEST_F(ShadowOnForm, AnObjectAttachedWithoutPerPixelAlphaShowsTheShadowOnceItBecomesPossible)
+{
+    display.fake->alpha = false;
+    shadow = std::make_unique<clsShadow>();
+    EXPECT_FALSE(shadow->Shadow(form));
+    shadow->setColor(kBlue);
+    form->show();
+    formAt(100, 50, 400, 300);
+    EXPECT_EQ(shadow->rightStrip(), 0u);
+
+    display.fake->alpha = true;
+    WindowHandles::SendMessage(form->hWnd(), WM_DISPLAYCHANGE, 32, 0);
+    ASSERT_NE(right(), nullptr);
+    EXPECT_TRUE(right()->isVisible());
+    EXPECT_TRUE(bottom()->isVisible());
+    EXPECT_EQ(right()->geometry(), QRect(500, 57, 7, 300));
+    EXPECT_EQ(bottom()->geometry(), QRect(107, 350, 393, 7));
+
+    // And goes again with it.
+    display.fake->alpha = false;
+    WindowHandles::SendMessage(form->hWnd(), WM_DISPLAYCHANGE, 32, 0);
+    EXPECT_EQ(shadow->rightStrip(), 0u);
 }
 
 TEST_F(ShadowOnForm, ASecondShadowCallFailsAndTheFirstFormStaysShadowed)
