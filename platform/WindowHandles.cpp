@@ -122,6 +122,12 @@ WNDPROC SetWindowLong(HWND window, int index, WNDPROC procedure)
     return previous;
 }
 
+WNDPROC GetWindowProc(HWND window)
+{
+    const Entry* e = liveEntry(window);
+    return e ? e->procedure : WNDPROC{};
+}
+
 LRESULT CallWindowProc(const WNDPROC& procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return procedure ? procedure(window, message, wParam, lParam) : 0;

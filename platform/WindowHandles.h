@@ -68,6 +68,8 @@ std::uint32_t GetCurrentProcessId();
 // Replaces the window's procedure (index GWL_WNDPROC) and returns the previous
 // one; an empty procedure with the last error set when that is impossible.
 WNDPROC SetWindowLong(HWND window, int index, WNDPROC procedure);
+// The window's current procedure; empty for a handle that names no window.
+WNDPROC GetWindowProc(HWND window);
 LRESULT CallWindowProc(const WNDPROC& procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Sends a message through the window's current procedure; 0 for a handle
 // that names no window of ours.

@@ -93,7 +93,28 @@ void callHandler(ssc_Thunk* t, bool before, bool& handled, LRESULT& ret, HWND hW
     t->handler(*t->owner, before, handled, ret, hWnd, uMsg, wParam, lParam, t->userValue);
 }
 
-// The window procedure installed for a hooked window.
+LRESULT thunkWindowProc(std::uintptr_t address, HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+// The window procedure installed for a hooked window: it finds its thunk by
+// address, so a procedure whose thunk is gone only passes messages on.
+struct ThunkProcedure {
+    std::uintptr_t address;
+    LRESULT operator()(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) const
+    {
+        return thunkWindowProc(address, hWnd, uMsg, wParam, lParam);
+    }
+};
+
+// Whether the window's current procedure is this thunk's. When another hook
+// was put in front later, that hook calls this thunk as its previous
+// procedure, and restoring the window's procedure from here would cut it off.
+bool isFrontProcedure(std::uintptr_t address, HWND hWnd)
+{
+    const WNDPROC current = WindowHandles::GetWindowProc(hWnd);
+    const ThunkProcedure* front = current ? current.target<ThunkProcedure>() : nullptr;
+    return front && front->address == address;
+}
+
 LRESULT thunkWindowProc(std::uintptr_t address, HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     ssc_Thunk* t = SubclassOwner::zThunkAt(address);
@@ -122,9 +143,18 @@ LRESULT thunkWindowProc(std::uintptr_t address, HWND hWnd, UINT uMsg, WPARAM wPa
         t->releaseState = SubclassOwner::WINDOW_DESTROYED;
     if (t->nestingDepth != 0 || t->releaseState == 0)
         return ret;
-    WindowHandles::SetWindowLong(hWnd, GWL_WNDPROC, t->previous);
-    if (t->releaseState == SubclassOwner::HANDLER_LOST && t->destroyer)
-        DestroyWindow(hWnd);
+    // Behind a later hook the thunk stays as a pass-through until that hook
+    // has gone; after WM_NCDESTROY no message comes any more and it may go.
+    if (!t->unhooked) {
+        const bool inFront = isFrontProcedure(address, hWnd);
+        if (!inFront && t->releaseState != SubclassOwner::WINDOW_DESTROYED)
+            return ret;
+        if (inFront)
+            WindowHandles::SetWindowLong(hWnd, GWL_WNDPROC, t->previous);
+        t->unhooked = true;
+        if (t->releaseState == SubclassOwner::HANDLER_LOST && t->destroyer)
+            DestroyWindow(hWnd);
+    }
     t->releaseTimer = ThreadTimer::SetTimer(SubclassOwner::RELEASE_DELAY_MS, [address] { releaseThunk(address); });
     return ret;
 }
@@ -218,8 +248,7 @@ bool SubclassOwner::ssc_Subclass(HWND hWnd, std::intptr_t lParamUser, int nOrdin
     t->wide = bUnicode && *bUnicode;
     t->destroyer = bDestroyWindow;
 
-    WNDPROC previous = WindowHandles::SetWindowLong(
-        hWnd, GWL_WNDPROC, [block](HWND h, UINT m, WPARAM w, LPARAM l) { return thunkWindowProc(block, h, m, w, l); });
+    WNDPROC previous = WindowHandles::SetWindowLong(hWnd, GWL_WNDPROC, ThunkProcedure{block});
     if (!previous) {
         zReport(routine, QStringLiteral("SetWindowLong failed, error #") + QString::number(WindowHandles::GetLastError()));
         freeThunk(block);

@@ -40,6 +40,8 @@ struct ssc_Thunk {
     std::intptr_t userValue = 0;
     bool destroyer = false;
     std::uintptr_t releaseTimer = 0;
+    // Set once the thunk has taken itself out of the window.
+    bool unhooked = false;
     std::uintptr_t address = 0;
 };
 

@@ -387,6 +387,34 @@ TEST_F(MessageInterception, NestedDispatchKeepsTheHookUntilTheOutermostReturns)
     EXPECT_TRUE(waitUntilFreed(thunk));
 }
 
+TEST_F(MessageInterception, AReleasedHookBehindALaterOneStaysUntilThatOneHasGone)
+{
+    const auto first = subclass(owner);
+    owner.ssc_HookMessages(hWnd, SubclassOwner::MSG_BEFORE, {int(kA)});
+    TestOwner later;
+    const auto second = subclass(later);
+    later.ssc_HookMessages(hWnd, SubclassOwner::MSG_BEFORE, {int(kA)});
+
+    owner.ssc_Release(hWnd);
+    send(kA);
+    send(kA);
+    // The later hook keeps working; the first one passes messages through.
+    EXPECT_EQ(later.calls.size(), 2);
+    EXPECT_TRUE(owner.calls.isEmpty());
+    EXPECT_EQ(previousMessages(), (QList<UINT>{kA, kA}));
+    QTest::qWait(150);
+    ASSERT_NE(SubclassOwner::zThunkAt(first), nullptr);
+
+    later.ssc_Release(hWnd);
+    send(kB);  // the later hook leaves the window
+    send(kB);  // then the first one
+    EXPECT_TRUE(waitUntilFreed(second));
+    EXPECT_TRUE(waitUntilFreed(first));
+    send(kC);
+    EXPECT_EQ(previousMessages(), (QList<UINT>{kA, kA, kB, kB, kC}));
+    EXPECT_EQ(later.calls.size(), 2);
+}
+
 TEST_F(MessageInterception, AnOwnerThatHasEndedIsNeverCalledAndItsWindowCanBeDestroyed)
 {
     auto gone = std::make_unique<TestOwner>();

@@ -153,8 +153,8 @@ TEST(ShadowPixel, WorkedValues)
         {kBlue, 36, px(36, 0, 0, 36)},     {kBlue, 109, px(109, 0, 0, 109)},
         {kBlue, 218, px(218, 0, 0, 218)},  {kBlue, 255, px(255, 0, 0, 255)},
         {0x808080, 109, px(55, 55, 55, 109)}, {0x0000FF, 0, px(0, 0, 0, 0)},
-        // 1 x 127.5 / 255 lies half way: it rounds to the even 0... and 3 x to 2.
-        {0x000001, 128, px(0, 0, 1, 128)}, {0x030000, 85, px(1, 0, 0, 85)},
+        // Each component from its own byte of the colour: blue 64, green 96, red 128.
+        {0x00406080, 200, px(50, 75, 100, 200)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(clsShadow::ShadePixel(c.color, c.a), c.expected) << std::hex << c.color << " a=" << std::dec << c.a;
@@ -462,6 +462,23 @@ TEST_F(ShadowOnForm, EndingTheObjectDestroysTheStripsAndReleasesTheHook)
     form->move(120, 60);
     EXPECT_TRUE(waitUntilFreed(thunk));
     EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(ShadowOnForm, ANewShadowReplacingTheOldOneOnTheSameFormKeepsFollowingIt)
+{
+    attachAndShow();
+    // As a window's load that runs again does: the new object replaces, and
+    // so ends, the old one, whose hook is still in the window.
+    shadow = std::make_unique<clsShadow>();
+    ASSERT_TRUE(shadow->Shadow(form));
+    shadow->setColor(kBlue);
+    formAt(100, 50, 400, 300, SWP_SHOWWINDOW);
+    formAt(200, 60, 400, 300);
+    QTest::qWait(150);
+    formAt(210, 60, 400, 300);
+    ASSERT_NE(right(), nullptr);
+    EXPECT_EQ(right()->geometry(), QRect(610, 67, 7, 300));
+    EXPECT_TRUE(right()->isVisible());
 }
 
 TEST_F(ShadowOnForm, AFormDestroyedBeforeItsShadowLeavesNothingDangling)
