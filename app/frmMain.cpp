@@ -72,12 +72,13 @@ bool frmMain::upperCaseChosen() const
     return chkUppercase->Value() == 1;
 }
 
-// Start-up steps 1 to 3: each step on its own, failures ignored.
+// The window's blue drop shadow: created, attached to this window and
+// coloured, each step on its own with failures ignored.
 void frmMain::attachShadow()
 {
     runSteps([&] { FormShadow = std::make_shared<clsShadow>(); },
              [&] { if (FormShadow) FormShadow->Shadow(this); },
-             [&] { if (FormShadow) FormShadow->setColor(0x00FF0000); });
+             [&] { if (FormShadow) FormShadow->setColor(0x00FF0000); });  // blue
 }
 
 void frmMain::Form_Load()
