@@ -1,14 +1,16 @@
 #include "ThreadTimer.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 #include <unordered_map>
 
 namespace ThreadTimer {
 namespace {
 
-std::unordered_map<std::uintptr_t, QTimer*>& timers()
+std::unordered_map<std::uintptr_t, QPointer<QTimer>>& timers()
 {
-    static std::unordered_map<std::uintptr_t, QTimer*> t;
+    static std::unordered_map<std::uintptr_t, QPointer<QTimer>> t;
     return t;
 }
 
@@ -19,7 +21,8 @@ std::uintptr_t nextId = 1;
 std::uintptr_t SetTimer(int milliseconds, std::function<void()> callback)
 {
     const std::uintptr_t id = nextId++;
-    auto* timer = new QTimer;
+    // Owned by the application, so a timer still pending at exit goes with it.
+    auto* timer = new QTimer(QCoreApplication::instance());
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(timer, &QTimer::timeout, timer, [id, timer, cb = std::move(callback)] {
@@ -37,8 +40,10 @@ bool KillTimer(std::uintptr_t id)
     const auto it = timers().find(id);
     if (it == timers().end())
         return false;
-    it->second->stop();
-    it->second->deleteLater();
+    if (QTimer* timer = it->second) {
+        timer->stop();
+        timer->deleteLater();
+    }
     timers().erase(it);
     return true;
 }
