@@ -19,6 +19,7 @@
 #include "WebAddresses.h"
 #include "clsCRC32.h"
 #include "frmProducts.h"
+#include "clsShadow.h"
 
 #include <QFile>
 #include <QMouseEvent>
@@ -125,10 +126,13 @@ bool frmMain::upperCaseChosen() const
     return chkUppercase->Value() == 1;
 }
 
+// The window's blue drop shadow: created, attached to this window and
+// coloured, each step on its own with failures ignored.
 void frmMain::attachShadow()
 {
-    // The drop shadow attaches here (create, attach, colour blue); until it
-    // exists the window simply has none.
+    runSteps([&] { FormShadow = std::make_shared<clsShadow>(); },
+             [&] { if (FormShadow) FormShadow->Shadow(this); },
+             [&] { if (FormShadow) FormShadow->setColor(0x00FF0000); });  // blue
 }
 
 void frmMain::Form_Load()

@@ -14,6 +14,7 @@ class PictureBox;
 class TextBox;
 class VistaButton;
 class clsCRC32;
+class clsShadow;
 
 // The main window: a file's checksum, a second file's checksum compared with
 // it, and a checksum from the clipboard compared with it.
@@ -52,7 +53,7 @@ public:
     CommonDialog dlgMount;
     std::shared_ptr<clsCRC32> CRCEngine;
     // The window's shadow object; attached by the shadow's start-up steps.
-    std::shared_ptr<void> FormShadow;
+    std::shared_ptr<clsShadow> FormShadow;
 
     TextBox* txtMD5File = nullptr;
     TextBox* txtVerify = nullptr;

@@ -3,8 +3,11 @@
 #include <QHash>
 #include <QSize>
 #include <QWidget>
+#include <cstdint>
+#include <memory>
 
 class ActiveResize;
+class WindowMessageTranslator;
 
 // A top-level window built from a stored definition. Its controls are found
 // by name ("Shape(1)" for an element of a control array). Unload runs the
@@ -52,6 +55,9 @@ public:
     void setResizer(ActiveResize* resizer) { resizer_ = resizer; }
     ActiveResize* resizer() const { return resizer_; }
 
+    // The window's handle for the message-based code (WindowHandles.h).
+    std::uintptr_t hWnd() const { return hwnd_; }
+
 signals:
     // Emitted once, when the window has unloaded.
     void unloaded();
@@ -74,4 +80,8 @@ private:
     int handlerDepth_ = 0;
     QSize designClientSize_;
     ActiveResize* resizer_ = nullptr;
+
+    // Window messages: the window's Qt events, sent through its procedure.
+    std::uintptr_t hwnd_ = 0;
+    std::unique_ptr<WindowMessageTranslator> messages_;
 };

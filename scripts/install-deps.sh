@@ -5,7 +5,8 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev libxkbcommon-dev
   libgtest-dev libgmock-dev
-  xvfb xauth xdotool imagemagick
+  xvfb xauth
+  libxcb1-dev xcompmgr xdotool imagemagick
   fonts-liberation2 fonts-open-sans fonts-dejavu-core
   desktop-file-utils appstream dpkg-dev file
 )
