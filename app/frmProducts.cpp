@@ -8,6 +8,7 @@
 #include "StepGuard.h"
 #include "VistaButton.h"
 #include "WebAddresses.h"
+#include "clsShadow.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -135,10 +136,10 @@ void frmProducts::load()
 
 void frmProducts::attachShadow()
 {
-    // The drop shadow attaches here: a new shadow object stored in
-    // FormShadow (replacing, and so releasing, any earlier one), attached to
-    // window(), coloured blue (&H00FF0000). Until it exists the window simply
-    // has none.
+    // A new shadow replaces, and so releases, the one of an earlier load.
+    runSteps([&] { FormShadow = std::make_shared<clsShadow>(); },
+             [&] { if (FormShadow) FormShadow->Shadow(window_); },
+             [&] { if (FormShadow) FormShadow->setColor(0x00FF0000); });  // blue
 }
 
 void frmProducts::Form_Load()

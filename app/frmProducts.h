@@ -8,6 +8,7 @@ class Form;
 class Label;
 class PictureBox;
 class VistaButton;
+class clsShadow;
 
 // The window that presents the maker's other products: three banners, two
 // links to web sites and a Close button.
@@ -49,7 +50,7 @@ public:
     void Form_MouseMove();
 
     // The window's shadow object; attached by load, released by Close.
-    std::shared_ptr<void> FormShadow;
+    std::shared_ptr<clsShadow> FormShadow;
 
     // The controls of the loaded window (nullptr while not loaded).
     Label* lblProducts = nullptr;

@@ -10,6 +10,7 @@
 #include "PictureBox.h"
 #include "VistaButton.h"
 #include "WebAddresses.h"
+#include "clsShadow.h"
 #include "frmProducts.h"
 
 #include <QApplication>
@@ -256,10 +257,9 @@ TEST_F(ProductsLinks, EachLinkOpensItsSite)
 TEST_F(ProductsWindow, CloseReleasesShadowAndNextOpeningLoadsAFreshWindow)
 {
     QPointer<frmProducts> first = &products();
-    auto shadow = std::make_shared<int>(1);
-    std::weak_ptr<int> watch = shadow;
-    first->FormShadow = shadow;
-    shadow.reset();
+    // Load attached a shadow; Close must end it before the window goes.
+    std::weak_ptr<clsShadow> watch = first->FormShadow;
+    ASSERT_FALSE(watch.expired());
 
     QTest::mouseClick(first->cmdClose, Qt::LeftButton, {}, first->cmdClose->rect().center());
     EXPECT_TRUE(watch.expired());
@@ -273,17 +273,17 @@ TEST_F(ProductsWindow, CloseReleasesShadowAndNextOpeningLoadsAFreshWindow)
     EXPECT_EQ(loads.count(), 1);
     ASSERT_NE(frmProducts::Default().window(), nullptr);
     EXPECT_TRUE(frmProducts::Default().window()->isVisible());
-    EXPECT_EQ(frmProducts::Default().FormShadow, nullptr);
+    // The new load made a shadow of its own.
+    ASSERT_NE(frmProducts::Default().FormShadow, nullptr);
+    EXPECT_EQ(frmProducts::Default().FormShadow->Color(), 0x00FF0000u);
 }
 
 TEST_F(ProductsWindow, TitleBarCloseKeepsTheObjectForTheNextLoad)
 {
     frmProducts* object = &products();
     QSignalSpy loads(object, &frmProducts::Loaded);
-    auto shadow = std::make_shared<int>(2);
-    std::weak_ptr<int> watch = shadow;
-    object->FormShadow = shadow;
-    shadow.reset();
+    std::weak_ptr<clsShadow> watch = object->FormShadow;
+    ASSERT_FALSE(watch.expired());
     moveOver(QStringLiteral("lblURL"));
     ASSERT_EQ(weights(), QStringLiteral("BN"));
 
@@ -299,6 +299,9 @@ TEST_F(ProductsWindow, TitleBarCloseKeepsTheObjectForTheNextLoad)
     EXPECT_EQ(loads.count(), 1);
     ASSERT_NE(object->window(), nullptr);
     EXPECT_TRUE(object->window()->isVisible());
+    // The new load's shadow replaced, and so ended, the earlier one.
+    EXPECT_TRUE(watch.expired());
+    ASSERT_NE(object->FormShadow, nullptr);
     // A new window: its links start in normal weight again.
     EXPECT_EQ(weights(), QStringLiteral("NN"));
 }
