@@ -26,8 +26,11 @@ constexpr std::size_t kBlock = 2048;          // the engine is fed 2048-byte blo
 constexpr std::size_t kLastBlockMax = 2049;   // ...and one last block of 2..2049 bytes
 constexpr std::align_val_t kAlign{4096};
 
-// Chosen with bench/delivery_bench; see bench/README.md.
-constexpr FileReadPlan kDefaultPlan{256 << 10, false};
+// Chosen with bench/delivery_bench (table in bench/README.md): plain reads of
+// 512 KiB on the hashing thread. The buffer stays in that core's L2 cache, so
+// the kernel copies into cache and the engine hashes from it; a read-ahead
+// thread cost more CPU in hand-offs and cross-core traffic than it saved.
+constexpr FileReadPlan kDefaultPlan{512 << 10, false};
 FileReadPlan g_plan = kDefaultPlan;
 
 // What one read() of a pipe or device asks for.

@@ -344,7 +344,8 @@ TEST_F(FileCrcTest, FilesOfTwoGibibytesAndMoreAreReadWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Plans, ReadPlanTest,
                          ::testing::Values(FileReadPlan{2048, false}, FileReadPlan{64 << 10, false},
-                                           FileReadPlan{256 << 10, false}, FileReadPlan{64 << 10, true},
+                                           FileReadPlan{256 << 10, false}, FileReadPlan{512 << 10, false},
+                                           FileReadPlan{64 << 10, true},
                                            FileReadPlan{1 << 20, true}),
                          [](const auto& info) {
                              return std::to_string(info.param.readSize >> 10) + "KiB" +
