@@ -144,7 +144,9 @@ int main(int argc, char** argv) {
         ::close(fd);
     }
 
-    const std::vector<std::string> ours{VELKO_APP, file};
+    // VELKO_STARTUP_APP measures another build of the window instead (A/B).
+    const char* app = std::getenv("VELKO_STARTUP_APP");
+    const std::vector<std::string> ours{app && *app ? app : VELKO_APP, file};
     const std::vector<std::string> bare{VELKO_BARE_WINDOW};
     // One unmeasured start of each, so both find the libraries in the page cache.
     launch(x, ours, 100);
