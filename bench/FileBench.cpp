@@ -1,6 +1,11 @@
-// fileCrc32 (the command-line path: 2048-byte engine calls out of 1 MiB
-// reads) against a bare 1 MiB read loop feeding ISA-L, on a page-cached 1 GiB
-// file. Runs alternate so both see the same machine state; best of each.
+// fileCrc32 (the command-line path: 2048-byte engine calls out of the
+// reader's reads) against a bare 1 MiB read loop feeding ISA-L, on a
+// page-cached 1 GiB file. Runs alternate so both see the same machine state.
+// Two ratios: the best wall time of each, and the least CPU time (user +
+// system, every thread) of each; on a machine busy with other work the CPU
+// time is the steadier of the two.
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -8,7 +13,29 @@
 
 #include "BenchFile.h"
 #include "FileCrc32.h"
+#include "FileReadPlan.h"
 #include "clsCRC32.h"
+
+namespace {
+
+double cpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Best {
+    double wall = 1e9, cpu = 1e9;
+    template <typename F>
+    void measure(F&& f) {
+        const double c0 = cpuSeconds();
+        wall = std::min(wall, benchfile::seconds(f));
+        cpu = std::min(cpu, cpuSeconds() - c0);
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
@@ -16,23 +43,25 @@ int main(int argc, char** argv) {
     if (!benchfile::prepare(file)) return 1;
 
     clsCRC32 engine;
-    double bestOurs = 1e9, bestIsal = 1e9;
-    std::string ours;
-    std::uint32_t isal = 0;
+    Best ours, isal;
+    std::string oursText;
+    std::uint32_t isalCrc = 0;
     for (int i = 0; i < rounds; ++i) {
-        bestOurs = std::min(bestOurs, benchfile::seconds([&] { ours = fileCrc32(file, engine).text; }));
-        bestIsal = std::min(bestIsal, benchfile::seconds([&] { isal = benchfile::isalReadLoop(file); }));
+        ours.measure([&] { oursText = fileCrc32(file, engine).text; });
+        isal.measure([&] { isalCrc = benchfile::isalReadLoop(file); });
     }
     char isalText[9];
-    std::snprintf(isalText, sizeof isalText, "%08X", static_cast<unsigned>(isal));
-    if (ours != isalText) {
-        std::fprintf(stderr, "checksums differ: ours %s, ISA-L %s\n", ours.c_str(), isalText);
+    std::snprintf(isalText, sizeof isalText, "%08X", static_cast<unsigned>(isalCrc));
+    if (oursText != isalText) {
+        std::fprintf(stderr, "checksums differ: ours %s, ISA-L %s\n", oursText.c_str(), isalText);
         return 1;
     }
+    const FileReadPlan plan = fileReadPlan();
     const double gib = static_cast<double>(benchfile::kSize) / (1 << 30);
-    std::printf("file %s, CRC %s, best of %d\n", file.c_str(), ours.c_str(), rounds);
-    std::printf("fileCrc32 (2048-byte blocks): %.3f s  %.2f GiB/s\n", bestOurs, gib / bestOurs);
-    std::printf("1 MiB reads + ISA-L:          %.3f s  %.2f GiB/s\n", bestIsal, gib / bestIsal);
-    std::printf("ratio fileCrc32 / ISA-L loop (speed): %.3f\n", bestIsal / bestOurs);
+    std::printf("file %s, CRC %s, best of %d; reader: reads of %zu KiB%s\n", file.c_str(), oursText.c_str(), rounds,
+                plan.readSize >> 10, plan.readAhead ? " on a read-ahead thread" : "");
+    std::printf("fileCrc32 (2048-byte blocks): %.3f s  %.2f GiB/s  CPU %.3f s\n", ours.wall, gib / ours.wall, ours.cpu);
+    std::printf("1 MiB reads + ISA-L:          %.3f s  %.2f GiB/s  CPU %.3f s\n", isal.wall, gib / isal.wall, isal.cpu);
+    std::printf("ratio fileCrc32 / ISA-L loop (speed): wall %.3f, CPU %.3f\n", isal.wall / ours.wall, isal.cpu / ours.cpu);
     return 0;
 }

@@ -1,9 +1,11 @@
 #include "FileCrc32.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <span>
 #include <thread>
 
+#include "FileReadPlan.h"
 #include "HostError.h"
 #include "clsCRC32.h"
 
@@ -21,10 +24,17 @@ namespace {
 
 constexpr std::size_t kBlock = 2048;          // the engine is fed 2048-byte blocks...
 constexpr std::size_t kLastBlockMax = 2049;   // ...and one last block of 2..2049 bytes
-constexpr std::size_t kReadSize = 1 << 20;    // what one read() asks for
 constexpr std::align_val_t kAlign{4096};
 
-static_assert(kReadSize % kBlock == 0, "every chunk but the last holds whole blocks");
+// Chosen with bench/delivery_bench (table in bench/README.md): plain reads of
+// 512 KiB on the hashing thread. The buffer stays in that core's L2 cache, so
+// the kernel copies into cache and the engine hashes from it; a read-ahead
+// thread cost more CPU in hand-offs and cross-core traffic than it saved.
+constexpr FileReadPlan kDefaultPlan{512 << 10, false};
+FileReadPlan g_plan = kDefaultPlan;
+
+// What one read() of a pipe or device asks for.
+constexpr std::size_t kStreamRead = 256 << 10;
 
 struct FdCloser {
     int fd = -1;
@@ -61,28 +71,29 @@ struct Chunk {
     int error = 0;          // errno, or -1 for a file that ended early
 };
 
-// Reads the whole file, kReadSize bytes at a time, in the order the engine
+// Reads the whole file, readSize bytes at a time, in the order the engine
 // needs them. Every chunk but the last is a whole number of 2048-byte blocks;
 // the last one runs to the length, so the final block is never split.
 class ChunkPlan {
 public:
-    explicit ChunkPlan(std::uint64_t length) : left_(length) {}
+    ChunkPlan(std::uint64_t length, std::size_t readSize) : left_(length), readSize_(readSize) {}
     bool done() const { return left_ == 0; }
     std::size_t next() {
-        const std::size_t n = left_ <= kReadSize + kLastBlockMax ? static_cast<std::size_t>(left_) : kReadSize;
+        const std::size_t n = left_ <= maxChunk() ? static_cast<std::size_t>(left_) : readSize_;
         left_ -= n;
         return n;
     }
-    static constexpr std::size_t kMaxChunk = kReadSize + kLastBlockMax;
+    std::size_t maxChunk() const { return readSize_ + kLastBlockMax; }
 
 private:
     std::uint64_t left_;
+    std::size_t readSize_;
 };
 
 using Buffer = std::unique_ptr<std::uint8_t[], AlignedDelete>;
 
-Buffer newBuffer() {
-    return Buffer(static_cast<std::uint8_t*>(::operator new[](ChunkPlan::kMaxChunk, kAlign)));
+Buffer newBuffer(std::size_t size) {
+    return Buffer(static_cast<std::uint8_t*>(::operator new[](size, kAlign)));
 }
 
 // Fills exactly n bytes, or says why not.
@@ -106,9 +117,9 @@ int readFully(int fd, std::uint8_t* into, std::size_t n) {
 // the caller's thread.
 class ReadAhead {
 public:
-    ReadAhead(int fd, std::uint64_t length) : fd_(fd), plan_(length) {
-        buffers_[0] = newBuffer();
-        buffers_[1] = newBuffer();
+    ReadAhead(int fd, std::uint64_t length, std::size_t readSize) : fd_(fd), plan_(length, readSize) {
+        buffers_[0] = newBuffer(plan_.maxChunk());
+        buffers_[1] = newBuffer(plan_.maxChunk());
         thread_ = std::thread([this] { run(); });
     }
 
@@ -178,20 +189,24 @@ private:
     std::thread thread_;
 };
 
-// Files this small are read in one go: a second thread would cost more than
-// it saves.
-class ReadInOne {
+// Reads each chunk when the engine asks for it, into one buffer that stays
+// in the cache of the core that hashes it.
+class ReadInTurn {
 public:
-    ReadInOne(int fd, std::uint64_t length) : buffer_(newBuffer()) {
-        chunk_.data = buffer_.get();
-        chunk_.size = static_cast<std::size_t>(length);
-        chunk_.error = readFully(fd, buffer_.get(), chunk_.size);
+    ReadInTurn(int fd, std::uint64_t length, std::size_t readSize)
+        : fd_(fd), plan_(length, readSize), buffer_(newBuffer(std::min<std::uint64_t>(length, plan_.maxChunk()))) {}
+    Chunk next() {
+        Chunk chunk;
+        chunk.data = buffer_.get();
+        chunk.size = plan_.next();
+        chunk.error = readFully(fd_, buffer_.get(), chunk.size);
+        return chunk;
     }
-    Chunk next() const { return chunk_; }
 
 private:
+    int fd_;
+    ChunkPlan plan_;
     Buffer buffer_;
-    Chunk chunk_;
 };
 
 // Hands the engine the blocks of every chunk: 2048 bytes each while more
@@ -229,6 +244,92 @@ FileCrcResult hashChunks(Reader& reader, std::uint64_t length, clsCRC32& engine,
     return result;
 }
 
+// How long one wait for a silent source lasts before the host gets a yield
+// and may abandon the checksum. Short, because a host may pump its event
+// loop only every few yields.
+constexpr int kWaitSliceMs = 2;
+
+enum class Wait { Ready, Abandoned };
+
+// Waits until fd has data or has reached its end, yielding to the host and
+// asking keepGoing between short waits.
+Wait waitForData(int fd, KeepGoing keepGoing, void* context) {
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        const int n = ::poll(&p, 1, kWaitSliceMs);
+        if (n > 0 || (n < 0 && errno != EINTR)) return Wait::Ready;  // a poll failure shows in the read
+        if (n == 0) {
+            yieldToHost();
+            if (keepGoing && !keepGoing(context)) return Wait::Abandoned;
+        }
+    }
+}
+
+// Reads a source whose length says nothing (pipe, FIFO, device, /proc) to
+// its end. The engine sees the same blocks as for a regular file of the
+// length that turns out: 2048 bytes while more than 2049 are known to
+// remain, the final block (up to 2049 bytes) held back until the end shows.
+// The descriptor is non-blocking, so a silent source never freezes the host.
+FileCrcResult hashStream(int fd, bool isFifo, clsCRC32& engine, KeepGoing keepGoing, void* context) {
+    FileCrcResult result;
+    const Buffer buffer = newBuffer(kStreamRead + kLastBlockMax);
+    std::uint8_t* const data = buffer.get();
+    std::size_t held = 0;  // bytes at the front of the buffer not fed yet, at most kLastBlockMax
+    std::int32_t crc = 0;
+    auto feed = [&](const std::uint8_t* p, std::size_t n) {
+        crc = engine.CRC32(crc, std::span<const std::uint8_t>(p, n), static_cast<double>(n - 1));
+        return !keepGoing || keepGoing(context);
+    };
+    // A FIFO with no writer yet reads as ended: wait for its first data or hang-up.
+    bool mustWait = isFifo;
+    try {
+        for (;;) {
+            if (mustWait && waitForData(fd, keepGoing, context) == Wait::Abandoned) {
+                result.status = FileCrcResult::Status::Abandoned;
+                return result;
+            }
+            const ssize_t got = ::read(fd, data + held, kStreamRead);
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                    mustWait = true;
+                    continue;
+                }
+                return errnoFailure(errno);
+            }
+            mustWait = false;
+            if (got == 0) break;
+            const std::size_t have = held + static_cast<std::size_t>(got);
+            std::size_t pos = 0;
+            while (have - pos > kLastBlockMax) {
+                if (!feed(data + pos, kBlock)) {
+                    result.status = FileCrcResult::Status::Abandoned;
+                    return result;
+                }
+                pos += kBlock;
+            }
+            held = have - pos;
+            std::memmove(data, data + pos, held);
+        }
+        if (held > 0 && !feed(data, held)) {
+            result.status = FileCrcResult::Status::Abandoned;
+            return result;
+        }
+    } catch (const HostError& e) {
+        return failure(e.Number, e.Description);
+    }
+    result.text = hex8(static_cast<std::uint32_t>(crc));
+    return result;
+}
+
+int openForReading(const std::string& path, int extraFlags) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | extraFlags);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 }  // namespace
 
 FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing keepGoing, void* context) {
@@ -237,26 +338,44 @@ FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing kee
     if (::stat(path.c_str(), &st) != 0) return errnoFailure(errno);
     if (S_ISDIR(st.st_mode)) return errnoFailure(EISDIR);
     const std::uint64_t length = static_cast<std::uint64_t>(st.st_size);
+    const bool regular = S_ISREG(st.st_mode);
 
-    if (length == 0) {
-        FileCrcResult result;
-        result.text = "00000000";
-        return result;
+    if (!regular || length == 0) {
+        // Pipes, devices and pseudo-files report no useful length: read them
+        // to their end. A regular file of length 0 that cannot be opened is
+        // simply empty, as it always was; any other source that cannot be
+        // opened is a failure, never a checksum made up from its size.
+        FdCloser source;
+        source.fd = openForReading(path, O_NONBLOCK);
+        if (source.fd < 0) {
+            if (regular) {
+                FileCrcResult empty;
+                empty.text = "00000000";
+                return empty;
+            }
+            return errnoFailure(errno);
+        }
+        return hashStream(source.fd, S_ISFIFO(st.st_mode), engine, keepGoing, context);
     }
 
     FdCloser file;
-    do {
-        file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    } while (file.fd < 0 && errno == EINTR);
+    file.fd = openForReading(path, 0);
     if (file.fd < 0) return errnoFailure(errno);
     ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    if (length <= ChunkPlan::kMaxChunk) {
-        ReadInOne reader(file.fd, length);
+    const FileReadPlan plan = g_plan;
+    if (!plan.readAhead || length <= plan.readSize + kLastBlockMax) {
+        ReadInTurn reader(file.fd, length, plan.readSize);
         return hashChunks(reader, length, engine, keepGoing, context);
     }
     // Declared after the file, so the reading thread has stopped before the
     // file is closed, also when the caller abandons the checksum.
-    ReadAhead reader(file.fd, length);
+    ReadAhead reader(file.fd, length, plan.readSize);
     return hashChunks(reader, length, engine, keepGoing, context);
+}
+
+FileReadPlan fileReadPlan() { return g_plan; }
+
+void setFileReadPlan(FileReadPlan plan) {
+    g_plan = plan.readSize >= kBlock && plan.readSize % kBlock == 0 ? plan : kDefaultPlan;
 }

@@ -20,6 +20,9 @@ using KeepGoing = bool (*)(void* context);
 
 // Reads the file at path (taken exactly as given) in the 2048-byte block
 // pattern, one engine call per block, and returns its checksum text.
-// An empty file gives "00000000" and is never opened. Sizes are 64-bit.
+// A regular file with a length is read to that length, taken before it is
+// opened (error 62 if it turns out shorter); pipes, devices, pseudo-files and
+// regular files of length 0 are read to their end, an endless one until
+// keepGoing says stop. No bytes give "00000000". Sizes are 64-bit.
 FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing keepGoing = nullptr,
                         void* context = nullptr);

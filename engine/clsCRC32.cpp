@@ -16,6 +16,11 @@ void setYieldHook(YieldHook hook, void* context) {
     g_yieldHook.store(hook, std::memory_order_release);
 }
 
+void yieldToHost() {
+    if (YieldHook hook = g_yieldHook.load(std::memory_order_acquire))
+        hook(g_yieldContext.load(std::memory_order_relaxed));
+}
+
 clsCRC32::clsCRC32() { tableReady_ = BuildTable(); }
 
 bool clsCRC32::BuildTable() {

@@ -13,6 +13,10 @@
 using YieldHook = void (*)(void* context);
 void setYieldHook(YieldHook hook, void* context);
 
+// Calls the installed hook once, if there is one: lets a reader that is
+// waiting for data (a silent pipe) keep the user interface responsive.
+void yieldToHost();
+
 // Table-driven CRC-32/ISO-HDLC (zlib, PNG, ZIP). An instance holds only its
 // table, so one instance serves any number of independent or nested chains.
 class clsCRC32 {

@@ -18,7 +18,10 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QList>
+#include <QPointer>
 #include <cmath>
+#include <future>
 
 namespace {
 
@@ -58,7 +61,17 @@ QImage pictureFrom(const QString& path)
     return img;
 }
 
-QWidget* createBuiltIn(const QString& kind, QWidget* container, const QJsonObject& c)
+// A picture box's picture, decoded on a worker thread while the other
+// controls are made: a large background takes longer to decode than the rest
+// of the window takes to build. QImage decoding is reentrant.
+struct PendingPicture {
+    QPointer<PictureBox> box;
+    std::future<QImage> picture;
+};
+
+using PendingPictures = QList<std::shared_ptr<PendingPicture>>;
+
+QWidget* createBuiltIn(const QString& kind, QWidget* container, const QJsonObject& c, PendingPictures& pending)
 {
     if (kind == "TextBox") {
         auto* t = new TextBox(container);
@@ -100,7 +113,10 @@ QWidget* createBuiltIn(const QString& kind, QWidget* container, const QJsonObjec
         auto* p = new PictureBox(container);
         if (c.contains("backColor"))
             p->setBackColor(colorFrom(c.value("backColor")));
-        p->setPicture(pictureFrom(c.value("picture").toString()));
+        auto later = std::make_shared<PendingPicture>();
+        later->box = p;
+        later->picture = std::async(std::launch::async, pictureFrom, c.value("picture").toString());
+        pending.append(later);
         return p;
     }
     if (kind == "AniGif") {
@@ -167,6 +183,7 @@ void FormLoader::load(Form* form, const QJsonObject& def)
     if (def.value("borderStyle").toString() == "fixed")
         form->setFixedSize(client);
 
+    PendingPictures pending;
     for (const QJsonValue& value : def.value("controls").toArray()) {
         const QJsonObject c = value.toObject();
         QString name = c.value("name").toString();
@@ -188,7 +205,7 @@ void FormLoader::load(Form* form, const QJsonObject& def)
             // Size first, so the control's first drawing has its real size.
             w = factories().value(kind)(container, name, bag);
         } else {
-            w = createBuiltIn(kind, container, c);
+            w = createBuiltIn(kind, container, c, pending);
         }
         if (!w)
             throw HostError(711, QStringLiteral("Unknown control kind %1 for %2").arg(kind, name).toStdString());
@@ -208,6 +225,14 @@ void FormLoader::load(Form* form, const QJsonObject& def)
             label->setAutoSize(c.value("autoSize").toBool());
         if (auto* pic = qobject_cast<PictureBox*>(w))
             pic->setAutoSize(c.value("autoSize").toBool());
+    }
+
+    // Every box has its stored geometry and auto-size setting by now; the
+    // picture then sizes an auto-sized box exactly as if it had come first.
+    for (const auto& p : pending) {
+        QImage picture = p->picture.get();  // rethrows a picture that cannot be read
+        if (p->box)
+            p->box->setPicture(picture);
     }
 
     QWidget* previous = nullptr;

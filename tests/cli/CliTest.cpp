@@ -571,4 +571,43 @@ TEST(CliProgress, CtrlCTakesTheLineAwayAndStopsAsInterrupted) {
     EXPECT_EQ(erase + 4, r.err.size()) << "nothing drawn after the erasure";
 }
 
+// A FIFO reports length 0, like the pipe of a shell's <(printf abc): its
+// bytes count, not its size.
+TEST_F(CliTest, FifoIsCheckedByItsContentNotItsSize) {
+    struct Case {
+        std::vector<std::string> options;
+        int exitCode;
+        std::string verdict;
+    };
+    const Case cases[] = {
+        {{"--expect", "00000000"}, 1, ": FAILED\n"},
+        {{"--expect", "352441C2"}, 0, ": OK\n"},
+        {{}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string fifo = at("fifo");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        // Writes "abc" once the tool has opened the FIFO; gives up after a
+        // few seconds rather than hang the test.
+        std::thread writer([&] {
+            for (int tries = 0; tries < 5000; ++tries) {
+                const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    (void)!::write(fd, "abc", 3);
+                    ::close(fd);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        std::vector<std::string> args = c.options;
+        args.push_back(fifo);
+        const ToolRun r = run(args);
+        writer.join();
+        ::unlink(fifo.c_str());
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_EQ(r.out, c.verdict.empty() ? "352441c2  " + fifo + "\n" : fifo + c.verdict);
+    }
+}
+
 }  // namespace

@@ -3,14 +3,24 @@
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <memory>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CrcKernels.h"
 #include "FileCrc32.h"
+#include "FileReadPlan.h"
 #include "HostError.h"
 #include "TempFile.h"
 #include "clsCRC32.h"
@@ -69,7 +79,24 @@ std::vector<std::size_t> fullThenLast(std::size_t full, std::size_t last) {
     return v;
 }
 
-TEST_F(FileCrcTest, FeedsTheEngineInTheBlockPattern) {
+// The block pattern, the result and the reliability rules must not depend on
+// how the reader reads: every plan the reader supports runs the same cases.
+class ReadPlanTest : public FileCrcTest, public ::testing::WithParamInterface<FileReadPlan> {
+protected:
+    void SetUp() override {
+        saved_ = fileReadPlan();
+        setFileReadPlan(GetParam());
+    }
+    void TearDown() override {
+        setFileReadPlan(saved_);
+        FileCrcTest::TearDown();
+    }
+
+private:
+    FileReadPlan saved_{};
+};
+
+TEST_P(ReadPlanTest, FeedsTheEngineInTheBlockPattern) {
     struct Case {
         std::size_t size;
         std::vector<std::size_t> blocks;
@@ -91,6 +118,12 @@ TEST_F(FileCrcTest, FeedsTheEngineInTheBlockPattern) {
         {(2u << 20) + 2049, fullThenLast(1024, 2049)},
         {3u << 20, fullThenLast(1535, 2048)},
         {(3u << 20) + 4097, fullThenLast(1537, 2049)},
+        // Around the other read sizes the reader may use.
+        {(64u << 10) + 2049, fullThenLast(32, 2049)},
+        {(64u << 10) + 2050, fullThenLast(33, 2)},
+        {(256u << 10) + 2049, fullThenLast(128, 2049)},
+        {(256u << 10) + 2050, fullThenLast(129, 2)},
+        {(512u << 10) + 1, fullThenLast(255, 2049)},
     };
     for (const auto& c : cases) {
         TempPath file;
@@ -107,38 +140,31 @@ TEST_F(FileCrcTest, FeedsTheEngineInTheBlockPattern) {
     }
 }
 
-TEST_F(FileCrcTest, EmptyFileIsZeroesAndIsNeverOpened) {
-    TempPath empty, oneByte;
-    oneByte.write(std::string("x"));
-    // inotify reports every open, whoever the caller is (root included).
-    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watcher, 0);
-    ASSERT_GE(::inotify_add_watch(watcher, empty.path().c_str(), IN_OPEN), 0);
-    ASSERT_GE(::inotify_add_watch(watcher, oneByte.path().c_str(), IN_OPEN), 0);
-    auto drainOpens = [&] {
-        alignas(inotify_event) char events[4096];
-        int opens = 0;
-        for (ssize_t n; (n = ::read(watcher, events, sizeof events)) > 0;)
-            for (char* p = events; p < events + n;) {
-                auto* e = reinterpret_cast<inotify_event*>(p);
-                if (e->mask & IN_OPEN) ++opens;
-                p += sizeof(inotify_event) + e->len;
-            }
-        return opens;
-    };
+TEST_F(FileCrcTest, EmptyFileIsZeroesWithoutAnEngineCall) {
+    TempPath empty;
     YieldCounter yields;
     setYieldHook(&YieldCounter::hook, &yields);
-
+    FeedRecorder recorder;
+    const int fdsBefore = openDescriptorCount();
     const FileCrcResult r = fileCrc32(empty.path(), engine);
     EXPECT_EQ(r.status, Status::Ok);
     EXPECT_EQ(r.text, "00000000");
-    EXPECT_EQ(drainOpens(), 0);
+    EXPECT_TRUE(FeedRecorder::sizes.empty());
     EXPECT_EQ(yields.calls, 0);
+    EXPECT_EQ(openDescriptorCount(), fdsBefore);
+}
 
-    // The watch does see opens: a one-byte file is opened once.
-    EXPECT_EQ(fileCrc32(oneByte.path(), engine).text, "8CDC1683");
-    EXPECT_EQ(drainOpens(), 1);
-    ::close(watcher);
+TEST_F(FileCrcTest, EmptyRegularFileThatCannotBeOpenedIsStillZeroes) {
+    TempPath empty;
+    ASSERT_EQ(::chmod(empty.path().c_str(), 0), 0);
+    const int probe = ::open(empty.path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (probe >= 0) {
+        ::close(probe);
+        GTEST_SKIP() << "this user may open any file (root), so the refusal cannot be staged";
+    }
+    const FileCrcResult r = fileCrc32(empty.path(), engine);
+    EXPECT_EQ(r.status, Status::Ok);
+    EXPECT_EQ(r.text, "00000000");
 }
 
 TEST_F(FileCrcTest, ResultKeepsLeadingZerosAndIsUpperCase) {
@@ -197,7 +223,7 @@ struct Resizer {
     }
 };
 
-TEST_F(FileCrcTest, FileThatShrinksWhileReadIsInputPastEndOfFile) {
+TEST_P(ReadPlanTest, FileThatShrinksWhileReadIsInputPastEndOfFile) {
     // Larger than one 1 MiB read, so the missing part is really read late.
     const std::size_t size = 3u << 20;
     const std::uint64_t shrunk[] = {0, 1u << 20, (3u << 20) / 2, size - 1};
@@ -215,7 +241,7 @@ TEST_F(FileCrcTest, FileThatShrinksWhileReadIsInputPastEndOfFile) {
     EXPECT_EQ(openDescriptorCount(), fdsBefore);
 }
 
-TEST_F(FileCrcTest, BytesAppendedWhileReadAreNotRead) {
+TEST_P(ReadPlanTest, BytesAppendedWhileReadAreNotRead) {
     const std::size_t size = (2u << 20) + 5;
     TempPath file;
     const auto content = patternBytes(size);
@@ -226,7 +252,7 @@ TEST_F(FileCrcTest, BytesAppendedWhileReadAreNotRead) {
     EXPECT_EQ(r.text, hexUpper(engine.ReferenceUpdate(0, content)));
 }
 
-TEST_F(FileCrcTest, KeepGoingFalseAbandonsAndClosesTheFile) {
+TEST_P(ReadPlanTest, KeepGoingFalseAbandonsAndClosesTheFile) {
     struct Stopper {
         int allowed;
         int calls = 0;
@@ -314,6 +340,234 @@ TEST_F(FileCrcTest, FilesOfTwoGibibytesAndMoreAreReadWhole) {
     const FileCrcResult r = fileCrc32(file.path(), engine);
     ASSERT_EQ(r.status, Status::Ok) << r.errorDescription;
     EXPECT_EQ(r.text, hexUpper(appendZeros(headCrc, size - 4)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Plans, ReadPlanTest,
+                         ::testing::Values(FileReadPlan{2048, false}, FileReadPlan{64 << 10, false},
+                                           FileReadPlan{256 << 10, false}, FileReadPlan{512 << 10, false},
+                                           FileReadPlan{64 << 10, true},
+                                           FileReadPlan{1 << 20, true}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.readSize >> 10) + "KiB" +
+                                    (info.param.readAhead ? "_readAhead" : "_inTurn");
+                         });
+
+// ---- Sources whose size says nothing: pipes, FIFOs, devices, /proc ----
+
+// Bit at a time, no table: independent of the engine's tables and kernels.
+std::uint32_t bitwiseCrc(const std::vector<std::uint8_t>& bytes) {
+    std::uint32_t r = 0xFFFFFFFFu;
+    for (std::uint8_t b : bytes) {
+        r ^= b;
+        for (int k = 0; k < 8; ++k) r = (r >> 1) ^ ((r & 1u) ? 0xEDB88320u : 0u);
+    }
+    return ~r;
+}
+
+// The blocks of an n-byte file, straight from the rule: 2048 bytes while more
+// than 2049 remain, then the rest.
+std::vector<std::size_t> expectedBlocks(std::size_t n) {
+    std::vector<std::size_t> blocks;
+    for (; n > 2049; n -= 2048) blocks.push_back(2048);
+    if (n > 0) blocks.push_back(n);
+    return blocks;
+}
+
+// A FIFO in its own temporary folder.
+class Fifo {
+public:
+    Fifo() : path_(folder_.path() + "/fifo") {
+        if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+    }
+    ~Fifo() { ::unlink(path_.c_str()); }
+    const std::string& path() const { return path_; }
+
+private:
+    TempPath folder_{TempPath::Kind::Folder};
+    std::string path_;
+};
+
+// Opens the FIFO for writing once a reader has it open, and writes `content`
+// in pieces of `piece` bytes. Gives up (never hangs the test) if no reader
+// comes or the reader goes away.
+class FifoWriter {
+public:
+    FifoWriter(const std::string& path, std::vector<std::uint8_t> content, std::size_t piece, bool holdSilently = false)
+        : thread_([this, path, content = std::move(content), piece, holdSilently] {
+              int fd = -1;
+              for (int tries = 0; fd < 0 && tries < 5000 && !stop_; ++tries) {
+                  fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // ENXIO until a reader opens
+                  if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+              if (fd < 0) return;
+              ::fcntl(fd, F_SETFL, 0);  // blocking writes from here on
+              for (std::size_t done = 0; done < content.size() && !stop_;) {
+                  const std::size_t n = std::min(piece, content.size() - done);
+                  const ssize_t w = ::write(fd, content.data() + done, n);
+                  if (w <= 0) break;  // the reader has gone (EPIPE; SIGPIPE is ignored)
+                  done += static_cast<std::size_t>(w);
+              }
+              while (holdSilently && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              ::close(fd);
+          }) {}
+    ~FifoWriter() {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+class StreamTest : public FileCrcTest {
+protected:
+    static void SetUpTestSuite() { ::signal(SIGPIPE, SIG_IGN); }
+};
+
+TEST_F(StreamTest, FifoIsReadToItsEndInTheBlockPattern) {
+    const std::size_t sizes[] = {1, 3, 2048, 2049, 2050, 4097, 4098, (64u << 10) + 2050, (256u << 10) + 2049,
+                                 (256u << 10) + 2050, 600001};
+    // Odd piece sizes make the reads end anywhere relative to the blocks.
+    const std::size_t pieces[] = {777, 65536};
+    for (std::size_t size : sizes)
+        for (std::size_t piece : pieces) {
+            Fifo fifo;
+            const auto content = patternBytes(size, size + piece);
+            YieldCounter yields;
+            setYieldHook(&YieldCounter::hook, &yields);
+            FeedRecorder recorder;
+            const int fdsBefore = openDescriptorCount();
+            FileCrcResult r;
+            {
+                FifoWriter writer(fifo.path(), content, piece);
+                r = fileCrc32(fifo.path(), engine);
+            }
+            ASSERT_EQ(r.status, Status::Ok) << size << ": " << r.errorDescription;
+            EXPECT_EQ(r.text, hexUpper(bitwiseCrc(content))) << size << " in pieces of " << piece;
+            EXPECT_EQ(FeedRecorder::sizes, expectedBlocks(size)) << size << " in pieces of " << piece;
+            // One yield per block; a wait for the writer may add some.
+            EXPECT_GE(yields.calls, static_cast<int>(expectedBlocks(size).size()));
+            EXPECT_EQ(openDescriptorCount(), fdsBefore);
+        }
+}
+
+TEST_F(StreamTest, FifoThatEndsWithoutDataIsZeroes) {
+    Fifo fifo;
+    FeedRecorder recorder;
+    FileCrcResult r;
+    {
+        FifoWriter writer(fifo.path(), {}, 1);
+        r = fileCrc32(fifo.path(), engine);
+    }
+    EXPECT_EQ(r.status, Status::Ok);
+    EXPECT_EQ(r.text, "00000000");
+    EXPECT_TRUE(FeedRecorder::sizes.empty());
+}
+
+TEST_F(StreamTest, PipeNamedThroughDevFdIsRead) {
+    // What a shell's <(printf abc) hands over.
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ASSERT_EQ(::write(ends[1], "abc", 3), 3);
+    ::close(ends[1]);
+    const FileCrcResult r = fileCrc32("/dev/fd/" + std::to_string(ends[0]), engine);
+    ::close(ends[0]);
+    EXPECT_EQ(r.status, Status::Ok) << r.errorDescription;
+    EXPECT_EQ(r.text, "352441C2");
+}
+
+TEST_F(StreamTest, ProcFileIsReadDespiteReportingLengthZero) {
+    const char* path = "/proc/version";
+    struct stat st {};
+    ASSERT_EQ(::stat(path, &st), 0);
+    ASSERT_EQ(st.st_size, 0) << "the case needs a pseudo-file that reports no length";
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> content{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(content.empty());
+    const FileCrcResult r = fileCrc32(path, engine);
+    ASSERT_EQ(r.status, Status::Ok) << r.errorDescription;
+    EXPECT_EQ(r.text, hexUpper(bitwiseCrc(content)));
+    EXPECT_NE(r.text, "00000000");
+}
+
+TEST_F(StreamTest, NullDeviceIsZeroesWithoutAnEngineCall) {
+    FeedRecorder recorder;
+    const FileCrcResult r = fileCrc32("/dev/null", engine);
+    EXPECT_EQ(r.status, Status::Ok);
+    EXPECT_EQ(r.text, "00000000");
+    EXPECT_TRUE(FeedRecorder::sizes.empty());
+}
+
+// Stands for the window: its event pump (the yield hook) is where the person
+// leaves, and keepGoing then says stop.
+struct LeavingHost {
+    int yieldsBeforeLeaving;
+    int yields = 0;
+    bool left = false;
+    static void hook(void* self) {
+        auto* h = static_cast<LeavingHost*>(self);
+        if (++h->yields >= h->yieldsBeforeLeaving) h->left = true;
+    }
+    static bool keepGoing(void* self) { return !static_cast<LeavingHost*>(self)->left; }
+};
+
+TEST_F(StreamTest, EndlessSourceRunsUntilTheHostLeaves) {
+    const int fdsBefore = openDescriptorCount();
+    for (int yields : {1, 3000}) {
+        LeavingHost host{yields};
+        setYieldHook(&LeavingHost::hook, &host);
+        FeedRecorder recorder;
+        const FileCrcResult r = fileCrc32("/dev/zero", engine, &LeavingHost::keepGoing, &host);
+        EXPECT_EQ(r.status, Status::Abandoned);
+        EXPECT_TRUE(r.text.empty());
+        EXPECT_EQ(r.errorNumber, 0);
+        EXPECT_EQ(FeedRecorder::sizes, std::vector<std::size_t>(static_cast<std::size_t>(yields), 2048));
+        EXPECT_EQ(openDescriptorCount(), fdsBefore);
+    }
+}
+
+TEST_F(StreamTest, SilentFifoKeepsYieldingAndCanBeAbandoned) {
+    struct Case {
+        const char* what;
+        bool writer;
+    };
+    for (const Case c : {Case{"writer connected but silent", true}, Case{"no writer at all", false}}) {
+        Fifo fifo;
+        LeavingHost host{5};
+        setYieldHook(&LeavingHost::hook, &host);
+        FeedRecorder recorder;
+        const int fdsBefore = openDescriptorCount();
+        FileCrcResult r;
+        {
+            std::unique_ptr<FifoWriter> writer;
+            if (c.writer) writer = std::make_unique<FifoWriter>(fifo.path(), std::vector<std::uint8_t>{}, 1, true);
+            r = fileCrc32(fifo.path(), engine, &LeavingHost::keepGoing, &host);
+        }
+        EXPECT_EQ(r.status, Status::Abandoned) << c.what;
+        EXPECT_EQ(host.yields, 5) << c.what;
+        EXPECT_TRUE(FeedRecorder::sizes.empty()) << c.what;
+        EXPECT_EQ(openDescriptorCount(), fdsBefore) << c.what;
+    }
+}
+
+TEST_F(StreamTest, SourceThatCannotBeOpenedIsAnErrorNotZeroes) {
+    // A socket has a name in the file system but cannot be opened.
+    TempPath folder(TempPath::Kind::Folder);
+    const std::string path = folder.path() + "/socket";
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const FileCrcResult r = fileCrc32(path, engine);
+    ::close(s);
+    ::unlink(path.c_str());
+    EXPECT_EQ(r.status, Status::Failed);
+    EXPECT_EQ(r.errorNumber, ENXIO);
+    EXPECT_EQ(r.errorDescription, "No such device or address");
+    EXPECT_TRUE(r.text.empty());
 }
 
 }  // namespace

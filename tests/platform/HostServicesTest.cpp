@@ -5,12 +5,15 @@
 #include "Form.h"
 #include "FormLoader.h"
 #include "HostError.h"
+#include "PictureBox.h"
 #include "PropertyBag.h"
 #include "Shell.h"
 #include "StepGuard.h"
 #include "clsCRC32.h"
 
 #include <QFont>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -63,6 +66,50 @@ TEST(FormLoaderTest, ConvertsTwipsAndRejectsUnknownKinds)
         EXPECT_NE(QString::fromStdString(e.Description).indexOf("Gizmo"), -1);
     }
     EXPECT_THROW(FormLoader::load(&form, QStringLiteral("/nonexistent/definition.json")), HostError);
+}
+
+// Pictures are decoded while the other controls are made; the boxes must end
+// up as if each picture had been loaded when its box was made.
+TEST(FormLoaderTest, PictureBoxesGetTheirPicturesAndAutoSize)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pngPath = dir.filePath("pic.png");
+    QImage img(37, 21, QImage::Format_RGB32);
+    img.fill(qRgb(10, 200, 30));
+    ASSERT_TRUE(img.save(pngPath));
+
+    struct Case {
+        bool autoSize;
+        QSize expected;
+    };
+    for (const Case c : {Case{true, QSize(37, 21)}, Case{false, QSize(100, 50)}}) {
+        Form form;
+        const QJsonObject box{{"name", "pic"},     {"kind", "PictureBox"}, {"left", 150},
+                              {"top", 300},        {"width", 1500},        {"height", 750},
+                              {"picture", pngPath}, {"autoSize", c.autoSize}};
+        const QJsonObject label{{"name", "lbl"}, {"kind", "Label"}, {"container", "pic"}, {"caption", "x"}};
+        FormLoader::load(&form, QJsonObject{{"name", "frmTest"},
+                                            {"clientWidth", 3000},
+                                            {"clientHeight", 3000},
+                                            {"controls", QJsonArray{box, label}}});
+        auto* pic = qobject_cast<PictureBox*>(form.Control("pic"));
+        ASSERT_NE(pic, nullptr);
+        EXPECT_EQ(pic->pos(), QPoint(10, 20));
+        EXPECT_EQ(pic->size(), c.expected) << "autoSize " << c.autoSize;
+        EXPECT_EQ(pic->grab().toImage().pixel(5, 5), qRgb(10, 200, 30));
+    }
+
+    // A picture that cannot be read fails the load with the picture's name.
+    Form form;
+    const QJsonObject bad{{"name", "pic"}, {"kind", "PictureBox"}, {"picture", dir.filePath("missing.png")}};
+    try {
+        FormLoader::load(&form, QJsonObject{{"name", "frmTest"}, {"controls", QJsonArray{bad}}});
+        FAIL() << "a missing picture must not load";
+    } catch (const HostError& e) {
+        EXPECT_EQ(e.Number, 481);
+        EXPECT_NE(QString::fromStdString(e.Description).indexOf("missing.png"), -1);
+    }
 }
 
 TEST(HostServicesTest, CommandJoinsArgumentsWithSingleSpacesUnchanged)
