@@ -4,6 +4,7 @@
 #include "VistaButton.h"
 #include "frmMain.h"
 
+#include <QApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -79,8 +80,13 @@ FileDrops::Target FileDrops::targetFor(const QMimeData* data, QPoint pos, Qt::Dr
 
 void FileDrops::handle(QDropEvent* event, QPoint pos, bool dropNow)
 {
-    const Target target = form_.isUnloaded() ? Target::Refused
-                                             : targetFor(event->mimeData(), pos, event->possibleActions());
+    // While a message or chooser holds the window, its buttons cannot be
+    // pressed; neither can anything be dropped on it.
+    const QWidget* modal = QApplication::activeModalWidget();
+    const bool blocked = modal != nullptr && modal != &form_;
+    const Target target = form_.isUnloaded() || blocked
+                              ? Target::Refused
+                              : targetFor(event->mimeData(), pos, event->possibleActions());
     if (target == Target::Refused) {
         event->setDropAction(Qt::IgnoreAction);
         event->ignore();

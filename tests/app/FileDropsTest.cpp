@@ -10,7 +10,9 @@
 #include "VistaButton.h"
 #include "clsCRC32.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -450,6 +452,22 @@ TEST_F(Drops, ANewerBrowseDuringTwoFilesDropsTheirCompare)
     EXPECT_TRUE(form->txtComparePath->Text().isEmpty());
     EXPECT_TRUE(form->txtCompareFile->Text().isEmpty());
     EXPECT_EQ(form->runningChecksums(), 0);
+}
+
+// While a modal window (a message, the chooser) holds the program, nothing
+// can be dropped, as no button can be pressed.
+TEST_F(Drops, NothingIsTakenWhileAModalWindowIsOpen)
+{
+    QDialog message(form);
+    message.setModal(true);
+    message.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &message);
+    EXPECT_FALSE(dropOn(Spot::PathBox, *payload(Payload::OneFile)));
+    EXPECT_FALSE(dropOn(Spot::ClipboardBox, *payload(Payload::TwoFiles)));
+    EXPECT_TRUE(form->txtMD5File->Text().isEmpty());
+    message.hide();
+    EXPECT_TRUE(dropOn(Spot::PathBox, *payload(Payload::OneFile)));
+    EXPECT_EQ(form->txtVerify->Text(), crcOf(small));
 }
 
 // A drop taken just before Exit does nothing once the window has gone.
