@@ -13,10 +13,11 @@ class frmMain;
 // row's area (everything above the border halfway between the first checksum
 // box and the second path box) is checksummed as Browse does with a chosen
 // file; on the second row's area (from there down to the border halfway
-// between the second checksum box and the clipboard box) as Compare does.
-// Two local files dropped anywhere go first to Browse, then to Compare. Text
-// dropped on the clipboard box replaces its text as Paste does. Drops are
-// always copies; anything else is refused, which the desktop shows as the
+// between the second checksum box and the clipboard box) as Compare does,
+// once Compare is on. Two local files dropped anywhere go first to Browse,
+// then to Compare. Text dropped on the clipboard box replaces its text as
+// Paste does. Drops are always copies; anything else, and anything while a
+// modal window holds the program, is refused, which the desktop shows as the
 // forbidden cursor.
 class FileDrops : public QObject {
     Q_OBJECT
