@@ -3,10 +3,12 @@
 #include "AniGif.h"
 #include "App.h"
 #include "CheckBox.h"
+#include "ChecksumProgress.h"
 #include "ChecksumText.h"
 #include "Clipboard.h"
 #include "DoEvents.h"
 #include "FileCrc32.h"
+#include "FileDrops.h"
 #include "FormLoader.h"
 #include "Label.h"
 #include "MsgBox.h"
@@ -32,6 +34,7 @@ struct ReadContext {
     const frmMain* form;
     const std::uint64_t* row;
     std::uint64_t mine;
+    ChecksumProgress::Run* progress;
 };
 
 // Asked after every block: the checksum goes on only while its window is
@@ -39,7 +42,10 @@ struct ReadContext {
 bool keepReading(void* context)
 {
     const auto* c = static_cast<const ReadContext*>(context);
-    return !c->form->isUnloaded() && (c->row == nullptr || *c->row == c->mine);
+    const bool keep = !c->form->isUnloaded() && (c->row == nullptr || *c->row == c->mine);
+    if (keep)
+        c->progress->blockDone();
+    return keep;
 }
 }  // namespace
 
@@ -111,6 +117,9 @@ frmMain::frmMain(QWidget* parent) : Form(parent), dlgMount(this)
     cbCopy2->setAccessibleName(QStringLiteral("Copy second checksum"));
     cbPaste->setAccessibleName(QStringLiteral("Paste checksum"));
     connectLinkLabels();
+
+    progress_ = std::make_unique<ChecksumProgress>(this, AniGif2);
+    drops_ = new FileDrops(*this);
 }
 
 frmMain::~frmMain() = default;
@@ -213,8 +222,13 @@ frmMain::Checksum frmMain::checksumFile(const QByteArray& nativePath, RowTicket 
     // reference keeps it valid until the running block returns. Before
     // start-up has created the engine, a private one serves.
     std::shared_ptr<clsCRC32> engine = CRCEngine ? CRCEngine : std::make_shared<clsCRC32>();
-    ReadContext context{this, ticket.row, ticket.mine};
-    const FileCrcResult result = fileCrc32(nativePath.toStdString(), *engine, &keepReading, &context);
+    FileCrcResult result;
+    {
+        // The percentage leaves the title before any message is shown.
+        ChecksumProgress::Run progress(*progress_, nativePath);
+        ReadContext context{this, ticket.row, ticket.mine, &progress};
+        result = fileCrc32(nativePath.toStdString(), *engine, &keepReading, &context);
+    }
     switch (result.status) {
     case FileCrcResult::Status::Ok:
         return {Checksum::Outcome::Ok, QString::fromStdString(result.text)};
@@ -245,12 +259,7 @@ void frmMain::compareClipboardWithVerify()
 void frmMain::cmdBrowse_Click()
 {
     HandlerScope scope(this);
-    // Once a file is chosen, every later step runs only while this Browse is
-    // still the latest of the first row.
-    RowTicket ticket;
-    HandlerSteps steps([this, &ticket] { return stillCurrent(ticket); });
-    std::optional<BusyScope> busy;
-    Checksum crc;
+    HandlerSteps steps([this] { return !isUnloaded(); });
     steps([&] { dlgMount.setFileName(QString()); })
          ([&] { txtVerify->setText(QString()); })
          ([&] { dlgMount.setDialogTitle(QStringLiteral("Open File")); })
@@ -264,12 +273,24 @@ void frmMain::cmdBrowse_Click()
                      AniGif2->setVisible(false);
              }
          })
-         ([&] {
+         ([&] { checksumFirstFile(dlgMount.FileName()); });
+}
+
+bool frmMain::checksumFirstFile(const QString& path)
+{
+    HandlerScope scope(this);
+    // Every step runs only while this one is still the latest of the first
+    // row.
+    RowTicket ticket;
+    HandlerSteps steps([this, &ticket] { return stillCurrent(ticket); });
+    std::optional<BusyScope> busy;
+    Checksum crc;
+    steps([&] {
              ticket = RowTicket{&firstRow_, ++firstRow_};
              busy.emplace(*this);
          })
          ([&] { DoEvents(); })
-         ([&] { txtMD5File->setText(dlgMount.FileName()); })
+         ([&] { txtMD5File->setText(path); })
          ([&] { DoEvents(); })
          ([&] {
              crc = checksumFile(QFile::encodeName(txtMD5File->Text()), ticket);
@@ -280,6 +301,7 @@ void frmMain::cmdBrowse_Click()
          ([&] { compareClipboardWithVerify(); })
          ([&] { cmdCompare->setEnabledFlag(true); })
          ([&] { busy.reset(); });
+    return crc.outcome != Checksum::Outcome::Abandoned && stillCurrent(ticket);
 }
 
 void frmMain::cmdCompare_Click()
@@ -289,8 +311,6 @@ void frmMain::cmdCompare_Click()
     // Compare still running from here on.
     const RowTicket ticket{&secondRow_, ++secondRow_};
     HandlerSteps steps([this, ticket] { return stillCurrent(ticket); });
-    std::optional<BusyScope> busy;
-    Checksum crc;
     steps([&] { txtComparePath->setText(QString()); })
          ([&] { txtCompareFile->setText(QString()); })
          ([&] { dlgMount.setFileName(QString()); })
@@ -301,9 +321,18 @@ void frmMain::cmdCompare_Click()
              if (dlgMount.FileName().isEmpty())
                  steps.end();
          })
-         ([&] { busy.emplace(*this); })
+         ([&] { checksumSecondFile(dlgMount.FileName(), ticket); });
+}
+
+void frmMain::checksumSecondFile(const QString& path, RowTicket ticket)
+{
+    HandlerScope scope(this);
+    HandlerSteps steps([this, ticket] { return stillCurrent(ticket); });
+    std::optional<BusyScope> busy;
+    Checksum crc;
+    steps([&] { busy.emplace(*this); })
          ([&] { DoEvents(); })
-         ([&] { txtComparePath->setText(dlgMount.FileName()); })
+         ([&] { txtComparePath->setText(path); })
          ([&] { DoEvents(); })
          ([&] {
              crc = checksumFile(QFile::encodeName(txtComparePath->Text()), ticket);
@@ -319,6 +348,49 @@ void frmMain::cmdCompare_Click()
          })
          ([&] { busy.reset(); })
          ([&] { DoEvents(); });
+}
+
+bool frmMain::dropOnFirstRow(const QString& path)
+{
+    HandlerScope scope(this);
+    bool finished = false;
+    // The old checksum goes before the new path shows, as with Browse.
+    HandlerSteps steps([this] { return !isUnloaded(); });
+    steps([&] { txtVerify->setText(QString()); })
+         ([&] { finished = checksumFirstFile(path); });
+    return finished;
+}
+
+void frmMain::dropFirstFile(const QString& path)
+{
+    dropOnFirstRow(path);
+}
+
+void frmMain::dropSecondFile(const QString& path)
+{
+    HandlerScope scope(this);
+    // Compare needs a first checksum; its button is off until there is one.
+    if (isUnloaded() || !cmdCompare->Enabled())
+        return;
+    const RowTicket ticket{&secondRow_, ++secondRow_};
+    HandlerSteps steps([this, ticket] { return stillCurrent(ticket); });
+    steps([&] { txtComparePath->setText(QString()); })
+         ([&] { txtCompareFile->setText(QString()); })
+         ([&] { checksumSecondFile(path, ticket); });
+}
+
+void frmMain::dropTwoFiles(const QString& first, const QString& second)
+{
+    HandlerScope scope(this);
+    // The second file is compared only with the first one's own checksum.
+    if (dropOnFirstRow(first))
+        dropSecondFile(second);
+}
+
+void frmMain::dropClipboardText(const QString& text)
+{
+    HandlerScope scope(this);
+    runSteps([&] { txtClipboard->setText(text); });
 }
 
 void frmMain::cmdClear_Click()

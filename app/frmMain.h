@@ -9,6 +9,8 @@
 
 class AniGif;
 class CheckBox;
+class ChecksumProgress;
+class FileDrops;
 class Label;
 class PictureBox;
 class TextBox;
@@ -49,6 +51,14 @@ public:
     void cbCopy2_Click();
     void cbPaste_Click();
     void txtClipboard_Change();
+
+    // Drops on the window (see FileDrops): a file for the first row as Browse
+    // does with a chosen file, a file for the second row as Compare does, two
+    // files as Browse then Compare, text for the clipboard box as Paste does.
+    void dropFirstFile(const QString& path);
+    void dropSecondFile(const QString& path);
+    void dropTwoFiles(const QString& first, const QString& second);
+    void dropClipboardText(const QString& text);
 
     CommonDialog dlgMount;
     std::shared_ptr<clsCRC32> CRCEngine;
@@ -121,6 +131,13 @@ private:
     void setLinkWeights(LinkWeight help, LinkWeight website, LinkWeight donate, LinkWeight products,
                         LinkWeight update);
 
+    // What Browse and Compare do once a file is chosen. Browse's tells whether
+    // its checksum ran to its end (neither overtaken nor left by the window).
+    bool checksumFirstFile(const QString& path);
+    void checksumSecondFile(const QString& path, RowTicket ticket);
+    // Browse and Compare empty their checksum boxes before choosing a file.
+    bool dropOnFirstRow(const QString& path);
+
     void attachShadow();
     void compareClipboardWithVerify();
     // Green when the box equals the first checksum, red otherwise.
@@ -130,4 +147,6 @@ private:
     std::uint64_t firstRow_ = 0;
     std::uint64_t secondRow_ = 0;
     int runningChecksums_ = 0;
+    std::unique_ptr<ChecksumProgress> progress_;
+    FileDrops* drops_ = nullptr;
 };

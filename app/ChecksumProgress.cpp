@@ -1,0 +1,93 @@
+#include "ChecksumProgress.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace {
+ChecksumProgress::Clock& clockSlot()
+{
+    static ChecksumProgress::Clock clock;
+    return clock;
+}
+
+std::chrono::steady_clock::time_point now()
+{
+    const auto& clock = clockSlot();
+    return clock ? clock() : std::chrono::steady_clock::now();
+}
+}  // namespace
+
+ChecksumProgress::ChecksumProgress(QWidget* window, QWidget* busy)
+    : window_(window), busy_(busy), title_(window->windowTitle()), tip_(busy->toolTip())
+{
+}
+
+void ChecksumProgress::setClock(Clock clock)
+{
+    clockSlot() = std::move(clock);
+}
+
+QString ChecksumProgress::titleFor(int percent) const
+{
+    return QStringLiteral("%1% - %2").arg(percent).arg(title_);
+}
+
+QString ChecksumProgress::tipFor(int percent)
+{
+    return QStringLiteral("%1% done").arg(percent);
+}
+
+ChecksumProgress::Run::Run(ChecksumProgress& progress, const QByteArray& nativePath)
+    : progress_(progress), start_(now())
+{
+    // Pipes, devices and the like have no useful size: no percentage then.
+    struct stat st {};
+    if (::stat(nativePath.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        size_ = static_cast<std::uint64_t>(st.st_size);
+    progress_.runs_.push_back(this);
+}
+
+ChecksumProgress::Run::~Run()
+{
+    auto& runs = progress_.runs_;
+    runs.erase(std::remove(runs.begin(), runs.end(), this), runs.end());
+    // The title goes back at once; a still running outer checksum shows its
+    // own percentage again at its next check.
+    progress_.restore();
+    for (Run* outer : runs)
+        outer->shown_ = -1;
+}
+
+void ChecksumProgress::Run::check()
+{
+    if (size_ == 0 || progress_.runs_.empty() || progress_.runs_.back() != this)
+        return;
+    if (!pastQuietTime_) {
+        if (now() - start_ < kQuietTime)
+            return;
+        pastQuietTime_ = true;
+    }
+    // A file that grew while being read stays at 100 until it ends.
+    const std::uint64_t done = std::min(blocks_ * kBlockBytes, size_);
+    const int percent = static_cast<int>(static_cast<long double>(done) * 100 / static_cast<long double>(size_));
+    if (percent != shown_)
+        progress_.show(*this, percent);
+}
+
+void ChecksumProgress::show(Run& run, int percent)
+{
+    run.shown_ = percent;
+    if (window_)
+        window_->setWindowTitle(titleFor(percent));
+    if (busy_)
+        busy_->setToolTip(tipFor(percent));
+}
+
+void ChecksumProgress::restore()
+{
+    if (window_ && window_->windowTitle() != title_)
+        window_->setWindowTitle(title_);
+    if (busy_ && busy_->toolTip() != tip_)
+        busy_->setToolTip(tip_);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// Shows how far a long checksum has come: once a checksum has run for about a
+// second, the window's title and the busy animation's tooltip carry its
+// percentage; both go back to their designed texts when it ends, however it
+// ends. Only files with a size (regular files) get a percentage.
+class ChecksumProgress {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // The reader hands over blocks of this many bytes.
+    static constexpr std::uint64_t kBlockBytes = 2048;
+    // The clock is read once per this many blocks, because reading it costs
+    // about as much as hashing a block.
+    static constexpr std::uint64_t kBlocksPerCheck = 32;
+    static constexpr std::chrono::milliseconds kQuietTime{1000};
+
+    // Remembers the designed title of window and tooltip of busy.
+    ChecksumProgress(QWidget* window, QWidget* busy);
+
+    // Replaces the clock (tests); an empty one restores the steady clock.
+    static void setClock(Clock clock);
+
+    // The title shown while a checksum is percent done.
+    QString titleFor(int percent) const;
+    static QString tipFor(int percent);
+
+    // One running checksum, from before its first block to its end. Runs
+    // nest (a checksum started while another yields); the innermost shows.
+    class Run {
+    public:
+        Run(ChecksumProgress& progress, const QByteArray& nativePath);
+        ~Run();
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+
+        // Called after every block.
+        void blockDone()
+        {
+            if (++blocks_ % kBlocksPerCheck == 0)
+                check();
+        }
+
+    private:
+        friend class ChecksumProgress;
+        void check();
+
+        ChecksumProgress& progress_;
+        std::uint64_t size_ = 0;  // 0: no size known, no percentage
+        std::uint64_t blocks_ = 0;
+        std::chrono::steady_clock::time_point start_;
+        bool pastQuietTime_ = false;
+        int shown_ = -1;
+    };
+
+private:
+    void show(Run& run, int percent);
+    void restore();
+
+    QPointer<QWidget> window_;
+    QPointer<QWidget> busy_;
+    QString title_;
+    QString tip_;
+    std::vector<Run*> runs_;
+};

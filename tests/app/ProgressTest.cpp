@@ -1,0 +1,320 @@
+#include "AppFixture.h"
+
+#include "AniGif.h"
+#include "ChecksumProgress.h"
+#include "DoEvents.h"
+#include "MsgBox.h"
+#include "TextBox.h"
+#include "VistaButton.h"
+#include "clsCRC32.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTimer>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A clock that moves only when a test moves it.
+std::chrono::steady_clock::time_point g_now{};
+
+struct YieldScript {
+    int block = 0;
+    std::map<int, std::function<void()>> actions;
+    std::function<void()> everyBlock;
+};
+
+void scriptedYield(void* context)
+{
+    auto* s = static_cast<YieldScript*>(context);
+    ++s->block;
+    if (s->everyBlock)
+        s->everyBlock();
+    const auto it = s->actions.find(s->block);
+    if (it != s->actions.end()) {
+        auto action = std::move(it->second);
+        s->actions.erase(it);
+        action();
+    }
+    DoEvents();
+}
+
+// Records the window's title at the moment a message is shown.
+class TitleAtMessage final : public MessageBoxService {
+public:
+    int show(QWidget* owner, const QString& text, int, const QString&) override
+    {
+        texts << text;
+        titles << (owner ? owner->window()->windowTitle() : QString());
+        return 1;
+    }
+    QStringList texts, titles;
+};
+
+}  // namespace
+
+class Progress : public AppFixture {
+protected:
+    static constexpr qsizetype kBlocks = 512;
+
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        g_now = std::chrono::steady_clock::time_point{} + 1000h;
+        ChecksumProgress::setClock([] { return g_now; });
+        bytes = patternBytes(kBlocks * 2048, 21);
+        path = files.write("one-megabyte.bin", bytes);
+        startWith(QString());
+        designedTitle = form->windowTitle();
+        designedTip = form->AniGif2->toolTip();
+        QObject::connect(form, &QWidget::windowTitleChanged, [this](const QString& t) { titles << t; });
+        // Reads what the person sees before every block.
+        script.everyBlock = [this] {
+            if (form)
+                seen.push_back({script.block, form->windowTitle(), form->AniGif2->toolTip()});
+        };
+        setYieldHook(&scriptedYield, &script);
+    }
+    void TearDown() override
+    {
+        removeYieldHook();
+        ChecksumProgress::setClock({});
+        AppFixture::TearDown();
+    }
+
+    void browse(const QString& file)
+    {
+        fakes.chooser->answers << file;
+        form->cmdBrowse_Click();
+    }
+    void passTime(std::chrono::milliseconds ms) { g_now += ms; }
+
+    // The percentage a title shows, or -1 for a title without one.
+    int percentIn(const QString& title) const
+    {
+        const auto m = QRegularExpression("^(\\d+)% - (.*)$").match(title);
+        if (!m.hasMatch() || m.captured(2) != designedTitle)
+            return -1;
+        return m.captured(1).toInt();
+    }
+
+    struct Seen {
+        int block;
+        QString title;
+        QString tip;
+    };
+
+    QByteArray bytes;
+    QString path;
+    QString designedTitle, designedTip;
+    QStringList titles;
+    std::vector<Seen> seen;
+    YieldScript script;
+};
+
+TEST_F(Progress, AQuickChecksumLeavesTheTitleAlone)
+{
+    // Time passes, but less than a second.
+    script.actions[100] = [this] { passTime(900ms); };
+    browse(path);
+    ASSERT_EQ(form->txtVerify->Text(), referenceCrcText(bytes).toLower());
+    EXPECT_TRUE(titles.isEmpty()) << titles.join(" | ").toStdString();
+    EXPECT_EQ(form->AniGif2->toolTip(), designedTip);
+}
+
+TEST_F(Progress, ALongChecksumShowsItsPercentageThenTheDesignedTitle)
+{
+    script.actions[50] = [this] { passTime(1100ms); };
+    browse(path);
+    ASSERT_EQ(form->txtVerify->Text(), referenceCrcText(bytes).toLower());
+
+    // Before the second has passed nothing shows.
+    int shownFrom = -1;
+    int last = -1;
+    for (const Seen& s : seen) {
+        const int percent = percentIn(s.title);
+        if (s.block <= 50) {
+            EXPECT_EQ(s.title, designedTitle) << "block " << s.block;
+            continue;
+        }
+        if (percent < 0)
+            continue;
+        if (shownFrom < 0)
+            shownFrom = s.block;
+        // Blocks before this yield are done; the figure lags at most a few
+        // blocks behind and never runs ahead.
+        const int done = s.block - 1;
+        EXPECT_LE(percent, done * 100 / kBlocks) << "block " << s.block;
+        EXPECT_GE(percent, (done - 64) * 100 / kBlocks) << "block " << s.block;
+        EXPECT_GE(percent, last);
+        last = percent;
+        EXPECT_EQ(s.tip, QStringLiteral("%1% done").arg(percent));
+    }
+    ASSERT_GT(shownFrom, 50);
+    EXPECT_LT(shownFrom, 50 + 70);
+    EXPECT_GE(last, 90);
+    // Back to the designed texts once it ended.
+    EXPECT_EQ(form->windowTitle(), designedTitle);
+    EXPECT_EQ(form->AniGif2->toolTip(), designedTip);
+    EXPECT_FALSE(form->AniGif2->isVisible());
+}
+
+TEST_F(Progress, TheTitleIsRestoredWhenClearStopsTheChecksum)
+{
+    script.actions[10] = [this] { passTime(2s); };
+    script.actions[200] = [this] {
+        ASSERT_GE(percentIn(form->windowTitle()), 0);
+        QTimer::singleShot(0, form->cmdClear, [this] { form->cmdClear_Click(); });
+    };
+    browse(path);
+    EXPECT_TRUE(form->txtVerify->Text().isEmpty());
+    EXPECT_LT(script.block, 220);
+    EXPECT_EQ(form->windowTitle(), designedTitle);
+    EXPECT_EQ(form->AniGif2->toolTip(), designedTip);
+    ASSERT_FALSE(titles.isEmpty());
+    EXPECT_EQ(titles.last(), designedTitle);
+}
+
+TEST_F(Progress, TheTitleIsRestoredWhenExitStopsTheChecksum)
+{
+    script.actions[10] = [this] { passTime(2s); };
+    script.actions[200] = [this] {
+        ASSERT_GE(percentIn(form->windowTitle()), 0);
+        QTimer::singleShot(0, form->cmdExit, [this] { form->cmdExit_Click(); });
+    };
+    browse(path);
+    EXPECT_LT(script.block, 220);
+    ASSERT_FALSE(titles.isEmpty());
+    EXPECT_EQ(titles.last(), designedTitle);
+    if (form) {
+        EXPECT_EQ(form->AniGif2->toolTip(), designedTip);
+    }
+}
+
+TEST_F(Progress, TheTitleIsRestoredBeforeAFailureIsShown)
+{
+    // A file that shrinks while it is read fails part way.
+    const QByteArray large = patternBytes(4096 * 2048, 22);
+    const QString shrinking = files.write("shrinking.bin", large);
+    auto recorder = std::make_shared<TitleAtMessage>();
+    setMessageBoxService(recorder);
+    script.actions[10] = [this] { passTime(2s); };
+    script.actions[300] = [&] {
+        ASSERT_GE(percentIn(form->windowTitle()), 0);
+        ASSERT_TRUE(QFile::resize(shrinking, 600 * 2048));
+    };
+    browse(shrinking);
+    setMessageBoxService(fakes.messages);
+
+    ASSERT_EQ(recorder->texts.size(), 1);
+    EXPECT_EQ(recorder->titles.at(0), designedTitle);
+    EXPECT_EQ(form->windowTitle(), designedTitle);
+    EXPECT_EQ(form->AniGif2->toolTip(), designedTip);
+    EXPECT_TRUE(form->txtVerify->Text().isEmpty());
+}
+
+// A Compare started while a Browse runs shows its own percentage; once it
+// ends the Browse's shows again, and both end with the designed title.
+TEST_F(Progress, TheInnermostChecksumShows)
+{
+    browse(files.write("first.bin", patternBytes(100, 3)));
+    seen.clear();
+    titles.clear();
+    script.block = 0;
+    const QByteArray quarter = patternBytes(128 * 2048, 23);
+    const QString pathQuarter = files.write("quarter.bin", quarter);
+    fakes.chooser->answers << path << pathQuarter;
+    script.actions[5] = [this] { passTime(2s); };
+    script.actions[100] = [this] { QTimer::singleShot(0, form->cmdCompare, [this] { form->cmdCompare_Click(); }); };
+    // The Compare, too, must run for a second before it shows anything.
+    script.actions[110] = [this] { passTime(2s); };
+    form->cmdBrowse_Click();
+
+    ASSERT_EQ(form->txtCompareFile->Text(), referenceCrcText(quarter).toLower());
+    ASSERT_EQ(form->txtVerify->Text(), referenceCrcText(bytes).toLower());
+    // The nested Compare's figures go up to three quarters and more while the
+    // Browse is about a fifth done; afterwards the Browse's figures continue.
+    bool compareNearEnd = false;
+    bool browseAfterCompare = false;
+    for (const Seen& s : seen) {
+        const int percent = percentIn(s.title);
+        if (percent >= 70 && s.block <= 100 + 128)
+            compareNearEnd = true;
+        if (compareNearEnd && s.block > 100 + 128 + 70 && percent >= 20 && percent < 90)
+            browseAfterCompare = true;
+    }
+    EXPECT_TRUE(compareNearEnd);
+    EXPECT_TRUE(browseAfterCompare);
+    EXPECT_EQ(form->windowTitle(), designedTitle);
+    EXPECT_EQ(form->AniGif2->toolTip(), designedTip);
+}
+
+// The rule itself, on a plain window: files with a size show a percentage
+// after a second; a pipe (no size) never does.
+struct SizeCase {
+    const char* name;
+    bool pipe;
+    std::chrono::milliseconds elapsed;
+    bool shows;
+};
+
+inline void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+class ProgressRule : public ::testing::TestWithParam<SizeCase> {
+protected:
+    void SetUp() override
+    {
+        g_now = std::chrono::steady_clock::time_point{} + 1000h;
+        ChecksumProgress::setClock([] { return g_now; });
+        window.setWindowTitle(QStringLiteral("Designed"));
+        busy.setToolTip(QStringLiteral("Busy"));
+    }
+    void TearDown() override { ChecksumProgress::setClock({}); }
+
+    TempFiles files;
+    QWidget window;
+    QWidget busy{&window};
+};
+
+TEST_P(ProgressRule, ShowsAPercentageOnlyForAFileWithASizeAfterASecond)
+{
+    const SizeCase& c = GetParam();
+    // 400 blocks of which 300 are read.
+    QString path = files.write("file.bin", patternBytes(400 * 2048, 5));
+    if (c.pipe) {
+        path = files.path("pipe");
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    ChecksumProgress progress(&window, &busy);
+    {
+        ChecksumProgress::Run run(progress, QFile::encodeName(path));
+        g_now += c.elapsed;
+        for (int i = 0; i < 300; ++i)
+            run.blockDone();
+        // The figure is taken at the last clock check, a whole number of
+        // checks into the file.
+        const int percent = int(300 / ChecksumProgress::kBlocksPerCheck * ChecksumProgress::kBlocksPerCheck * 100 / 400);
+        if (!c.shows) {
+            EXPECT_EQ(window.windowTitle(), QStringLiteral("Designed"));
+            EXPECT_EQ(busy.toolTip(), QStringLiteral("Busy"));
+        } else {
+            EXPECT_EQ(window.windowTitle(), QStringLiteral("%1% - Designed").arg(percent));
+            EXPECT_EQ(busy.toolTip(), QStringLiteral("%1% done").arg(percent));
+        }
+    }
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Designed"));
+    EXPECT_EQ(busy.toolTip(), QStringLiteral("Busy"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Progress, ProgressRule,
+                         ::testing::Values(SizeCase{"FileAfterTwoSeconds", false, 2000ms, true},
+                                           SizeCase{"FileAfterASecond", false, 1000ms, true},
+                                           SizeCase{"FileJustUnderASecond", false, 999ms, false},
+                                           SizeCase{"PipeAfterTwoSeconds", true, 2000ms, false}),
+                         [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
