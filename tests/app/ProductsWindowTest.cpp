@@ -94,10 +94,11 @@ TEST_F(ProductsWindow, WindowSettings)
         EXPECT_EQ(icon.format(), QImage::Format_Indexed8) << file;
         EXPECT_LE(icon.colorCount(), 16) << file;
     }
-    // Centred on the screen.
+    // The outer frame is centred on the screen.
     const QRect screen = window->screen()->availableGeometry();
-    EXPECT_LE(std::abs(window->x() - screen.x() - (screen.width() - window->width()) / 2), 1);
-    EXPECT_LE(std::abs(window->y() - screen.y() - (screen.height() - window->height()) / 2), 1);
+    const QRect frame = window->frameGeometry();
+    EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 1);
+    EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 1);
     EXPECT_EQ(window->parentWidget(), nullptr);
 }
 
