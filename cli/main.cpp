@@ -13,7 +13,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,72 +105,43 @@ std::optional<std::uint64_t> regularSize(int fd) {
     return std::nullopt;
 }
 
-// Reads fd to its end in large pieces: for standard input and for files
-// whose size says nothing up front (pipes, devices, /proc).
-Outcome checksumStream(int fd, std::string_view label, clsCRC32& engine, const ProgressPolicy& progress) {
-    std::vector<std::uint8_t> buffer(1u << 20);
-    std::int32_t crc = 0;
-    const auto meter = progress.start(label, regularSize(fd));
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            return {false, {}, err, std::strerror(err)};
-        }
-        if (got == 0) break;
-        const std::span<const std::uint8_t> piece(buffer.data(), static_cast<std::size_t>(got));
-        crc = engine.CRC32(crc, piece, static_cast<double>(piece.size() - 1));
-        if (meter) meter->advance(piece.size());
-    }
-    char text[9];
-    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(static_cast<std::uint32_t>(crc)));
-    return {true, text, 0, {}};
-}
-
 // The engine's per-block hook: each call is one block of (about) 2048 bytes.
 bool advanceMeter(void* context) {
     static_cast<ProgressMeter*>(context)->advance(2048);
     return true;
 }
 
-// A file by its path, taken as it stands ("-" is a file called "-").
-Outcome checksumPath(const std::string& path, std::string_view label, clsCRC32& engine,
-                     const ProgressPolicy& progress) {
-    std::optional<std::uint64_t> total;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (S_ISREG(st.st_mode) && st.st_size > 0) {
-            total = static_cast<std::uint64_t>(st.st_size);
-        } else if (!S_ISDIR(st.st_mode)) {
-            // A size of 0 says nothing for these: read them to their end
-            // rather than report the checksum of no bytes.
-            int fd;
-            do {
-                fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-            } while (fd < 0 && errno == EINTR);
-            if (fd >= 0) {
-                Outcome o = checksumStream(fd, label, engine, progress);
-                ::close(fd);
-                return o;
-            }
-            // An empty regular file that cannot be opened still has the
-            // checksum of no bytes, as the engine gives it.
-            if (!S_ISREG(st.st_mode)) {
-                const int err = errno;
-                return {false, {}, err, std::strerror(err)};
-            }
-        }
-    }
-    const auto meter = progress.start(label, total);
-    const FileCrcResult r = meter ? fileCrc32(path, engine, advanceMeter, meter.get()) : fileCrc32(path, engine);
+Outcome outcomeOf(const FileCrcResult& r) {
     if (r.status == FileCrcResult::Status::Ok) return {true, r.text, 0, {}};
     return {false, {}, r.errorNumber, r.errorDescription};
 }
 
+// A file by its path, taken as it stands ("-" is a file called "-"). The
+// engine reads pipes, devices and /proc files to their end itself.
+Outcome checksumPath(const std::string& path, std::string_view label, clsCRC32& engine,
+                     const ProgressPolicy& progress) {
+    // Only a regular file's length can give a share done; for the rest the
+    // meter shows the bytes so far.
+    std::optional<std::uint64_t> total;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) total = static_cast<std::uint64_t>(st.st_size);
+    const auto meter = progress.start(label, total);
+    return outcomeOf(meter ? fileCrc32(path, engine, advanceMeter, meter.get()) : fileCrc32(path, engine));
+}
+
+// Standard input is read through the descriptor the shell gave us, not
+// reopened by name: reopening would lose a redirected file's current offset
+// and fails for sockets, and it must not be made non-blocking, since other
+// processes may share it.
+Outcome checksumStandardInput(clsCRC32& engine, const ProgressPolicy& progress) {
+    const auto meter = progress.start("-", regularSize(STDIN_FILENO));
+    return outcomeOf(meter ? streamCrc32(STDIN_FILENO, engine, advanceMeter, meter.get())
+                           : streamCrc32(STDIN_FILENO, engine));
+}
+
 // A FILE operand: "-" is standard input.
 Outcome checksumOperand(const std::string& operand, clsCRC32& engine, const ProgressPolicy& progress) {
-    if (operand == "-") return checksumStream(STDIN_FILENO, "-", engine, progress);
+    if (operand == "-") return checksumStandardInput(engine, progress);
     return checksumPath(operand, operand, engine, progress);
 }
 

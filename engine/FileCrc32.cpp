@@ -63,6 +63,36 @@ std::string hex8(std::uint32_t v) {
     return text;
 }
 
+FileCrcResult abandoned() {
+    FileCrcResult r;
+    r.status = FileCrcResult::Status::Abandoned;
+    return r;
+}
+
+// Feeds the engine one block per call, the running checksum carried along,
+// and asks the host after each block whether to go on.
+class BlockFeeder {
+public:
+    BlockFeeder(clsCRC32& engine, KeepGoing keepGoing, void* context)
+        : engine_(engine), keepGoing_(keepGoing), context_(context) {}
+    // False when the host abandons the checksum.
+    bool feed(const std::uint8_t* p, std::size_t n) {
+        crc_ = engine_.CRC32(crc_, std::span<const std::uint8_t>(p, n), static_cast<double>(n - 1));
+        return !keepGoing_ || keepGoing_(context_);
+    }
+    FileCrcResult finished() const {
+        FileCrcResult r;
+        r.text = hex8(static_cast<std::uint32_t>(crc_));
+        return r;
+    }
+
+private:
+    clsCRC32& engine_;
+    KeepGoing keepGoing_;
+    void* context_;
+    std::int32_t crc_ = 0;
+};
+
 // A piece of the file as the reader hands it over: `size` bytes at `data`,
 // or the failure that stopped reading.
 struct Chunk {
@@ -214,9 +244,8 @@ private:
 template <class Reader>
 FileCrcResult hashChunks(Reader& reader, std::uint64_t length, clsCRC32& engine, KeepGoing keepGoing,
                          void* context) {
-    FileCrcResult result;
+    BlockFeeder feeder(engine, keepGoing, context);
     std::uint64_t left = length;
-    std::int32_t crc = 0;
     try {
         while (left > 0) {
             const Chunk chunk = reader.next();
@@ -228,20 +257,16 @@ FileCrcResult hashChunks(Reader& reader, std::uint64_t length, clsCRC32& engine,
             const std::uint8_t* const end = chunk.data + chunk.size;
             while (pos < end) {
                 const std::size_t need = left > kLastBlockMax ? kBlock : static_cast<std::size_t>(left);
-                crc = engine.CRC32(crc, std::span<const std::uint8_t>(pos, need), static_cast<double>(need - 1));
+                const bool goOn = feeder.feed(pos, need);
                 pos += need;
                 left -= need;
-                if (keepGoing && !keepGoing(context)) {
-                    result.status = FileCrcResult::Status::Abandoned;
-                    return result;
-                }
+                if (!goOn) return abandoned();
             }
         }
     } catch (const HostError& e) {
         return failure(e.Number, e.Description);
     }
-    result.text = hex8(static_cast<std::uint32_t>(crc));
-    return result;
+    return feeder.finished();
 }
 
 // How long one wait for a silent source lasts before the host gets a yield
@@ -271,23 +296,15 @@ Wait waitForData(int fd, KeepGoing keepGoing, void* context) {
 // remain, the final block (up to 2049 bytes) held back until the end shows.
 // The descriptor is non-blocking, so a silent source never freezes the host.
 FileCrcResult hashStream(int fd, bool isFifo, clsCRC32& engine, KeepGoing keepGoing, void* context) {
-    FileCrcResult result;
+    BlockFeeder feeder(engine, keepGoing, context);
     const Buffer buffer = newBuffer(kStreamRead + kLastBlockMax);
     std::uint8_t* const data = buffer.get();
     std::size_t held = 0;  // bytes at the front of the buffer not fed yet, at most kLastBlockMax
-    std::int32_t crc = 0;
-    auto feed = [&](const std::uint8_t* p, std::size_t n) {
-        crc = engine.CRC32(crc, std::span<const std::uint8_t>(p, n), static_cast<double>(n - 1));
-        return !keepGoing || keepGoing(context);
-    };
     // A FIFO with no writer yet reads as ended: wait for its first data or hang-up.
     bool mustWait = isFifo;
     try {
         for (;;) {
-            if (mustWait && waitForData(fd, keepGoing, context) == Wait::Abandoned) {
-                result.status = FileCrcResult::Status::Abandoned;
-                return result;
-            }
+            if (mustWait && waitForData(fd, keepGoing, context) == Wait::Abandoned) return abandoned();
             const ssize_t got = ::read(fd, data + held, kStreamRead);
             if (got < 0) {
                 if (errno == EINTR) continue;
@@ -301,25 +318,16 @@ FileCrcResult hashStream(int fd, bool isFifo, clsCRC32& engine, KeepGoing keepGo
             if (got == 0) break;
             const std::size_t have = held + static_cast<std::size_t>(got);
             std::size_t pos = 0;
-            while (have - pos > kLastBlockMax) {
-                if (!feed(data + pos, kBlock)) {
-                    result.status = FileCrcResult::Status::Abandoned;
-                    return result;
-                }
-                pos += kBlock;
-            }
+            for (; have - pos > kLastBlockMax; pos += kBlock)
+                if (!feeder.feed(data + pos, kBlock)) return abandoned();
             held = have - pos;
             std::memmove(data, data + pos, held);
         }
-        if (held > 0 && !feed(data, held)) {
-            result.status = FileCrcResult::Status::Abandoned;
-            return result;
-        }
+        if (held > 0 && !feeder.feed(data, held)) return abandoned();
     } catch (const HostError& e) {
         return failure(e.Number, e.Description);
     }
-    result.text = hex8(static_cast<std::uint32_t>(crc));
-    return result;
+    return feeder.finished();
 }
 
 int openForReading(const std::string& path, int extraFlags) {
@@ -372,6 +380,11 @@ FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing kee
     // file is closed, also when the caller abandons the checksum.
     ReadAhead reader(file.fd, length, plan.readSize);
     return hashChunks(reader, length, engine, keepGoing, context);
+}
+
+FileCrcResult streamCrc32(int fd, clsCRC32& engine, KeepGoing keepGoing, void* context) {
+    // Already open, so a FIFO here has (or had) its writer: no first wait.
+    return hashStream(fd, false, engine, keepGoing, context);
 }
 
 FileReadPlan fileReadPlan() { return g_plan; }

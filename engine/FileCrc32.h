@@ -26,3 +26,8 @@ using KeepGoing = bool (*)(void* context);
 // keepGoing says stop. No bytes give "00000000". Sizes are 64-bit.
 FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing keepGoing = nullptr,
                         void* context = nullptr);
+
+// Reads an already open descriptor (standard input, say) to its end in the
+// same block pattern as a pipe given by path. The descriptor stays open and
+// keeps its flags; a blocking one simply blocks in read().
+FileCrcResult streamCrc32(int fd, clsCRC32& engine, KeepGoing keepGoing = nullptr, void* context = nullptr);

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -475,6 +476,57 @@ TEST_F(StreamTest, PipeNamedThroughDevFdIsRead) {
     ::close(ends[0]);
     EXPECT_EQ(r.status, Status::Ok) << r.errorDescription;
     EXPECT_EQ(r.text, "352441C2");
+}
+
+// An open descriptor (standard input) is read where it stands, blocking,
+// in the same blocks as a named pipe; it stays open with its flags.
+TEST_F(StreamTest, OpenBlockingPipeIsReadToItsEndAndLeftOpen) {
+    for (std::size_t size : {std::size_t{0}, std::size_t{3}, std::size_t{2050}, std::size_t{(256u << 10) + 2050}}) {
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        const int flagsBefore = ::fcntl(ends[0], F_GETFL);
+        const auto content = patternBytes(size, size + 1);
+        std::thread writer([&] {
+            // Pieces of 777 bytes make the reads end anywhere relative to the blocks.
+            for (std::size_t done = 0; done < content.size();) {
+                const ssize_t w = ::write(ends[1], content.data() + done, std::min<std::size_t>(777, content.size() - done));
+                if (w <= 0) break;
+                done += static_cast<std::size_t>(w);
+            }
+            ::close(ends[1]);
+        });
+        FeedRecorder recorder;
+        const FileCrcResult r = streamCrc32(ends[0], engine);
+        writer.join();
+        EXPECT_EQ(r.status, Status::Ok) << size << ": " << r.errorDescription;
+        EXPECT_EQ(r.text, hexUpper(bitwiseCrc(content))) << size;
+        EXPECT_EQ(FeedRecorder::sizes, expectedBlocks(size)) << size;
+        EXPECT_EQ(::fcntl(ends[0], F_GETFL), flagsBefore) << size;
+        ::close(ends[0]);
+    }
+}
+
+TEST_F(StreamTest, OpenRegularFileIsReadFromItsCurrentOffset) {
+    TempPath file;
+    file.write(std::string("xyzabc"));
+    const int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, 3, SEEK_SET), 3);
+    const FileCrcResult r = streamCrc32(fd, engine);
+    ::close(fd);
+    EXPECT_EQ(r.status, Status::Ok) << r.errorDescription;
+    EXPECT_EQ(r.text, "352441C2");
+}
+
+TEST_F(StreamTest, ReadErrorOnAnOpenDescriptorIsTheSystemError) {
+    TempPath folder(TempPath::Kind::Folder);
+    const int fd = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const FileCrcResult r = streamCrc32(fd, engine);
+    ::close(fd);
+    EXPECT_EQ(r.status, Status::Failed);
+    EXPECT_EQ(r.errorNumber, EISDIR);
+    EXPECT_EQ(r.errorDescription, std::strerror(EISDIR));
 }
 
 TEST_F(StreamTest, ProcFileIsReadDespiteReportingLengthZero) {
