@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "TempFile.h"
+#include "TerminalLine.h"
 
 extern char** environ;
 
@@ -517,24 +518,6 @@ public:
         return r;
     }
 };
-
-// What a one-line terminal shows after carriage returns.
-std::string visibleLine(const std::string& written) {
-    std::string line;
-    std::size_t col = 0;
-    for (char c : written) {
-        if (c == '\r') {
-            col = 0;
-            continue;
-        }
-        if (col < line.size())
-            line[col] = c;
-        else
-            line += c;
-        ++col;
-    }
-    return line;
-}
 
 TEST(CliProgress, ShownOnATerminalForALongRunAndErasedNeverWhenRedirected) {
     const std::string first(1 << 20, 'p'), second(1 << 20, 'q');

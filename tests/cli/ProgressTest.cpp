@@ -1,28 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "Progress.h"
+#include "TerminalLine.h"
 
 using namespace crcsum;
 
 namespace {
-
-// A terminal of one line: what stays visible after carriage returns.
-std::string screen(const std::string& written) {
-    std::string line;
-    std::size_t col = 0;
-    for (char c : written) {
-        if (c == '\r') {
-            col = 0;
-            continue;
-        }
-        if (col < line.size())
-            line[col] = c;
-        else
-            line += c;
-        ++col;
-    }
-    return line;
-}
 
 bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
@@ -57,10 +40,10 @@ TEST(ProgressMeter, AfterASecondShowsPercentAndSpeedThenErasesItself) {
         meter->advance(MiB);
     }
     ASSERT_TRUE(meter->shown());
-    const std::string visible = screen(f.written);
+    const std::string visible = visibleLine(f.written);
     EXPECT_NE(visible.find("file.iso: 50% 100.0 MiB/s"), std::string::npos) << visible;
     meter->finish();
-    EXPECT_TRUE(blank(screen(f.written))) << "'" << screen(f.written) << "'";
+    EXPECT_TRUE(blank(visibleLine(f.written))) << "'" << visibleLine(f.written) << "'";
     const std::size_t before = f.written.size();
     meter->finish();
     EXPECT_EQ(f.written.size(), before) << "a second finish writes nothing";
@@ -73,7 +56,7 @@ TEST(ProgressMeter, WithoutASizeShowsTheBytesDone) {
         f.now += 0.5;
         meter->advance(5 * MiB);
     }
-    EXPECT_NE(screen(f.written).find("-: 30.0 MiB 10.0 MiB/s"), std::string::npos) << screen(f.written);
+    EXPECT_NE(visibleLine(f.written).find("-: 30.0 MiB 10.0 MiB/s"), std::string::npos) << visibleLine(f.written);
 }
 
 TEST(ProgressMeter, RedrawsAtMostFourTimesASecond) {
@@ -99,7 +82,7 @@ TEST(ProgressMeter, SmallBlocksAreCountedEvenWhenTheClockIsAskedRarely) {
     for (int i = 0; i < 32; ++i) meter->advance(2048);
     f.now += 1;
     for (int i = 0; i < 32; ++i) meter->advance(2048);
-    EXPECT_NE(screen(f.written).find(": 100%"), std::string::npos) << screen(f.written);
+    EXPECT_NE(visibleLine(f.written).find(": 100%"), std::string::npos) << visibleLine(f.written);
 }
 
 TEST(ProgressMeter, ALongNameIsShortenedToFitTheTerminal) {
@@ -109,7 +92,7 @@ TEST(ProgressMeter, ALongNameIsShortenedToFitTheTerminal) {
         auto meter = f.start(10 * MiB, name, width);
         f.now += 2;
         meter->advance(5 * MiB);
-        const std::string visible = screen(f.written);
+        const std::string visible = visibleLine(f.written);
         EXPECT_LT(visible.size(), static_cast<std::size_t>(width)) << visible;
         EXPECT_NE(visible.find("50%"), std::string::npos) << visible;
         if (width >= 80) {
