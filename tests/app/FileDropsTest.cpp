@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "YieldScript.h"
 
 #include "AniGif.h"
 #include "CheckBox.h"
@@ -55,23 +56,6 @@ struct AcceptCase {
 inline void PrintTo(const AcceptCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr Qt::DropActions kCopyOrMove = Qt::CopyAction | Qt::MoveAction;
-
-struct YieldScript {
-    int block = 0;
-    std::map<int, std::function<void()>> actions;
-};
-
-void scriptedYield(void* context)
-{
-    auto* s = static_cast<YieldScript*>(context);
-    const auto it = s->actions.find(++s->block);
-    if (it != s->actions.end()) {
-        auto action = std::move(it->second);
-        s->actions.erase(it);
-        action();
-    }
-    DoEvents();
-}
 
 }  // namespace
 

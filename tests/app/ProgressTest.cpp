@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "YieldScript.h"
 
 #include "AniGif.h"
 #include "ChecksumProgress.h"
@@ -23,27 +24,6 @@ using namespace std::chrono_literals;
 
 // A clock that moves only when a test moves it.
 std::chrono::steady_clock::time_point g_now{};
-
-struct YieldScript {
-    int block = 0;
-    std::map<int, std::function<void()>> actions;
-    std::function<void()> everyBlock;
-};
-
-void scriptedYield(void* context)
-{
-    auto* s = static_cast<YieldScript*>(context);
-    ++s->block;
-    if (s->everyBlock)
-        s->everyBlock();
-    const auto it = s->actions.find(s->block);
-    if (it != s->actions.end()) {
-        auto action = std::move(it->second);
-        s->actions.erase(it);
-        action();
-    }
-    DoEvents();
-}
 
 // Records the window's title at the moment a message is shown.
 class TitleAtMessage final : public MessageBoxService {

@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "YieldScript.h"
 
 #include "AniGif.h"
 #include "CheckBox.h"
@@ -13,30 +14,6 @@
 #include <QTimer>
 #include <functional>
 #include <map>
-
-namespace {
-
-// An engine yield that runs the action scripted for a block (counted over
-// every checksum, nested ones included), then pumps events as the host's
-// yield would.
-struct YieldScript {
-    int block = 0;
-    std::map<int, std::function<void()>> actions;
-};
-
-void scriptedYield(void* context)
-{
-    auto* s = static_cast<YieldScript*>(context);
-    const auto it = s->actions.find(++s->block);
-    if (it != s->actions.end()) {
-        auto action = std::move(it->second);
-        s->actions.erase(it);
-        action();
-    }
-    DoEvents();
-}
-
-}  // namespace
 
 class Reentrancy : public AppFixture {
 protected:
