@@ -1,28 +1,15 @@
 // Looks at the real program's window on the X screen: waits for it to appear,
 // checks that it is centred at its design size and that Compare shows the
 // expected look (enabled after a start-up checksum, disabled without one).
-#include <QGuiApplication>
-#include <QImage>
-#include <QPixmap>
-#include <QScreen>
 #include <QThread>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-namespace {
-const QRgb kBand = qRgb(63, 72, 204);
-const QRgb kDisabledFace = qRgb(244, 244, 244);
+#include "WindowOnScreen.h"
 
-bool findOrigin(const QImage& img, QPoint& origin)
-{
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (img.pixel(x, y) == kBand) {
-                origin = {x, y};
-                return true;
-            }
-    return false;
-}
+namespace {
+const QRgb kDisabledFace = qRgb(244, 244, 244);
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -33,14 +20,13 @@ int main(int argc, char* argv[])
         return 2;
     }
     const bool expectEnabled = std::strcmp(argv[1], "enabled") == 0;
-    QScreen* screen = QGuiApplication::primaryScreen();
     QImage img;
     QPoint origin;
     bool ready = false;
     // Up to 20 s for the program to start, checksum and settle.
     for (int attempt = 0; attempt < 80 && !ready; ++attempt) {
         QThread::msleep(250);
-        img = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        img = grabScreen();
         if (!findOrigin(img, origin))
             continue;
         const QRgb face = img.pixel(origin + QPoint(672 + 40, 264 + 5));

@@ -1,29 +1,15 @@
 // Watches the real program's window on the X screen while it checksums a
 // large file and reports whether the busy animation shows anything: it does
 // only when busy.gif was found beside the program's binary.
-#include <QGuiApplication>
-#include <QImage>
-#include <QPixmap>
-#include <QScreen>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
 
+#include "WindowOnScreen.h"
+
 namespace {
-const QRgb kBand = qRgb(63, 72, 204);
 // The busy animation's place in the window at its design size.
 const QRect kAnimation(712, 344, 41, 33);
-
-bool findOrigin(const QImage& img, QPoint& origin)
-{
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (img.pixel(x, y) == kBand) {
-                origin = {x, y};
-                return true;
-            }
-    return false;
-}
 
 // Pixels of the animation's area that are clearly not the white ground.
 int drawnPixels(const QImage& img, QPoint origin)
@@ -45,11 +31,10 @@ int main(int argc, char* argv[])
         return 2;
     }
     const int attempts = std::atoi(argv[1]) * 10;
-    QScreen* screen = QGuiApplication::primaryScreen();
     QImage img;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         QThread::msleep(100);
-        img = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        img = grabScreen();
         QPoint origin;
         if (!findOrigin(img, origin))
             continue;
