@@ -17,16 +17,7 @@ void registerUserControls()
             return static_cast<QWidget*>(button);
         });
 
-    const WebAddresses& web = webAddresses();
-    setSocialShareSettings({
-        .twitterPrefix = web.twitterPrefix,
-        .facebookPrefix = web.facebookPrefix,
-        .googlePrefix = web.googlePrefix,
-        .linkedinPrefix = web.linkedinPrefix,
-        .pinterestPrefix = web.pinterestPrefix,
-        .urlToShare = web.urlToShare,
-        .postPhotoUrlPinterest = web.postPhotoUrlPinterest,
-    });
+    setSocialShareSettings(webAddresses().share);
     FormLoader::registerUserControl(
         QStringLiteral("SocialShare"), [](QWidget* container, const QString& name, const PropertyBag& bag) {
             auto* share = new SocialShare(container);

@@ -11,13 +11,16 @@ const WebAddresses& webAddresses()
         .donationButtonId = QStringLiteral("LB7QX4VELKO32"),
         .productSite = QStringLiteral("http://www.pennanttext.com/"),
         .makerSite = QStringLiteral("http://www.larkbyte.com/"),
-        .twitterPrefix = QStringLiteral("https://twitter.com/home?status="),
-        .facebookPrefix = QStringLiteral("https://www.facebook.com/sharer/sharer.php?u="),
-        .googlePrefix = QStringLiteral("https://plus.google.com/share?url="),
-        .linkedinPrefix = QStringLiteral("https://www.linkedin.com/shareArticle?mini=true&url="),
-        .pinterestPrefix = QStringLiteral("http://pinterest.com/pin/create/button/?url="),
-        .urlToShare = QStringLiteral("http://www.larkbyte.com"),
-        .postPhotoUrlPinterest = QStringLiteral("http://www.larkbyte.com/images/velko-crc32-box.jpg"),
+        .share =
+            {
+                .twitterPrefix = QStringLiteral("https://twitter.com/home?status="),
+                .facebookPrefix = QStringLiteral("https://www.facebook.com/sharer/sharer.php?u="),
+                .googlePrefix = QStringLiteral("https://plus.google.com/share?url="),
+                .linkedinPrefix = QStringLiteral("https://www.linkedin.com/shareArticle?mini=true&url="),
+                .pinterestPrefix = QStringLiteral("http://pinterest.com/pin/create/button/?url="),
+                .urlToShare = QStringLiteral("http://www.larkbyte.com"),
+                .postPhotoUrlPinterest = QStringLiteral("http://www.larkbyte.com/images/velko-crc32-box.jpg"),
+            },
     };
     return addresses;
 }

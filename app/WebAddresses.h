@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "ShareAddress.h"
+
 // Every web address the program opens, in one place. They are settings of
 // the program, not of the person: nothing changes them at run time.
 struct WebAddresses {
@@ -17,14 +19,9 @@ struct WebAddresses {
     QString makerSite;
 
     // The share strip: endpoint prefixes (scheme, host, path and query key)
-    // and the defaults of the address and picture it shares.
-    QString twitterPrefix;
-    QString facebookPrefix;
-    QString googlePrefix;
-    QString linkedinPrefix;
-    QString pinterestPrefix;
-    QString urlToShare;
-    QString postPhotoUrlPinterest;
+    // and the defaults of the address and picture it shares, handed to the
+    // control as they stand.
+    SocialShareSettings share;
 };
 
 const WebAddresses& webAddresses();

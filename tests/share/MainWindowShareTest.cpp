@@ -46,8 +46,8 @@ TEST_F(MainWindowShare, LiesOnTheWindowInFrontOfTheBackground)
 // two addresses being the program's settings.
 TEST_F(MainWindowShare, EveryPropertyAtItsDefault)
 {
-    EXPECT_EQ(share->UrlToShare(), webAddresses().urlToShare);
-    EXPECT_EQ(share->PostPhotoUrlPinterest(), webAddresses().postPhotoUrlPinterest);
+    EXPECT_EQ(share->UrlToShare(), webAddresses().share.urlToShare);
+    EXPECT_EQ(share->PostPhotoUrlPinterest(), webAddresses().share.postPhotoUrlPinterest);
     EXPECT_EQ(share->TooltipTwitter(), QStringLiteral("Share on twitter."));
     EXPECT_EQ(share->PostTitleLinkedIn(), QStringLiteral("LinkedIn share title"));
     EXPECT_TRUE(share->SelectedNetwork().isEmpty());
@@ -67,9 +67,9 @@ TEST_F(MainWindowShare, ClickOnTweetOpensTheTwitterSharePage)
     const auto& call = fakes.shell->calls.first();
     EXPECT_EQ(call.owner.data(), share);
     EXPECT_EQ(call.verb, QStringLiteral("open"));
-    EXPECT_EQ(call.address, webAddresses().twitterPrefix + webAddresses().urlToShare
+    EXPECT_EQ(call.address, webAddresses().share.twitterPrefix + webAddresses().share.urlToShare
                                 + QStringLiteral(" Message%20to%20post%20to%20Twitter%20%28140%20characters%20max%29."));
-    EXPECT_EQ(webAddresses().twitterPrefix.size(), 32);
+    EXPECT_EQ(webAddresses().share.twitterPrefix.size(), 32);
     EXPECT_EQ(img->ToolTipText(), QStringLiteral("Share on twitter."));
 }
 
