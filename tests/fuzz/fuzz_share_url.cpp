@@ -3,6 +3,7 @@
 // UrlToShare, the Twitter, Pinterest and LinkedIn messages, the LinkedIn title
 // and the picture address (missing fields are empty).
 #include "ShareAddress.h"
+#include "../share/ShareTestSettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,15 +41,7 @@ void check(bool ok)
 
 const SocialShareSettings& settings()
 {
-    static const SocialShareSettings s{
-        .twitterPrefix = QStringLiteral("https://twitter.com/home?status="),
-        .facebookPrefix = QStringLiteral("https://www.facebook.com/sharer/sharer.php?u="),
-        .googlePrefix = QStringLiteral("https://plus.google.com/share?url="),
-        .linkedinPrefix = QStringLiteral("https://www.linkedin.com/shareArticle?mini=true&url="),
-        .pinterestPrefix = QStringLiteral("http://pinterest.com/pin/create/button/?url="),
-        .urlToShare = QStringLiteral("http://www.example.org"),
-        .postPhotoUrlPinterest = QStringLiteral("http://www.example.org/box.jpg"),
-    };
+    static const SocialShareSettings s = testShareSettings();
     return s;
 }
 
