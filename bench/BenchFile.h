@@ -66,14 +66,15 @@ inline bool prepare(const std::string& file) {
     return true;
 }
 
-// The yardstick: plain 1 MiB reads, each fed to ISA-L.
-inline std::uint32_t isalReadLoop(const std::string& file) {
+// The yardstick: plain reads (1 MiB unless told) into one page-aligned
+// buffer, each fed to ISA-L.
+inline std::uint32_t isalReadLoop(const std::string& file, std::size_t size = 1 << 20) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
-    std::vector<std::uint8_t> buffer(1 << 20);
+    auto* buffer = static_cast<std::uint8_t*>(std::aligned_alloc(4096, size));
     std::uint32_t crc = 0;
-    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
-        crc = anchors::isal(crc, buffer.data(), static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(fd, buffer, size)) > 0;) crc = anchors::isal(crc, buffer, static_cast<std::size_t>(n));
+    std::free(buffer);
     ::close(fd);
     return crc;
 }

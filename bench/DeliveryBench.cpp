@@ -27,17 +27,6 @@
 
 namespace {
 
-std::uint32_t readLoop(const std::string& file, std::size_t size) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    auto* buffer = static_cast<std::uint8_t*>(std::aligned_alloc(4096, size));
-    std::uint32_t crc = 0;
-    for (ssize_t n; (n = ::read(fd, buffer, size)) > 0;) crc = anchors::isal(crc, buffer, static_cast<std::size_t>(n));
-    std::free(buffer);
-    ::close(fd);
-    return crc;
-}
-
 // One thread reads the next buffer while the caller hashes the previous one.
 std::uint32_t readAheadLoop(const std::string& file, std::size_t size) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -122,7 +111,7 @@ int main(int argc, char** argv) {
 
     std::vector<Way> ways;
     // The yardstick first: 1 MiB reads feeding ISA-L.
-    ways.push_back({"read 1024 KiB + ISA-L", [&] { return readLoop(file, 1 << 20); }});
+    ways.push_back({"read 1024 KiB + ISA-L", [&] { return benchfile::isalReadLoop(file, 1 << 20); }});
     const FileReadPlan chosen = fileReadPlan();
     auto ours = [&](FileReadPlan plan) {
         return [&engine, &file, plan] {
@@ -136,7 +125,8 @@ int main(int argc, char** argv) {
     for (std::size_t kib : {256, 1024})
         ways.push_back({"fileCrc32, read-ahead " + std::to_string(kib) + " KiB", ours({kib << 10, true})});
     for (std::size_t kib : {64, 128, 256, 512, 4096})
-        ways.push_back({"read " + std::to_string(kib) + " KiB + ISA-L", [&file, kib] { return readLoop(file, kib << 10); }});
+        ways.push_back({"read " + std::to_string(kib) + " KiB + ISA-L",
+                        [&file, kib] { return benchfile::isalReadLoop(file, kib << 10); }});
     for (std::size_t kib : {256, 1024})
         ways.push_back({"read-ahead thread " + std::to_string(kib) + " KiB + ISA-L",
                         [&file, kib] { return readAheadLoop(file, kib << 10); }});
