@@ -49,16 +49,22 @@ QFont font(int pixels, bool bold)
     return f;
 }
 
-// A pennant flying from a pole: the editor's mark. The lite edition's flag
-// is outlined instead of filled.
-void drawPennant(QPainter &p, const QRectF &box, bool filled)
+// The rounded tile behind a product's mark, shaded from top to bottom.
+void fillTile(QPainter &p, const QRectF &box, const QColor &top, const QColor &bottom)
 {
     QPainterPath tile;
     tile.addRoundedRect(box, box.width() * 0.18, box.width() * 0.18);
     QLinearGradient back(box.topLeft(), box.bottomLeft());
-    back.setColorAt(0.0, QColor(38, 132, 170));
-    back.setColorAt(1.0, QColor(18, 78, 118));
+    back.setColorAt(0.0, top);
+    back.setColorAt(1.0, bottom);
     p.fillPath(tile, back);
+}
+
+// A pennant flying from a pole: the editor's mark. The lite edition's flag
+// is outlined instead of filled.
+void drawPennant(QPainter &p, const QRectF &box, bool filled)
+{
+    fillTile(p, box, QColor(38, 132, 170), QColor(18, 78, 118));
 
     const double u = box.width() / 10.0;
     const QPointF o = box.topLeft();
@@ -82,12 +88,7 @@ void drawPennant(QPainter &p, const QRectF &box, bool filled)
 // A bramble leaf held by a paper clip: the clipboard keeper's mark.
 void drawBrambleclip(QPainter &p, const QRectF &box)
 {
-    QPainterPath tile;
-    tile.addRoundedRect(box, box.width() * 0.18, box.width() * 0.18);
-    QLinearGradient back(box.topLeft(), box.bottomLeft());
-    back.setColorAt(0.0, QColor(92, 160, 64));
-    back.setColorAt(1.0, QColor(46, 106, 36));
-    p.fillPath(tile, back);
+    fillTile(p, box, QColor(92, 160, 64), QColor(46, 106, 36));
 
     const double u = box.width() / 10.0;
     const QPointF o = box.topLeft();
