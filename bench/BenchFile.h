@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,9 @@
 namespace benchfile {
 
 inline constexpr std::uint64_t kSize = std::uint64_t{1} << 30;
+
+// How many rounds to run: the first argument, at least 1; 5 without one.
+inline int roundsArgument(int argc, char** argv) { return argc > 1 ? std::max(1, std::atoi(argv[1])) : 5; }
 
 inline std::string path() {
     const char* p = std::getenv("VELKO_BENCH_FILE");

@@ -104,7 +104,7 @@ struct Way {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int rounds = benchfile::roundsArgument(argc, argv);
     const std::string file = benchfile::path();
     if (!benchfile::prepare(file)) return 1;
     clsCRC32 engine;

@@ -38,7 +38,7 @@ struct Best {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int rounds = benchfile::roundsArgument(argc, argv);
     const std::string file = benchfile::path();
     if (!benchfile::prepare(file)) return 1;
 

@@ -37,7 +37,7 @@ double threadCpuMs() {
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int rounds = benchfile::roundsArgument(argc, argv);
     const std::string file = benchfile::path();
     if (!benchfile::prepare(file)) return 1;
 
