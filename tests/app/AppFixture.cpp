@@ -1,9 +1,9 @@
 #include "AppFixture.h"
 
 #include "App.h"
-#include "AppSetup.h"
 #include "Clipboard.h"
 #include "DoEvents.h"
+#include "HostOnce.h"
 #include "OleColor.h"
 #include "TextBox.h"
 
@@ -12,11 +12,7 @@
 
 void AppFixture::SetUp()
 {
-    static bool hostReady = false;
-    if (!hostReady) {
-        setUpHost();
-        hostReady = true;
-    }
+    setUpHostOnce();
     form = new frmMain;
     frmMain::instance() = form;
 }

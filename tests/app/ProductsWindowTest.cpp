@@ -2,7 +2,7 @@
 // pages, and how the window loads, closes and comes back.
 #include "AppFixture.h"
 
-#include "AppSetup.h"
+#include "HostOnce.h"
 #include "Fakes.h"
 #include "Form.h"
 #include "Label.h"
@@ -29,11 +29,7 @@ class ProductsWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static bool hostReady = false;
-        if (!hostReady) {
-            setUpHost();
-            hostReady = true;
-        }
+        setUpHostOnce();
         frmProducts::Default().Show();
         window = frmProducts::Default().window();
         ASSERT_NE(window, nullptr);

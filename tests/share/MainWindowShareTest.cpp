@@ -1,4 +1,4 @@
-#include "AppSetup.h"
+#include "../app/HostOnce.h"
 #include "Fakes.h"
 #include "PictureBox.h"
 #include "ShareImage.h"
@@ -18,11 +18,7 @@ class MainWindowShare : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static bool hostReady = false;
-        if (!hostReady) {
-            setUpHost();
-            hostReady = true;
-        }
+        setUpHostOnce();
         form = std::make_unique<frmMain>();
         share = qobject_cast<SocialShare*>(form->Control(QStringLiteral("SocialShare")));
         ASSERT_NE(share, nullptr);
