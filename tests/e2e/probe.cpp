@@ -4,6 +4,7 @@
 //       that Compare shows the expected look (enabled after a start-up
 //       checksum, disabled without one); prints the window's origin "X Y".
 //   e2e_probe pixel X Y        prints the screen pixel's "R G B".
+//   e2e_probe shot OUT.png     saves the whole screen.
 //   e2e_probe clipboard        prints the clipboard's text, exactly.
 //   e2e_probe own-clipboard TEXT
 //       puts TEXT on the clipboard and keeps it there until another program
@@ -88,7 +89,8 @@ bool toInt(const char* text, int& value)
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: e2e_probe window enabled|disabled OUT.png | pixel X Y | clipboard | own-clipboard TEXT\n");
+                 "usage: e2e_probe window enabled|disabled OUT.png | pixel X Y | shot OUT.png | clipboard | "
+                 "own-clipboard TEXT\n");
     return 2;
 }
 }  // namespace
@@ -114,6 +116,8 @@ int main(int argc, char* argv[])
         std::printf("%d %d %d\n", qRed(p), qGreen(p), qBlue(p));
         return 0;
     }
+    if (std::strcmp(command, "shot") == 0 && argc == 3)
+        return grabScreen().save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     if (std::strcmp(command, "clipboard") == 0 && argc == 2) {
         const QByteArray text = QGuiApplication::clipboard()->text().toUtf8();
         std::fwrite(text.constData(), 1, size_t(text.size()), stdout);

@@ -14,9 +14,18 @@ chmod 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
 passed=0 failed=0
 pid=
+# A private copy of the program (with the animation it loads from its folder),
+# so that nothing ending programs by name on a shared machine ends this one.
+cp "$app" "$work/e2e-window"
+cp "$(dirname "$app")/busy.gif" "$work/" 2>/dev/null
+app="$work/e2e-window"
 
 pass() { echo "PASS: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $1" >&2; failed=$((failed + 1)); }
+fail() {
+  failed=$((failed + 1))
+  "$probe" shot "$work/failure-$failed.png"
+  echo "FAIL: $1 (screen: $work/failure-$failed.png)" >&2
+}
 finish() {
   stop_app
   echo "e2e: $passed passed, $failed failed"
@@ -38,17 +47,26 @@ random_file() {  # path, size
   python3 -c 'import os, sys; open(sys.argv[1], "wb").write(os.urandom(int(sys.argv[2])))' "$1" "$2"
 }
 
+runs=0
 start_app() {
-  (cd "$work" && exec "$app" "$@") &
+  runs=$((runs + 1))
+  (cd "$work" && exec "$app" "$@") 2>"$work/program-$runs.log" &
   pid=$!
 }
 
+# Ends the program; a program that ended by itself before is a failure.
 stop_app() {
   [ -n "$pid" ] || return 0
-  kill "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
+  local status=0
+  if kill "$pid" 2>/dev/null; then
+    wait "$pid" 2>/dev/null
+  else
+    wait "$pid" 2>/dev/null
+    status=$?
+    fail "the program ended by itself with status $status; its output:"
+    cat "$work/program-$runs.log" >&2
+  fi
   pid=
-  # Any window left (a dialog, a message box) goes with its program.
 }
 
 # Waits for the main window with Compare enabled|disabled; sets ox, oy.
@@ -214,7 +232,6 @@ if [ -n "$cli" ]; then
 else
   size=$((8 << 30))
 fi
-truncate -s "$size" "$work/large.bin"
 
 start_app
 if wait_window disabled plain; then
@@ -223,10 +240,17 @@ if wait_window disabled plain; then
   owner=$!
   for ((i = 0; i < 50; i++)); do grep -q owning "$work/owner.log" && break; sleep 0.1; done
   click $PASTE
-  click $BROWSE
-  if choose_file "Open File" "$work/large.bin"; then
+  # The large file must still be being read when the second Browse comes; on
+  # a machine that turned out faster than timed, try again with a larger one.
+  overlapped=false
+  for attempt in 1 2 3; do
+    large="$work/large-$attempt.bin"
+    truncate -s "$size" "$large"
+    click $BROWSE
+    choose_file "Open File" "$large" || break
     sleep 0.5
     if busy; then
+      overlapped=true
       click $BROWSE
       if choose_file "Open File" "$work/small.txt"; then
         if wait_idle 240; then
@@ -236,10 +260,14 @@ if wait_window disabled plain; then
           fail "the program was still busy after 240 s"
         fi
       fi
-    else
-      fail "the large file's checksum ($((size >> 20)) MiB) had ended before the second Browse"
+      break
     fi
-  fi
+    echo "the large file's checksum ($((size >> 20)) MiB) had ended before the second Browse; again, larger"
+    wait_idle 240
+    rm -f "$large"
+    size=$((size * 4))
+  done
+  $overlapped || fail "no large file's checksum lasted until the second Browse"
   kill "$owner" 2>/dev/null
   wait "$owner" 2>/dev/null
 else
