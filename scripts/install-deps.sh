@@ -5,7 +5,8 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev libxkbcommon-dev
   libgtest-dev libgmock-dev
-  xvfb xauth
+  xvfb xauth xdotool python3
+  ccache clang libclang-rt-14-dev
   fonts-liberation2 fonts-open-sans fonts-dejavu-core
 )
 missing=()
