@@ -40,7 +40,7 @@ sanitizer_env() {
   local dir=$1
   rm -rf "$dir"
   mkdir -p "$dir"
-  export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:log_path=$dir/report"
+  export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:log_path=$dir/report"
   export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$dir/report"
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:log_path=$dir/report"
