@@ -51,7 +51,7 @@ stage_release() {
   cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DVELKO_BUILD_TESTS=ON "${launcher[@]}"
   cmake --build "$root/build" -j"$jobs"
   cd "$root/build"
-  ctest --output-on-failure --timeout 600 -j"$jobs"
+  ctest --output-on-failure --no-tests=error --timeout 600 -j"$jobs"
 }
 
 stage_asan() {
@@ -62,7 +62,7 @@ stage_asan() {
   sanitizer_env "$root/build-asan/sanitizer-reports"
   cd "$root/build-asan"
   local status=0
-  ctest --output-on-failure --timeout 900 -j"$jobs" || status=$?
+  ctest --output-on-failure --no-tests=error --timeout 900 -j"$jobs" || status=$?
   check_reports "$root/build-asan/sanitizer-reports"
   return $status
 }
@@ -91,7 +91,7 @@ stage_fuzz() {
   export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
   cd "$root/build-fuzz"
-  ctest --output-on-failure -L fuzz -j"$jobs"
+  ctest --output-on-failure --no-tests=error -L fuzz -j"$jobs"
 }
 
 # Every stage runs even when an earlier one failed, so one run shows all.
