@@ -50,9 +50,11 @@ constexpr std::uint32_t mulX(std::uint32_t v) {
     return (v >> 1) ^ ((v & 1u) ? kReflectedPoly : 0u);
 }
 
-// x^n mod G, reflected 32-bit form (bit 0 is the x^31 coefficient). consteval:
-// a kernel must never compute these at run time.
-consteval std::uint32_t xPowMod(unsigned n) {
+// x^n mod G, reflected 32-bit form (bit 0 is the x^31 coefficient). A kernel
+// must never compute these at run time: it names them only through the
+// constexpr variables below. (Not consteval: clang 14 rejects a consteval call
+// in a variable template's initializer.)
+constexpr std::uint32_t xPowMod(unsigned n) {
     std::uint32_t v = 0x80000000u;  // x^0
     for (unsigned i = 0; i < n; ++i) v = mulX(v);
     return v;
@@ -89,7 +91,7 @@ struct FoldPair {
     std::uint64_t lo;
     std::uint64_t hi;
 };
-consteval FoldPair foldBy(unsigned bits) {
+constexpr FoldPair foldBy(unsigned bits) {
     return {xPowMod(bits + 31), xPowMod(bits - 33)};
 }
 

@@ -11,8 +11,11 @@ void DoEvents()
 
 namespace {
 
+std::chrono::steady_clock::time_point steadyNow() { return std::chrono::steady_clock::now(); }
+
 struct TimeSlice {
     std::chrono::steady_clock::duration slice{};
+    YieldClock clock = nullptr;
     std::chrono::steady_clock::time_point lastPump{};
     unsigned calls = 0;
 };
@@ -28,19 +31,20 @@ void timeSlicedYield(void* context)
     auto* s = static_cast<TimeSlice*>(context);
     if (++s->calls % kClockEvery != 0)
         return;
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = s->clock();
     if (now - s->lastPump < s->slice)
         return;
     DoEvents();
-    s->lastPump = std::chrono::steady_clock::now();
+    s->lastPump = s->clock();
 }
 
 }  // namespace
 
-void installTimeSlicedYield(std::chrono::microseconds slice)
+void installTimeSlicedYield(std::chrono::microseconds slice, YieldClock clock)
 {
     g_slice.slice = slice;
-    g_slice.lastPump = std::chrono::steady_clock::now();
+    g_slice.clock = clock ? clock : &steadyNow;
+    g_slice.lastPump = g_slice.clock();
     g_slice.calls = 0;
     setYieldHook(&timeSlicedYield, &g_slice);
 }

@@ -37,7 +37,7 @@ QFont fontFrom(const QJsonObject& o, const QFont& base)
     if (o.contains("name"))
         f.setFamily(o.value("name").toString());
     if (o.contains("size"))
-        f.setPointSizeF(o.value("size").toDouble());
+        f.setPointSizeF(PropertyBag::checkedPointSize(o.value("size").toDouble()));
     if (o.contains("bold"))
         f.setBold(o.value("bold").toBool());
     if (o.contains("underline"))
@@ -47,9 +47,29 @@ QFont fontFrom(const QJsonObject& o, const QFont& base)
     return f;
 }
 
-std::uint32_t colorFrom(const QJsonValue& v)
+[[noreturn]] void overflow(const QString& what, double value)
 {
-    return static_cast<std::uint32_t>(static_cast<qint64>(v.toDouble()));
+    throw HostError(6, QStringLiteral("Overflow: %1 is %2").arg(what).arg(value, 0, 'g', 17).toStdString());
+}
+
+// A colour is a 32-bit value (system colours have the top bit set); it may be
+// written signed. Anything outside is rejected before it is cast.
+std::uint32_t colorFrom(const QJsonValue& v, const QString& what)
+{
+    const double d = std::nearbyint(v.toDouble());
+    if (!(d >= double(INT32_MIN) && d <= double(UINT32_MAX)))  // also NaN
+        overflow(what, v.toDouble());
+    return static_cast<std::uint32_t>(static_cast<qint64>(d));
+}
+
+// A position or size in twips, checked on the way to pixels.
+int pixelsFrom(const QJsonValue& v, const QString& what)
+{
+    try {
+        return FormLoader::twipsToPixels(v.toDouble());
+    } catch (const HostError&) {
+        overflow(what, v.toDouble());
+    }
 }
 
 QImage pictureFrom(const QString& path)
@@ -76,7 +96,7 @@ QWidget* createBuiltIn(const QString& kind, QWidget* container, const QJsonObjec
     if (kind == "TextBox") {
         auto* t = new TextBox(container);
         if (c.contains("backColor"))
-            t->setBackColor(colorFrom(c.value("backColor")));
+            t->setBackColor(colorFrom(c.value("backColor"), c.value("name").toString() + ".backColor"));
         t->setLocked(c.value("locked").toBool());
         t->setText(c.value("text").toString());
         return t;
@@ -84,9 +104,9 @@ QWidget* createBuiltIn(const QString& kind, QWidget* container, const QJsonObjec
     if (kind == "Label") {
         auto* l = new Label(container);
         if (c.contains("foreColor"))
-            l->setForeColor(colorFrom(c.value("foreColor")));
+            l->setForeColor(colorFrom(c.value("foreColor"), c.value("name").toString() + ".foreColor"));
         if (c.value("backStyle").toString() == "opaque")
-            l->setOpaqueBackground(colorFrom(c.value("backColor")));
+            l->setOpaqueBackground(colorFrom(c.value("backColor"), c.value("name").toString() + ".backColor"));
         if (c.value("alignment").toString() == "center")
             l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         else
@@ -98,21 +118,21 @@ QWidget* createBuiltIn(const QString& kind, QWidget* container, const QJsonObjec
         auto* b = new CheckBox(container);
         b->setText(c.value("caption").toString());
         if (c.contains("backColor"))
-            b->setBackColor(colorFrom(c.value("backColor")));
+            b->setBackColor(colorFrom(c.value("backColor"), c.value("name").toString() + ".backColor"));
         b->setValue(c.value("value").toInt());
         return b;
     }
     if (kind == "Shape") {
         auto* s = new Shape(container);
-        s->setFillColor(colorFrom(c.value("fillColor")));
+        s->setFillColor(colorFrom(c.value("fillColor"), c.value("name").toString() + ".fillColor"));
         if (c.contains("borderColor"))
-            s->setBorderColor(colorFrom(c.value("borderColor")));
+            s->setBorderColor(colorFrom(c.value("borderColor"), c.value("name").toString() + ".borderColor"));
         return s;
     }
     if (kind == "PictureBox") {
         auto* p = new PictureBox(container);
         if (c.contains("backColor"))
-            p->setBackColor(colorFrom(c.value("backColor")));
+            p->setBackColor(colorFrom(c.value("backColor"), c.value("name").toString() + ".backColor"));
         auto later = std::make_shared<PendingPicture>();
         later->box = p;
         later->picture = std::async(std::launch::async, pictureFrom, c.value("picture").toString());
@@ -129,7 +149,10 @@ QWidget* createBuiltIn(const QString& kind, QWidget* container, const QJsonObjec
 
 int FormLoader::twipsToPixels(double twips)
 {
-    return int(std::lround(twips / 15.0));
+    const double pixels = std::round(twips / 15.0);
+    if (!(pixels >= kMinPixels && pixels <= kMaxPixels))  // also NaN
+        throw HostError(6, QStringLiteral("Overflow: %1 twips").arg(twips, 0, 'g', 17).toStdString());
+    return int(pixels);
 }
 
 void FormLoader::registerUserControl(const QString& kind, UserControlFactory factory)
@@ -159,7 +182,7 @@ void FormLoader::load(Form* form, const QJsonObject& def)
     form->setPalette(OleColor::classicPalette());
     if (def.contains("backColor")) {
         QPalette pal = form->palette();
-        pal.setColor(QPalette::Window, OleColor::toQColor(colorFrom(def.value("backColor"))));
+        pal.setColor(QPalette::Window, OleColor::toQColor(colorFrom(def.value("backColor"), "backColor")));
         form->setPalette(pal);
     }
     if (def.contains("icon")) {
@@ -168,8 +191,8 @@ void FormLoader::load(Form* form, const QJsonObject& def)
             icon.addFile(v.toString());
         form->setWindowIcon(icon);
     }
-    const QSize client(twipsToPixels(def.value("clientWidth").toDouble()),
-                       twipsToPixels(def.value("clientHeight").toDouble()));
+    const QSize client(pixelsFrom(def.value("clientWidth"), "clientWidth"),
+                       pixelsFrom(def.value("clientHeight"), "clientHeight"));
     form->setDesignClientSize(client);
     form->resize(client);
     form->setStartUpPosition(def.value("startUpPosition").toInt());
@@ -213,8 +236,8 @@ void FormLoader::load(Form* form, const QJsonObject& def)
         form->addControl(name, w);
         if (c.contains("font"))
             w->setFont(fontFrom(c.value("font").toObject(), w->font()));
-        w->setGeometry(twipsToPixels(c.value("left").toDouble()), twipsToPixels(c.value("top").toDouble()),
-                       twipsToPixels(c.value("width").toDouble()), twipsToPixels(c.value("height").toDouble()));
+        w->setGeometry(pixelsFrom(c.value("left"), name + ".left"), pixelsFrom(c.value("top"), name + ".top"),
+                       pixelsFrom(c.value("width"), name + ".width"), pixelsFrom(c.value("height"), name + ".height"));
         if (c.contains("toolTip"))
             w->setToolTip(c.value("toolTip").toString());
         if (c.contains("enabled"))
@@ -248,8 +271,8 @@ void FormLoader::load(Form* form, const QJsonObject& def)
     if (def.contains("resize")) {
         const QJsonObject r = def.value("resize").toObject();
         ActiveResize::Settings s;
-        s.designClient = QSize(twipsToPixels(r.value("formscalewidthdt").toDouble()),
-                               twipsToPixels(r.value("formscaleheightdt").toDouble()));
+        s.designClient = QSize(pixelsFrom(r.value("formscalewidthdt"), "resize.formscalewidthdt"),
+                               pixelsFrom(r.value("formscaleheightdt"), "resize.formscaleheightdt"));
         s.resizePictureBoxContents = r.value("resizepictureboxcontents").toBool(true);
         auto* resizer = new ActiveResize(form, s);
         resizer->captureDesign();

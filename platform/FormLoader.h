@@ -25,5 +25,11 @@ public:
     static void load(Form* form, const QString& path);
     static void load(Form* form, const QJsonObject& definition);
 
+    // Rounds to the nearest pixel (halves away from zero). A result outside the 16-bit
+    // coordinates of the window system (or not a number) throws HostError 6
+    // "Overflow", as does every position, size and colour of a definition
+    // out of its range.
+    static constexpr double kMinPixels = -32768;
+    static constexpr double kMaxPixels = 32767;
     static int twipsToPixels(double twips);
 };

@@ -1,8 +1,11 @@
 #include "PropertyBag.h"
 
+#include "HostError.h"
+
 #include <QFont>
 #include <QImage>
 #include <QJsonValue>
+#include <cmath>
 
 qsizetype PropertyBag::indexOf(const QString& key) const
 {
@@ -74,9 +77,12 @@ QVariant fromJsonValue(const QJsonValue& j)
     if (j.isBool())
         return j.toBool();
     if (j.isDouble()) {
+        // Only a whole number inside qint64's range becomes an integer; any
+        // other number stays a double, which the typed readers range-check.
         const double d = j.toDouble();
-        const auto whole = static_cast<qint64>(d);
-        if (static_cast<double>(whole) == d) {
+        constexpr double kTwoTo63 = 9223372036854775808.0;
+        if (d >= -kTwoTo63 && d < kTwoTo63 && std::trunc(d) == d) {
+            const auto whole = static_cast<qint64>(d);
             if (whole >= INT32_MIN && whole <= INT32_MAX)
                 return static_cast<int>(whole);
             return whole;
@@ -88,7 +94,7 @@ QVariant fromJsonValue(const QJsonValue& j)
         if (o.contains("font")) {
             const QJsonObject f = o.value("font").toObject();
             QFont font(f.value("name").toString());
-            font.setPointSizeF(f.value("size").toDouble(9.75));
+            font.setPointSizeF(PropertyBag::checkedPointSize(f.value("size").toDouble(9.75)));
             font.setBold(f.value("bold").toBool());
             font.setItalic(f.value("italic").toBool());
             font.setUnderline(f.value("underline").toBool());
@@ -106,6 +112,15 @@ QVariant fromJsonValue(const QJsonValue& j)
 }
 
 }  // namespace
+
+double PropertyBag::checkedPointSize(double size)
+{
+    if (!(size > 0))  // also NaN
+        throw HostError(380, QStringLiteral("Invalid property value: font size %1 is not above 0").arg(size).toStdString());
+    if (size > kMaxPointSize)
+        throw HostError(6, QStringLiteral("Overflow: font size %1 is above %2 points").arg(size).arg(kMaxPointSize).toStdString());
+    return size;
+}
 
 QStringList PropertyBag::keys() const
 {

@@ -27,8 +27,16 @@ public:
     // Fonts are {"font": {"name", "size", "bold", "italic", "underline"}},
     // pictures {"picture": "<path or :/resource>"} (the image keeps its source
     // path in its "source" text so it writes back the same).
+    // A font size out of range throws HostError (see checkedPointSize);
+    // numbers are kept as int, qint64 or double as they fit.
     QJsonObject toJson() const;
     static PropertyBag fromJson(const QJsonObject& object);
+
+    // A stored font size, checked: above 0 (else error 380 "Invalid property
+    // value") and at most kMaxPointSize (else error 6 "Overflow"), so no
+    // absurd size reaches the font engine.
+    static constexpr double kMaxPointSize = 2048;
+    static double checkedPointSize(double size);
 
 private:
     qsizetype indexOf(const QString& key) const;

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <cmath>
 #include <limits>
 
 namespace PropertyReaders {
@@ -24,28 +25,40 @@ bool readBool(const QVariant& v)
     return v.toBool();
 }
 
-// A 16-bit Integer of the host.
-int readInteger(const QVariant& v)
+namespace {
+
+// A whole number in [min, max]. A stored double converts as the host converts
+// one to an integer (to nearest, ties to even) and is range-checked before it
+// is cast, so no value is undefined.
+qlonglong wholeNumber(const QVariant& v, qlonglong min, qlonglong max)
 {
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+        const double d = std::nearbyint(v.toDouble());
+        if (!(d >= double(min) && d <= double(max)))  // also NaN
+            throw HostError(6, "Overflow");
+        return qlonglong(d);
+    }
     bool ok = false;
     const qlonglong n = v.toLongLong(&ok);
     if (!ok)
         typeMismatch();
-    if (n < std::numeric_limits<qint16>::min() || n > std::numeric_limits<qint16>::max())
+    if (n < min || n > max)
         throw HostError(6, "Overflow");
-    return int(n);
+    return n;
+}
+
+}  // namespace
+
+// A 16-bit Integer of the host.
+int readInteger(const QVariant& v)
+{
+    return int(wholeNumber(v, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()));
 }
 
 // Colours arrive as int or qint64 (system colours have the top bit set).
 std::uint32_t readColor(const QVariant& v)
 {
-    bool ok = false;
-    const qlonglong n = v.toLongLong(&ok);
-    if (!ok)
-        typeMismatch();
-    if (n < std::numeric_limits<qint32>::min() || n > qlonglong(std::numeric_limits<std::uint32_t>::max()))
-        throw HostError(6, "Overflow");
-    return std::uint32_t(n);
+    return std::uint32_t(wholeNumber(v, std::numeric_limits<qint32>::min(), std::numeric_limits<std::uint32_t>::max()));
 }
 
 QFont readFont(const QVariant& v)

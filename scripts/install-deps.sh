@@ -5,8 +5,9 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev libxkbcommon-dev
   libgtest-dev libgmock-dev
-  xvfb xauth
-  libxcb1-dev xcompmgr xdotool imagemagick
+  xvfb xauth xdotool python3
+  libxcb1-dev xcompmgr imagemagick
+  ccache clang libclang-rt-14-dev
   fonts-liberation2 fonts-open-sans fonts-dejavu-core
   desktop-file-utils appstream dpkg-dev file
 )

@@ -1,10 +1,123 @@
 #!/bin/bash
 # Installs what is needed, builds everything with the tests and runs them all:
-# unit and widget tests offscreen, then the real program under Xvfb.
+# unit and widget tests offscreen, then the real program under Xvfb; then the
+# same suite under AddressSanitizer + UndefinedBehaviorSanitizer, the engine
+# and file-reader tests under ThreadSanitizer, and a short run of every fuzzer
+# (a clang build of the whole program). Any sanitizer report fails the run.
+#
+# VELKO_STAGES picks stages (default: "release asan tsan fuzz"); each stage
+# builds in its own folder: build, build-asan, build-tsan, build-fuzz.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DVELKO_BUILD_TESTS=ON
-cmake --build "$root/build" -j"$(nproc)"
-cd "$root/build"
-ctest --output-on-failure --timeout 600 -j"$(nproc)"
+
+stages=${VELKO_STAGES:-release asan tsan fuzz}
+jobs=$(nproc)
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+supp="$root/tests/sanitizers"
+
+banner() { printf '\n===== %s (%s) =====\n' "$1" "$(date -u +%H:%M:%S)"; }
+
+# Fails when a sanitizer wrote a report anywhere, also from a process whose
+# exit status nobody checked (the program under Xvfb, a tool a test started).
+check_reports() {
+  local dir=$1
+  if compgen -G "$dir/report.*" >/dev/null; then
+    echo "Sanitizer reports:" >&2
+    for f in "$dir"/report.*; do
+      echo "--- $f" >&2
+      cat "$f" >&2
+    done
+    return 1
+  fi
+}
+
+# Fresh report folder; the options every sanitized process inherits.
+sanitizer_env() {
+  local dir=$1
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:log_path=$dir/report"
+  export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$dir/report"
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:log_path=$dir/report"
+}
+
+stage_release() {
+  banner "Release build and the whole suite"
+  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DVELKO_BUILD_TESTS=ON "${launcher[@]}"
+  cmake --build "$root/build" -j"$jobs"
+  cd "$root/build"
+  ctest --output-on-failure --no-tests=error --timeout 600 -j"$jobs"
+}
+
+stage_asan() {
+  banner "AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite"
+  cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Release -DVELKO_BUILD_TESTS=ON \
+    -DVELKO_SANITIZE=address,undefined "${launcher[@]}"
+  cmake --build "$root/build-asan" -j"$jobs"
+  sanitizer_env "$root/build-asan/sanitizer-reports"
+  cd "$root/build-asan"
+  local status=0
+  ctest --output-on-failure --no-tests=error --timeout 900 -j"$jobs" || status=$?
+  check_reports "$root/build-asan/sanitizer-reports"
+  return $status
+}
+
+stage_tsan() {
+  banner "ThreadSanitizer: engine and file-reader tests"
+  cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=Release -DVELKO_BUILD_TESTS=ON \
+    -DVELKO_SANITIZE=thread "${launcher[@]}"
+  cmake --build "$root/build-tsan" --target engine_tests -j"$jobs"
+  sanitizer_env "$root/build-tsan/sanitizer-reports"
+  # The thread sanitizer needs the address layout without randomisation on
+  # newer kernels.
+  local status=0
+  setarch "$(uname -m)" -R "$root/build-tsan/tests/engine/engine_tests" --gtest_brief=1 || status=$?
+  check_reports "$root/build-tsan/sanitizer-reports"
+  return $status
+}
+
+stage_fuzz() {
+  banner "clang build of the whole program and a short run of every fuzzer"
+  cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_BUILD_TYPE=Release -DVELKO_BUILD_TESTS=OFF \
+    -DCMAKE_CXX_COMPILER=clang++ -DVELKO_BUILD_FUZZ=ON -DVELKO_SANITIZE=address,undefined "${launcher[@]}"
+  cmake --build "$root/build-fuzz" -j"$jobs"
+  # libFuzzer prints its own reports and stops at the first one.
+  export ASAN_OPTIONS="detect_leaks=1"
+  export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+  cd "$root/build-fuzz"
+  ctest --output-on-failure --no-tests=error -L fuzz -j"$jobs"
+}
+
+# Every stage runs even when an earlier one failed, so one run shows all.
+failed=()
+for stage in $stages; do
+  case $stage in
+  release | asan | tsan | fuzz) ;;
+  *)
+    echo "unknown stage $stage (release, asan, tsan, fuzz)" >&2
+    exit 2
+    ;;
+  esac
+  start=$SECONDS
+  set +e
+  (
+    set -e
+    "stage_$stage"
+  )
+  status=$?
+  set -e
+  printf '===== stage %s: %s in %d s\n' "$stage" "$([ $status -eq 0 ] && echo passed || echo FAILED)" \
+    $((SECONDS - start))
+  ((status == 0)) || failed+=("$stage")
+done
+if ((${#failed[@]})); then
+  banner "FAILED stages: ${failed[*]}"
+  exit 1
+fi
+banner "all stages passed: $stages"

@@ -1,22 +1,321 @@
 #!/bin/bash
-# Starts the real program under Xvfb, with and without a file argument, and
-# lets the probe look at its window.
+# Uses the real program under Xvfb as a person would: starts it with and
+# without a file, clicks its buttons (xdotool), types into its file dialogs,
+# reads the checksums it shows through its copy buttons and the clipboard, and
+# looks at screen pixels. Every checksum is compared with python3's zlib.crc32.
+#   run-e2e.sh PROGRAM PROBE WORK_DIR [CLI]
+# CLI (velko-crc32sum) only times the reading of a large file here, so the
+# nested-Browse check gets a file that is still being read when it needs it.
 set -u
-app=$1 probe=$2 work=$3
-mkdir -p "$work"
-printf 'abc' > "$work/abc.txt"
+app=$1 probe=$2 work=$3 cli=${4:-}
+rm -rf "$work"
+mkdir -p "$work/runtime"
+chmod 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
+passed=0 failed=0
+pid=
+# A private copy of the program (with the animation it loads from its folder),
+# so that nothing ending programs by name on a shared machine ends this one.
+cp "$app" "$work/e2e-window"
+cp "$(dirname "$app")/busy.gif" "$work/" 2>/dev/null
+app="$work/e2e-window"
 
-check() {  # expectation, then the program's arguments
-  local expect=$1; shift
-  "$app" "$@" &
-  local pid=$!
-  "$probe" "$expect" "$work/shot-$expect.png"
-  local rc=$?
-  kill "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-  return $rc
+pass() { echo "PASS: $1"; passed=$((passed + 1)); }
+fail() {
+  failed=$((failed + 1))
+  "$probe" shot "$work/failure-$failed.png"
+  echo "FAIL: $1 (screen: $work/failure-$failed.png)" >&2
+}
+finish() {
+  stop_app
+  echo "e2e: $passed passed, $failed failed"
+  ((failed == 0))
+  exit
 }
 
-check enabled "$work/abc.txt" || exit 1
-check disabled || exit 1
-echo "e2e: 2 passed, 0 failed"
+# The checksum as the window shows it by default (lower case).
+crc_of() {
+  python3 -c 'import sys, zlib
+with open(sys.argv[1], "rb") as f:
+    crc = 0
+    while chunk := f.read(1 << 20):
+        crc = zlib.crc32(chunk, crc)
+print("%08x" % crc)' "$1"
+}
+
+random_file() {  # path, size
+  python3 -c 'import os, sys; open(sys.argv[1], "wb").write(os.urandom(int(sys.argv[2])))' "$1" "$2"
+}
+
+runs=0
+start_app() {
+  runs=$((runs + 1))
+  (cd "$work" && exec "$app" "$@") 2>"$work/program-$runs.log" &
+  pid=$!
+}
+
+# Ends the program; a program that ended by itself before is a failure.
+stop_app() {
+  [ -n "$pid" ] || return 0
+  local status=0
+  if kill "$pid" 2>/dev/null; then
+    wait "$pid" 2>/dev/null
+  else
+    wait "$pid" 2>/dev/null
+    status=$?
+    fail "the program ended by itself with status $status; its output:"
+    cat "$work/program-$runs.log" >&2
+  fi
+  pid=
+}
+
+# Waits for the main window with Compare enabled|disabled; sets ox, oy.
+wait_window() {  # expectation, name of the screenshot
+  local origin
+  origin=$("$probe" window "$1" "$work/shot-$2.png") || return 1
+  read -r ox oy <<<"$origin"
+}
+
+# Clicks at a point of the window, then moves the pointer off it so no
+# button keeps a hover timer running.
+click() {
+  xdotool mousemove $((ox + $1)) $((oy + $2)) click 1 sleep 0.2 mousemove 0 0
+}
+
+# Button centres and a point inside each result box, right of its text.
+BROWSE="712 200" COPY="684 240" COMPARE="712 280" COPY2="684 320" PASTE="684 360"
+VERIFY_BOX="640 240" COMPARE_BOX="640 320" CLIPBOARD_BOX="640 360"
+
+pixel() {  # x y in the window
+  "$probe" pixel $((ox + $1)) $((oy + $2))
+}
+
+wait_for_window_named() {  # regex; prints the window id
+  local i id
+  for ((i = 0; i < 100; i++)); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+
+wait_until_gone() {  # window id
+  local i
+  for ((i = 0; i < 100; i++)); do
+    xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+    xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1" || return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# Types a path into the open-file dialog with this title and accepts it.
+choose_file() {  # dialog title, path
+  local id
+  id=$(wait_for_window_named "^$1\$") || { fail "no \"$1\" dialog appeared"; return 1; }
+  xdotool windowfocus --sync "$id" 2>/dev/null
+  sleep 0.3
+  xdotool type --delay 15 "$2"
+  sleep 0.3
+  xdotool key Return
+  wait_until_gone "$id" || { fail "the \"$1\" dialog did not take $2"; return 1; }
+}
+
+# Dismisses the program's failure message box.
+dismiss_message() {
+  local id
+  id=$(wait_for_window_named '^Velko-CRC32$') || return 1
+  xdotool windowfocus --sync "$id" 2>/dev/null
+  sleep 0.2
+  xdotool key Return
+  wait_until_gone "$id"
+}
+
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+
+# Waits until the program has used (almost) no processor for 1.5 s.
+wait_idle() {  # at most this many seconds
+  local limit=$1 prev now quiet=0 i
+  prev=$(cpu_ticks)
+  for ((i = 0; i < limit * 2; i++)); do
+    sleep 0.5
+    now=$(cpu_ticks)
+    if ((now - prev <= 2)); then
+      quiet=$((quiet + 1))
+      ((quiet >= 3)) && return 0
+    else
+      quiet=0
+    fi
+    prev=$now
+  done
+  return 1
+}
+
+busy() {  # whether the program used the processor in the last 0.4 s
+  local before
+  before=$(cpu_ticks)
+  sleep 0.4
+  (($(cpu_ticks) - before > 2))
+}
+
+# The checksum the window shows, read through a copy button.
+copied() {  # button position
+  click $1
+  sleep 0.3
+  "$probe" clipboard
+}
+
+expect_copied() {  # label, button, expected text
+  local got
+  got=$(copied "$2")
+  if [ "$got" = "$3" ]; then pass "$1: $got"; else fail "$1: window shows \"$got\", expected \"$3\""; fi
+}
+
+expect_pixel() {  # label, point, expected "R G B"
+  local got
+  got=$(pixel $2)
+  if [ "$got" = "$3" ]; then pass "$1"; else fail "$1: pixel is ($got), expected ($3)"; fi
+}
+
+GREEN="0 255 0" RED="255 0 0"
+
+random_file "$work/data.bin" 1000003    # not a multiple of any block size
+cp "$work/data.bin" "$work/same.bin"
+random_file "$work/other.bin" 70001
+printf 'abc' > "$work/small.txt"
+data_crc=$(crc_of "$work/data.bin")
+other_crc=$(crc_of "$work/other.bin")
+small_crc=$(crc_of "$work/small.txt")
+[ "$small_crc" = 352441c2 ] || { echo "python3's zlib.crc32 is not the checksum this tests" >&2; exit 1; }
+
+# 1. A file named on the command line: its checksum through the copy button,
+#    then Compare against a different file and against an identical one.
+start_app "$work/data.bin"
+if wait_window enabled startup; then
+  pass "window centred at its design size, Compare enabled after the start-up checksum"
+  expect_copied "start-up checksum through the copy button" "$COPY" "$data_crc"
+  click $COMPARE
+  if choose_file "Open File to verify" "$work/other.bin"; then
+    wait_idle 60
+    expect_copied "compared checksum through its copy button" "$COPY2" "$other_crc"
+    expect_pixel "a different file is red" "$COMPARE_BOX" "$RED"
+  fi
+  click $COMPARE
+  if choose_file "Open File to verify" "$work/same.bin"; then
+    wait_idle 60
+    expect_copied "identical file's checksum" "$COPY2" "$data_crc"
+    expect_pixel "an identical file is green" "$COMPARE_BOX" "$GREEN"
+  fi
+else
+  fail "window with a start-up checksum not seen"
+fi
+stop_app
+
+# 2. Without a file; then a second Browse while a large file's checksum runs:
+#    the small file's checksum must stay, with the clipboard box green.
+size=$((256 << 20))
+if [ -n "$cli" ]; then
+  # Large enough that the command line tool needs about 4 s for it; the
+  # window reads it more slowly still. A sparse file takes no disk space.
+  # Each size is a new file: a file read once is served from memory after.
+  while :; do
+    rm -f "$work/timing.bin"
+    truncate -s "$size" "$work/timing.bin"
+    t0=$(date +%s%N)
+    "$cli" "$work/timing.bin" >/dev/null
+    ms=$((($(date +%s%N) - t0) / 1000000))
+    ((ms >= 4000 || size >= (64 << 30))) && break
+    size=$((size * 2))
+  done
+  rm -f "$work/timing.bin"
+else
+  size=$((8 << 30))
+fi
+
+start_app
+if wait_window disabled plain; then
+  pass "window centred at its design size, Compare disabled without a file"
+  "$probe" own-clipboard "$small_crc" >"$work/owner.log" &
+  owner=$!
+  for ((i = 0; i < 50; i++)); do grep -q owning "$work/owner.log" && break; sleep 0.1; done
+  click $PASTE
+  # The large file must still be being read when the second Browse comes; on
+  # a machine that turned out faster than timed, try again with a larger one.
+  overlapped=false
+  for attempt in 1 2 3; do
+    large="$work/large-$attempt.bin"
+    truncate -s "$size" "$large"
+    click $BROWSE
+    choose_file "Open File" "$large" || break
+    sleep 0.5
+    if busy; then
+      overlapped=true
+      click $BROWSE
+      if choose_file "Open File" "$work/small.txt"; then
+        if wait_idle 240; then
+          expect_copied "a Browse overtaken by a newer one leaves the newer checksum" "$COPY" "$small_crc"
+          expect_pixel "the clipboard's matching checksum stays green" "$CLIPBOARD_BOX" "$GREEN"
+        else
+          fail "the program was still busy after 240 s"
+        fi
+      fi
+      break
+    fi
+    echo "the large file's checksum ($((size >> 20)) MiB) had ended before the second Browse; again, larger"
+    wait_idle 240
+    rm -f "$large"
+    size=$((size * 4))
+  done
+  $overlapped || fail "no large file's checksum lasted until the second Browse"
+  kill "$owner" 2>/dev/null
+  wait "$owner" 2>/dev/null
+else
+  fail "window without a file not seen"
+fi
+stop_app
+
+# 3. A missing file on the command line (a message, no checksum), then a
+#    Compare of a file that cannot be read: its box stays neutral.
+unreadable="$work/unreadable.bin"
+printf 'x' >"$unreadable"
+chmod 000 "$unreadable"
+if head -c 1 "$unreadable" >/dev/null 2>&1; then
+  # Run as root, which reads any file on disk; this one is write-only for all.
+  unreadable=/sys/bus/cpu/drivers_probe
+fi
+if [ ! -e "$unreadable" ] || head -c 1 "$unreadable" >/dev/null 2>&1; then
+  fail "no unreadable file to compare with"
+else
+  start_app "$work/missing.bin"
+  if dismiss_message; then
+    pass "a missing file on the command line brings the failure message"
+  else
+    fail "no failure message for a missing file on the command line"
+  fi
+  if wait_window enabled missing; then
+    neutral=$(pixel $COMPARE_BOX)
+    click $COMPARE
+    if choose_file "Open File to verify" "$unreadable"; then
+      if dismiss_message; then
+        pass "an unreadable file brings the failure message"
+      else
+        fail "no failure message for an unreadable file"
+      fi
+      wait_idle 60
+      got=$(pixel $COMPARE_BOX)
+      if [ "$got" = "$GREEN" ]; then
+        fail "a failed Compare beside a failed checksum shows green, \"Files Match\""
+      elif [ "$got" != "$neutral" ]; then
+        fail "a failed Compare coloured its box ($got), expected the neutral ($neutral)"
+      else
+        pass "a failed Compare leaves its box neutral"
+      fi
+    fi
+  else
+    fail "window after a missing file not seen"
+  fi
+  stop_app
+fi
+
+finish

@@ -17,7 +17,8 @@
 #include <QJsonArray>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <thread>
+#include <string>
+#include <vector>
 
 TEST(PropertyBagTest, KeysIgnoreCaseAndValuesRoundTripThroughJson)
 {
@@ -160,19 +161,65 @@ TEST(HostServicesTest, OpenWebPageHandsEveryAddressToTheShellUnchanged)
     EXPECT_TRUE(fakes.shell->calls[1].verb.isEmpty());
 }
 
-TEST(HostServicesTest, TimeSlicedYieldPumpsOnlyAfterItsSlice)
+namespace {
+
+// Time as the yield sees it; each step of a case moves it forward by hand.
+std::chrono::steady_clock::time_point g_fakeNow{};
+std::chrono::steady_clock::time_point fakeNow() { return g_fakeNow; }
+
+struct YieldStep {
+    int advanceMs;  // moved forward before the blocks
+    int blocks;     // engine calls, one yield each
+    bool pumps;     // whether events ran during these blocks
+};
+
+struct YieldCase {
+    const char* name;
+    std::vector<YieldStep> steps;
+};
+
+class TimeSlicedYield : public ::testing::TestWithParam<YieldCase> {
+protected:
+    void TearDown() override { installTimeSlicedYield(); }
+};
+
+}  // namespace
+
+TEST_P(TimeSlicedYield, PumpsOnlyOnceItsSliceHasPassed)
 {
     clsCRC32 engine;
     const std::uint8_t byte = 'a';
-    int fired = 0;
-    installTimeSlicedYield(std::chrono::milliseconds(50));
-    QTimer::singleShot(0, [&] { ++fired; });
-    for (int i = 0; i < 64; ++i)
-        engine.CRC32(0, {&byte, 1}, 0);
-    EXPECT_EQ(fired, 0) << "pumped before its slice had passed";
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    for (int i = 0; i < 16; ++i)
-        engine.CRC32(0, {&byte, 1}, 0);
-    EXPECT_EQ(fired, 1);
-    installTimeSlicedYield();
+    g_fakeNow = std::chrono::steady_clock::time_point(std::chrono::hours(1));
+    installTimeSlicedYield(std::chrono::milliseconds(50), &fakeNow);
+    bool pending = false;
+    bool ran = false;
+    int stepNo = 0;
+    for (const YieldStep& step : GetParam().steps) {
+        ++stepNo;
+        if (!pending) {
+            pending = true;
+            QTimer::singleShot(0, [&] {
+                ran = true;
+                pending = false;
+            });
+        }
+        g_fakeNow += std::chrono::milliseconds(step.advanceMs);
+        for (int i = 0; i < step.blocks; ++i)
+            engine.CRC32(0, {&byte, 1}, 0);
+        EXPECT_EQ(ran, step.pumps) << "step " << stepNo;
+        ran = false;
+    }
+    removeYieldHook();
+    DoEvents();  // nothing of this case may run in the next one
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Slices, TimeSlicedYield,
+    ::testing::Values(
+        YieldCase{"NoTimePassed", {{0, 64, false}}},
+        YieldCase{"JustShortOfTheSlice", {{49, 64, false}}},
+        YieldCase{"SliceReached", {{50, 8, true}}},
+        YieldCase{"ClockReadEveryEighthBlockOnly", {{50, 7, false}, {0, 1, true}}},
+        YieldCase{"AfterAPumpWaitsAWholeSliceAgain", {{50, 8, true}, {49, 64, false}, {1, 8, true}}},
+        YieldCase{"LongPauseGivesOnePumpNotACatchUp", {{500, 8, true}, {0, 64, false}}}),
+    [](const ::testing::TestParamInfo<YieldCase>& info) { return std::string(info.param.name); });
