@@ -20,11 +20,10 @@
 #include "VistaButton.h"
 #include "WebAddresses.h"
 #include "clsCRC32.h"
-#include "frmProducts.h"
 #include "clsShadow.h"
+#include "frmProducts.h"
 
 #include <QFile>
-#include <QMouseEvent>
 #include <optional>
 
 namespace {
@@ -350,7 +349,7 @@ void frmMain::checksumSecondFile(const QString& path, RowTicket ticket)
          ([&] { DoEvents(); });
 }
 
-bool frmMain::dropOnFirstRow(const QString& path)
+bool frmMain::dropFirstFile(const QString& path)
 {
     HandlerScope scope(this);
     bool finished = false;
@@ -359,11 +358,6 @@ bool frmMain::dropOnFirstRow(const QString& path)
     steps([&] { txtVerify->setText(QString()); })
          ([&] { finished = checksumFirstFile(path); });
     return finished;
-}
-
-void frmMain::dropFirstFile(const QString& path)
-{
-    dropOnFirstRow(path);
 }
 
 void frmMain::dropSecondFile(const QString& path)
@@ -383,7 +377,7 @@ void frmMain::dropTwoFiles(const QString& first, const QString& second)
 {
     HandlerScope scope(this);
     // The second file is compared only with the first one's own checksum.
-    if (dropOnFirstRow(first))
+    if (dropFirstFile(first))
         dropSecondFile(second);
 }
 
@@ -459,6 +453,7 @@ void frmMain::connectLinkLabels()
     lblProducts = control<Label>("lblProducts");
     // The window reports moves over its bare client area too.
     setMouseTracking(true);
+    connect(this, &Form::MouseMove, this, &frmMain::Form_MouseMove);
 
     connect(lblHelp, &Label::Click, this, &frmMain::lblHelp_Click);
     connect(lblUpdate, &Label::Click, this, &frmMain::lblUpdate_Click);
@@ -476,14 +471,6 @@ void frmMain::connectLinkLabels()
         if (!Picture1->childAt(QPointF(x, y).toPoint()))
             Picture1_MouseMove();
     });
-}
-
-void frmMain::mouseMoveEvent(QMouseEvent* event)
-{
-    Form::mouseMoveEvent(event);
-    // Moves passed up from a control under the pointer are not the window's.
-    if (!childAt(event->position().toPoint()))
-        Form_MouseMove();
 }
 
 void frmMain::setLinkWeights(LinkWeight help, LinkWeight website, LinkWeight donate, LinkWeight products,

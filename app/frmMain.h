@@ -55,7 +55,8 @@ public:
     // Drops on the window (see FileDrops): a file for the first row as Browse
     // does with a chosen file, a file for the second row as Compare does, two
     // files as Browse then Compare, text for the clipboard box as Paste does.
-    void dropFirstFile(const QString& path);
+    // True when the first file's checksum ran to its end.
+    bool dropFirstFile(const QString& path);
     void dropSecondFile(const QString& path);
     void dropTwoFiles(const QString& first, const QString& second);
     void dropClipboardText(const QString& text);
@@ -103,7 +104,6 @@ public:
 
 protected:
     void Form_Unload(int& cancel) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     // Each row (first file, second file) counts the checksums started for it;
@@ -135,8 +135,6 @@ private:
     // its checksum ran to its end (neither overtaken nor left by the window).
     bool checksumFirstFile(const QString& path);
     void checksumSecondFile(const QString& path, RowTicket ticket);
-    // Browse and Compare empty their checksum boxes before choosing a file.
-    bool dropOnFirstRow(const QString& path);
 
     void attachShadow();
     void compareClipboardWithVerify();

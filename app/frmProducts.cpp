@@ -11,28 +11,10 @@
 #include "clsShadow.h"
 
 #include <QCoreApplication>
-#include <QMouseEvent>
 #include <functional>
 #include <optional>
 
 namespace {
-
-// The products window's own surface: its MouseMove counts only where no
-// control lies under the pointer (moves over the pictures reach it from
-// them, and those have no handler of their own).
-class ProductsWindow final : public Form {
-public:
-    ProductsWindow() { setMouseTracking(true); }
-    std::function<void()> onBareMouseMove;
-
-protected:
-    void mouseMoveEvent(QMouseEvent* event) override
-    {
-        Form::mouseMoveEvent(event);
-        if (onBareMouseMove && !childAt(event->position().toPoint()))
-            onBareMouseMove();
-    }
-};
 
 std::shared_ptr<frmProducts>& defaultSlot()
 {
@@ -93,7 +75,9 @@ void frmProducts::forgetControls()
 
 void frmProducts::load()
 {
-    auto* window = new ProductsWindow;
+    auto* window = new Form;
+    // The window reports moves over its bare client area too.
+    window->setMouseTracking(true);
     try {
         FormLoader::load(window, QStringLiteral(":/velko/forms/frmProducts.json"));
     } catch (...) {
@@ -117,10 +101,10 @@ void frmProducts::load()
     lblLarkbyte->setText(hostOf(webAddresses().makerSite));
     lblLarkbyte->fitToText();
 
-    window->onBareMouseMove = [this] { Form_MouseMove(); };
-    connect(window, &Form::unloaded, this, [this, window] {
+    const QMetaObject::Connection bareMoves = connect(window, &Form::MouseMove, this, &frmProducts::Form_MouseMove);
+    connect(window, &Form::unloaded, this, [this, window, bareMoves] {
         // The window lingers until its handlers return; it no longer reports.
-        window->onBareMouseMove = nullptr;
+        disconnect(bareMoves);
         if (window_ == window)
             forgetControls();
     });

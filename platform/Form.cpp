@@ -4,6 +4,7 @@
 #include "WindowHandles.h"
 
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -262,6 +263,13 @@ void Form::Show()
 }
 
 void Form::Form_Unload(int&) {}
+
+void Form::mouseMoveEvent(QMouseEvent* event)
+{
+    QWidget::mouseMoveEvent(event);
+    if (!childAt(event->position().toPoint()))
+        emit MouseMove();
+}
 
 void Form::Unload()
 {

@@ -59,6 +59,9 @@ public:
     std::uintptr_t hWnd() const { return hwnd_; }
 
 signals:
+    // The pointer moved over the window's own bare client area; moves that a
+    // control under the pointer let through are not the window's.
+    void MouseMove();
     // Emitted once, when the window has unloaded.
     void unloaded();
 
@@ -66,6 +69,7 @@ protected:
     // The window's Unload event; set cancel to non-zero to keep the window.
     virtual void Form_Unload(int& cancel);
     void closeEvent(QCloseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void finishUnload();
