@@ -8,6 +8,7 @@
 #include "Label.h"
 #include "OleColor.h"
 #include "PictureBox.h"
+#include "PictureFile.h"
 #include "Shape.h"
 #include "TextBox.h"
 
@@ -16,6 +17,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QList>
@@ -74,8 +76,8 @@ int pixelsFrom(const QJsonValue& v, const QString& what)
 
 QImage pictureFrom(const QString& path)
 {
-    QImage img;
-    if (!path.isEmpty() && !img.load(path))
+    QImage img = readPictureFile(path);
+    if (!path.isEmpty() && img.isNull())
         throw HostError(481, QStringLiteral("Invalid picture: %1").arg(path).toStdString());
     img.setText("source", path);
     return img;
@@ -186,9 +188,14 @@ void FormLoader::load(Form* form, const QJsonObject& def)
         form->setPalette(pal);
     }
     if (def.contains("icon")) {
+        // QIcon::addFile would load every image-format plugin to guess the
+        // format of each file.
         QIcon icon;
-        for (const QJsonValue& v : def.value("icon").toArray())
-            icon.addFile(v.toString());
+        for (const QJsonValue& v : def.value("icon").toArray()) {
+            const QImage image = readPictureFile(v.toString());
+            if (!image.isNull())
+                icon.addPixmap(QPixmap::fromImage(image));
+        }
         form->setWindowIcon(icon);
     }
     const QSize client(pixelsFrom(def.value("clientWidth"), "clientWidth"),

@@ -1,6 +1,7 @@
 #include "PropertyBag.h"
 
 #include "HostError.h"
+#include "PictureFile.h"
 
 #include <QFont>
 #include <QImage>
@@ -102,8 +103,8 @@ QVariant fromJsonValue(const QJsonValue& j)
         }
         if (o.contains("picture")) {
             const QString source = o.value("picture").toString();
-            QImage img;
-            if (!source.isEmpty() && img.load(source))
+            QImage img = readPictureFile(source);
+            if (!img.isNull())
                 img.setText("source", source);
             return img;
         }

@@ -1,6 +1,7 @@
 #include "PropertyReaders.h"
 
 #include "HostError.h"
+#include "PictureFile.h"
 
 #include <QFont>
 #include <QImage>
@@ -74,9 +75,9 @@ QImage readPicture(const QVariant& v)
         return {};
     if (v.typeId() == QMetaType::QString) {
         const QString source = v.toString();
-        QImage image;
+        QImage image = readPictureFile(source);
         if (!source.isEmpty()) {
-            if (!image.load(source))
+            if (image.isNull())
                 throw HostError(481, "Invalid picture");
             image.setText("source", source);
         }

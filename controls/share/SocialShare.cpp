@@ -1,6 +1,7 @@
 #include "SocialShare.h"
 
 #include "PropertyBag.h"
+#include "PictureFile.h"
 #include "PropertyReaders.h"
 #include "ShareImage.h"
 #include "Shell.h"
@@ -56,7 +57,7 @@ constexpr Band kPinterest{"pinterest", SocialShare::TooltipPinterestProperty};
 
 QCursor handCursor()
 {
-    const QPixmap pixmap(QString::fromLatin1(SocialShare::kCursorPath));
+    const QPixmap pixmap = QPixmap::fromImage(readPictureFile(QString::fromLatin1(SocialShare::kCursorPath)));
     if (pixmap.isNull())
         return QCursor(Qt::PointingHandCursor);
     return QCursor(pixmap, kCursorHotSpot.x(), kCursorHotSpot.y());
@@ -102,7 +103,7 @@ SocialShare::SocialShare(QWidget* parent) : QWidget(parent), img_(new ShareImage
     // The image keeps its place and size whatever the control's size.
     img_->setObjectName(QStringLiteral("IMG"));
     img_->setGeometry(kImageGeometry);
-    img_->setPicture(QImage(QString::fromLatin1(kPicturePath)));
+    img_->setPicture(readPictureFile(QString::fromLatin1(kPicturePath)));
     img_->setCursor(handCursor());
     connect(img_, &ShareImage::MouseMove, this, &SocialShare::onImgMouseMove);
     connect(img_, &ShareImage::Click, this, &SocialShare::onImgClick);
