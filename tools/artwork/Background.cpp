@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
+constexpr int kVisibleWidth = 761;
+constexpr int kVisibleHeight = 449;
 constexpr double kBlue[3] = {63, 72, 204};
 
 struct Rgb {
@@ -180,7 +182,10 @@ bool writeBackground(const QString &dir)
         drawCheck(p);
     }
 
-    const QImage out = img.convertToFormat(QImage::Format_RGB888);
+    // The window shows the top-left 761 x 449 pixels, and resizing scales the
+    // window and the picture alike, so no other pixel ever appears; only that
+    // part is stored, which makes the picture quicker to decode at start-up.
+    const QImage out = img.copy(0, 0, kVisibleWidth, kVisibleHeight).convertToFormat(QImage::Format_RGB888);
     const QString file = QDir(dir).filePath(QStringLiteral("background.png"));
     if (!out.save(file, "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
