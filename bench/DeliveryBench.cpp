@@ -73,18 +73,26 @@ std::uint32_t readAheadLoop(const std::string& file, std::size_t size) {
     return crc;
 }
 
-std::uint32_t mapLoop(const std::string& file) {
+// The file mapped a window at a time (the whole file when window is 0) and
+// hashed from the mapping; with populate, each window's page tables are
+// filled up front instead of by a page fault per page.
+std::uint32_t mapLoop(const std::string& file, std::size_t window, bool populate) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
     struct stat st {};
     ::fstat(fd, &st);
     const auto size = static_cast<std::size_t>(st.st_size);
-    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (window == 0) window = size;
+    std::uint32_t crc = 0;
+    for (std::size_t off = 0; off < size; off += window) {
+        const std::size_t n = std::min(window, size - off);
+        void* p = ::mmap(nullptr, n, PROT_READ, MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd, static_cast<off_t>(off));
+        if (p == MAP_FAILED) break;
+        if (!populate) ::madvise(p, n, MADV_SEQUENTIAL);
+        crc = anchors::isal(crc, static_cast<const std::uint8_t*>(p), n);
+        ::munmap(p, n);
+    }
     ::close(fd);
-    if (p == MAP_FAILED) return 0;
-    ::madvise(p, size, MADV_SEQUENTIAL);
-    const std::uint32_t crc = anchors::isal(0, static_cast<const std::uint8_t*>(p), size);
-    ::munmap(p, size);
     return crc;
 }
 
@@ -130,7 +138,11 @@ int main(int argc, char** argv) {
     for (std::size_t kib : {256, 1024})
         ways.push_back({"read-ahead thread " + std::to_string(kib) + " KiB + ISA-L",
                         [&file, kib] { return readAheadLoop(file, kib << 10); }});
-    ways.push_back({"mmap + ISA-L", [&] { return mapLoop(file); }});
+    ways.push_back({"mmap + ISA-L", [&] { return mapLoop(file, 0, false); }});
+    ways.push_back({"mmap, populated + ISA-L", [&] { return mapLoop(file, 0, true); }});
+    for (std::size_t mib : {2, 8, 32})
+        ways.push_back({"mmap window " + std::to_string(mib) + " MiB, populated + ISA-L",
+                        [&file, mib] { return mapLoop(file, mib << 20, true); }});
     // An optional second argument keeps only the ways whose name holds it
     // (and the yardstick), for longer runs of a few.
     if (argc > 2)

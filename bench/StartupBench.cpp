@@ -151,8 +151,15 @@ int main(int argc, char** argv) {
     // One unmeasured start of each, so both find the libraries in the page cache.
     launch(x, ours, 100);
     launch(x, bare, 100);
+    // VELKO_STARTUP_OTHER adds a second build of the window, started in turn
+    // with the other two, so a change is measured against the build before
+    // it under the same conditions.
+    const char* otherApp = std::getenv("VELKO_STARTUP_OTHER");
+    const std::vector<std::string> other{otherApp && *otherApp ? otherApp : "", file};
+    if (!other[0].empty())
+        launch(x, other, 100);
 
-    std::vector<double> oursMs, bareMs, oursCpu, bareCpu;
+    std::vector<double> oursMs, bareMs, oursCpu, bareCpu, otherMs, otherCpu;
     long peakKib = 0;
     for (int i = 0; i < rounds; ++i) {
         const Launch a = launch(x, ours, 400);
@@ -166,6 +173,15 @@ int main(int argc, char** argv) {
         oursCpu.push_back(a.cpuMs);
         bareCpu.push_back(b.cpuMs);
         peakKib = std::max(peakKib, a.peakKib);
+        if (!other[0].empty()) {
+            const Launch c = launch(x, other, 400);
+            if (c.mappedMs < 0) {
+                std::fprintf(stderr, "the other build's window never appeared\n");
+                return 1;
+            }
+            otherMs.push_back(c.mappedMs);
+            otherCpu.push_back(c.cpuMs);
+        }
     }
     const double o = median(oursMs), b = median(bareMs);
     std::printf("start-up until the window is mapped, median of %d alternating starts\n", rounds);
@@ -174,6 +190,9 @@ int main(int argc, char** argv) {
     std::printf("ratio ours / bare (time):  %.2f\n", o / b);
     std::printf("on-CPU time until mapped (all threads), median: ours %.1f ms, bare %.1f ms, ratio %.2f\n",
                 median(oursCpu), median(bareCpu), median(oursCpu) / median(bareCpu));
+    if (!otherMs.empty())
+        std::printf("other build %s: %.1f ms, ratio to bare %.2f, CPU %.1f ms\n", other[0].c_str(), median(otherMs),
+                    median(otherMs) / b, median(otherCpu));
     std::printf("our peak resident memory:  %.1f MB\n", static_cast<double>(peakKib) / 1024.0);
     ::unlink(file.c_str());
     xcb_disconnect(x);
