@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     std::printf("on-CPU time until mapped (all threads), median: ours %.1f ms, bare %.1f ms, ratio %.2f\n",
                 median(oursCpu), median(bareCpu), median(oursCpu) / median(bareCpu));
     if (!otherMs.empty())
-        std::printf("other build %s: %.1f ms, ratio to bare %.2f, CPU %.1f ms\n", other[0].c_str(), median(otherMs),
+        std::printf("other program %s: %.1f ms, ratio to bare %.2f, CPU %.1f ms\n", other[0].c_str(), median(otherMs),
                     median(otherMs) / b, median(otherCpu));
     std::printf("our peak resident memory:  %.1f MB\n", static_cast<double>(peakKib) / 1024.0);
     ::unlink(file.c_str());
