@@ -17,10 +17,10 @@
 #include <QHash>
 #include <QIcon>
 #include <QImage>
-#include <QPixmap>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <cmath>
 #include <future>

@@ -1,7 +1,7 @@
 #include "SocialShare.h"
 
-#include "PropertyBag.h"
 #include "PictureFile.h"
+#include "PropertyBag.h"
 #include "PropertyReaders.h"
 #include "ShareImage.h"
 #include "Shell.h"
