@@ -2,53 +2,19 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
-#include <cstdlib>
 
-#include <xcb/xcb.h>
-
-namespace {
-
-// A compositing manager owns the selection _NET_WM_CM_S<screen>.
-bool x11CompositingManagerRunning()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
-        return false;
-    xcb_connection_t* c = x11->connection();
-    static xcb_atom_t atom = XCB_ATOM_NONE;
-    if (atom == XCB_ATOM_NONE) {
-        char* host = nullptr;
-        int display = 0, screen = 0;
-        if (!xcb_parse_display(nullptr, &host, &display, &screen))
-            screen = 0;
-        std::free(host);
-        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
-        xcb_intern_atom_reply_t* reply =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, name.size(), name.constData()), nullptr);
-        if (!reply)
-            return false;
-        atom = reply->atom;
-        std::free(reply);
-    }
-    xcb_get_selection_owner_reply_t* owner =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom), nullptr);
-    if (!owner)
-        return false;
-    const bool running = owner->owner != XCB_NONE;
-    std::free(owner);
-    return running;
-}
-
-}  // namespace
+#include "x11/X11Compositing.h"
 
 bool SystemDisplayInfo::perPixelAlphaWindows() const
 {
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("windows"))
         return true;
+    // The watcher's state, which changes only together with its
+    // displayChanged signal: a window never sees support flip without the
+    // display-change message that creates or destroys its shadow strips.
     if (platform == QLatin1String("xcb"))
-        return x11CompositingManagerRunning();
+        return DisplayWatcher::instance().compositingRunning();
     return false;
 }
 
@@ -78,28 +44,22 @@ DisplayWatcher::DisplayWatcher()
         notify();
     });
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { notify(); });
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        // X11 announces a new selection owner only through an extension;
-        // asking twice a second costs one round trip and finds it as well.
-        compositing_ = x11CompositingManagerRunning();
-        auto* timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, &DisplayWatcher::pollCompositing);
-        timer->start(500);
-    }
+#ifdef VELKO_X11
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        compositing_ = X11Compositing::create([this](bool) { notify(); });
+#endif
+}
+
+DisplayWatcher::~DisplayWatcher() = default;
+
+bool DisplayWatcher::compositingRunning() const
+{
+    return compositing_ && compositing_->running();
 }
 
 void DisplayWatcher::watchScreen(QScreen* screen)
 {
     connect(screen, &QScreen::geometryChanged, this, [this] { notify(); });
-}
-
-void DisplayWatcher::pollCompositing()
-{
-    const bool now = x11CompositingManagerRunning();
-    if (now != compositing_) {
-        compositing_ = now;
-        notify();
-    }
 }
 
 void DisplayWatcher::notify()

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
 
 // What the screen can show, behind an interface that tests replace.
 class DisplayInfo {
@@ -35,6 +36,9 @@ class DisplayWatcher : public QObject {
     Q_OBJECT
 public:
     static DisplayWatcher& instance();
+    ~DisplayWatcher() override;
+    // Whether an X11 compositing manager runs, as last announced.
+    bool compositingRunning() const;
     // Announces a change now (the watcher's own checks call this too).
     void notify();
 
@@ -44,7 +48,6 @@ signals:
 private:
     DisplayWatcher();
     void watchScreen(class QScreen* screen);
-    void pollCompositing();
 
-    bool compositing_ = false;
+    std::unique_ptr<class X11Compositing> compositing_;
 };

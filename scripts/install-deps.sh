@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev libgl-dev libxkbcommon-dev
   libgtest-dev libgmock-dev
   xvfb xauth xdotool python3
-  libxcb1-dev xcompmgr imagemagick
+  libxcb1-dev libxcb-xfixes0-dev xcompmgr imagemagick
   ccache clang libclang-rt-14-dev
   fonts-liberation2 fonts-open-sans fonts-dejavu-core
   desktop-file-utils appstream dpkg-dev file
