@@ -121,6 +121,12 @@ void clsShadow::CreateShadowWindows()
 {
     m_hWndRight = CreateLayeredPopup(m_hWndForm);
     m_hWndBottom = CreateLayeredPopup(m_hWndForm);
+    // New strips are empty and hidden: forgetting what the old ones showed
+    // makes the form's next position report draw and show them, also when
+    // they were created while the form was minimised or hidden.
+    m_Shown = false;
+    m_LastWidth = 0;
+    m_LastHeight = 0;
 }
 
 void clsShadow::RenderStrip(int left, int top, int W, int H, Strip which)
@@ -133,6 +139,11 @@ void clsShadow::RenderStrip(int left, int top, int W, int H, Strip which)
         return;
     }
     QImage bitmap(W, H, QImage::Format_ARGB32_Premultiplied);
+    // A bitmap that cannot be had (a huge Depth) leaves the strip empty.
+    if (bitmap.isNull()) {
+        UpdateLayeredWindow(window, QPoint(left, top), QImage(), m_Transparency);
+        return;
+    }
     // Row r counts from the bottom of the strip, as in a bottom-up bitmap.
     const auto pixel = [&](int j, int r) -> std::uint32_t& {
         return reinterpret_cast<std::uint32_t*>(bitmap.scanLine(H - 1 - r))[j];
@@ -209,6 +220,23 @@ void clsShadow::FollowForm()
         ShowShadows(true, false);
 }
 
+void clsShadow::FollowSupport()
+{
+    const bool wasSupported = m_Supported;
+    CheckSupport();
+    if (wasSupported && !m_Supported) {
+        DestroyWindow(m_hWndBottom);
+        DestroyWindow(m_hWndRight);
+        m_hWndBottom = 0;
+        m_hWndRight = 0;
+    } else if (!wasSupported && m_Supported) {
+        CreateShadowWindows();
+        RenderShadows();
+        if (WindowHandles::IsWindowVisible(m_hWndForm))
+            ShowShadows(true, true);
+    }
+}
+
 void clsShadow::OnFormMessage(bool, bool&, LRESULT&, HWND, UINT uMsg, WPARAM wParam, LPARAM lParam, std::intptr_t&)
 {
     switch (uMsg) {
@@ -220,24 +248,13 @@ void clsShadow::OnFormMessage(bool, bool&, LRESULT&, HWND, UINT uMsg, WPARAM wPa
         if (wParam == SIZE_RESTORED && WindowHandles::IsWindowVisible(m_hWndForm))
             ShowShadows(true, false);
         break;
-    case WM_DISPLAYCHANGE: {
-        const bool wasSupported = m_Supported;
-        CheckSupport();
-        if (wasSupported && !m_Supported) {
-            DestroyWindow(m_hWndBottom);
-            DestroyWindow(m_hWndRight);
-            m_hWndBottom = 0;
-            m_hWndRight = 0;
-        } else if (!wasSupported && m_Supported) {
-            CreateShadowWindows();
-            RenderShadows();
-            if (WindowHandles::IsWindowVisible(m_hWndForm))
-                ShowShadows(true, true);
-        }
+    case WM_DISPLAYCHANGE:
+        FollowSupport();
         break;
-    }
     case WM_THEMECHANGED:
-        CheckSupport();
+        // The support test runs here too; should its answer have changed,
+        // the strips come or go as on a display change.
+        FollowSupport();
         RenderShadows();
         break;
     default:

@@ -51,6 +51,9 @@ private:
     void RenderShadows();
     void ShowShadows(bool show, bool force);
     void FollowForm();
+    // Runs the support test; strips are created or destroyed when its
+    // answer changed.
+    void FollowSupport();
     // The message handler; the last of the declared handlers (ordinal 1).
     void OnFormMessage(bool bBefore, bool& bHandled, LRESULT& lReturn, HWND hWnd, UINT uMsg, WPARAM wParam,
                        LPARAM lParam, std::intptr_t& lParamUser);

@@ -2,7 +2,11 @@
 #include "LayeredWindow.h"
 #include "ShadowFakes.h"
 #include "clsShadow.h"
+#include "frmProducts.h"
+#include "HostOnce.h"
 
+#include <QCoreApplication>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,6 +32,55 @@ TEST_F(MainWindowShadow, StartUpAttachesABlueShadowThatFollowsTheWindow)
     const QRect frame = form->frameGeometry();
     EXPECT_EQ(right->geometry(), QRect(frame.right() + 1, frame.top() + 7, 7, frame.height()));
     EXPECT_EQ(right->image().pixel(0, 150) & 0xFFFFFFu, 0x0000FFu);  // blue as QRgb
+
+    // Moved, the strips go with it.
+    form->move(form->pos() + QPoint(40, 25));
+    const QRect moved = form->frameGeometry();
+    ASSERT_EQ(moved.topLeft(), frame.topLeft() + QPoint(40, 25));
+    EXPECT_EQ(right->geometry(), QRect(moved.right() + 1, moved.top() + 7, 7, moved.height()));
+    LayeredWindow* bottom = layeredWindowFromHandle(form->FormShadow->bottomStrip());
+    ASSERT_NE(bottom, nullptr);
+    EXPECT_EQ(bottom->geometry(), QRect(moved.left() + 7, moved.bottom() + 1, moved.width() - 7, 7));
+    EXPECT_TRUE(bottom->isVisible());
+}
+
+// The products window carries a blue shadow of its own while it is open.
+class ProductsWindowShadow : public ::testing::Test {
+protected:
+    void SetUp() override { setUpHostOnce(); }
+    void TearDown() override
+    {
+        frmProducts::dropDefault();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ScopedDisplay display;
+};
+
+TEST_F(ProductsWindowShadow, OpeningShowsBlueStripsThatFollowTheWindowAndCloseTakesThem)
+{
+    frmProducts::Default().Show();
+    Form* window = frmProducts::Default().window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // Not held: Close must be able to end it.
+    clsShadow* shadow = frmProducts::Default().FormShadow.get();
+    ASSERT_NE(shadow, nullptr);
+    LayeredWindow* right = layeredWindowFromHandle(shadow->rightStrip());
+    LayeredWindow* bottom = layeredWindowFromHandle(shadow->bottomStrip());
+    ASSERT_NE(right, nullptr);
+    ASSERT_NE(bottom, nullptr);
+    EXPECT_TRUE(right->isVisible());
+    EXPECT_TRUE(bottom->isVisible());
+    EXPECT_EQ(right->image().pixel(0, right->height() / 2) & 0xFFFFFFu, 0x0000FFu);
+
+    window->move(window->pos() + QPoint(-30, 20));
+    const QRect frame = window->frameGeometry();
+    EXPECT_EQ(right->geometry(), QRect(frame.right() + 1, frame.top() + 7, 7, frame.height()));
+    EXPECT_EQ(bottom->geometry(), QRect(frame.left() + 7, frame.bottom() + 1, frame.width() - 7, 7));
+
+    const HWND rightHandle = shadow->rightStrip();
+    frmProducts::Default().cmdClose_Click();
+    EXPECT_FALSE(WindowHandles::IsWindow(rightHandle));
 }
 
 TEST_F(MainWindowShadow, WithoutPerPixelAlphaTheWindowOpensWithoutStrips)

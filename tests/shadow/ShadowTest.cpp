@@ -171,9 +171,11 @@ TEST_F(ShadowOnForm, RightStripRampMatchesTheWorkedExample)
         EXPECT_EQ(stripAlpha(img, 0, 299 - k), rowAlpha[k + 1]) << "row " << 299 - k;
     EXPECT_EQ(stripAlpha(img, 0, 7), 255);
     EXPECT_EQ(stripAlpha(img, 0, 293), 255);
-    const int columnAlpha[] = {255, 218, 182, 145, 109, 72, 36};
+    // Blue 255 premultiplied by alpha a is (a, 0, 0, a).
+    const std::uint32_t row150[] = {px(255, 0, 0, 255), px(218, 0, 0, 218), px(182, 0, 0, 182), px(145, 0, 0, 145),
+                                    px(109, 0, 0, 109), px(72, 0, 0, 72),   px(36, 0, 0, 36)};
     for (int j = 0; j < 7; ++j)
-        EXPECT_EQ(stripPixel(img, j, 150), clsShadow::ShadePixel(kBlue, columnAlpha[j])) << "column " << j;
+        EXPECT_EQ(stripPixel(img, j, 150), row150[j]) << "column " << j;
     // The column next to the form reaches full alpha.
     EXPECT_EQ(stripPixel(img, 0, 150), px(255, 0, 0, 255));
 }
@@ -182,10 +184,11 @@ TEST_F(ShadowOnForm, BottomStripRampMatchesTheWorkedExample)
 {
     attachAndShow();
     const QImage& img = bottom()->image();
-    const int rowAlpha[] = {0, 36, 72, 109, 145, 182, 218};
+    const std::uint32_t column[] = {px(0, 0, 0, 0),     px(36, 0, 0, 36),   px(72, 0, 0, 72),  px(109, 0, 0, 109),
+                                    px(145, 0, 0, 145), px(182, 0, 0, 182), px(218, 0, 0, 218)};
     for (int j : {7, 100, 392})
         for (int r = 0; r < 7; ++r)
-            EXPECT_EQ(stripPixel(img, j, r), clsShadow::ShadePixel(kBlue, rowAlpha[r])) << j << "," << r;
+            EXPECT_EQ(stripPixel(img, j, r), column[r]) << j << "," << r;
     // It fades in over its first 7 columns: column 3 has alpha 109 x r / 7.
     EXPECT_EQ(stripAlpha(img, 3, 6), 109 * 6 / 7);
     EXPECT_EQ(stripAlpha(img, 0, 6), 0);
@@ -337,13 +340,12 @@ TEST_P(CornerStyle, LunaCutsTwelveCornerPixelsOtherStylesKeepTheRamp)
     attachAndShow();
     EXPECT_EQ(shadow->hasRoundedCorner(), GetParam().rounded);
     const QImage& img = right()->image();
-    const int corner[12][2] = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {1, 2},
-                               {2, 2}, {3, 2}, {1, 3}, {2, 3}, {1, 4}, {1, 5}};
-    for (const auto& [dx, dy] : corner) {
-        const int j = 7 - dx, r = 300 - dy;
-        const int rowAlpha = (300 - r) * 255 / 7;
-        const std::uint32_t ramp = clsShadow::ShadePixel(kBlue, (7 - j) * rowAlpha / 7);
-        EXPECT_EQ(stripPixel(img, j, r), GetParam().rounded ? 0u : ramp) << dx << "," << dy;
+    // (dx, dy) from the top-right corner, and the alpha the ramp gives there.
+    const int corner[12][3] = {{1, 1, 5},  {2, 1, 10}, {3, 1, 15}, {4, 1, 20}, {5, 1, 25}, {1, 2, 10},
+                               {2, 2, 20}, {3, 2, 30}, {1, 3, 15}, {2, 3, 31}, {1, 4, 20}, {1, 5, 26}};
+    for (const auto& [dx, dy, a] : corner) {
+        const std::uint32_t ramp = px(std::uint8_t(a), 0, 0, std::uint8_t(a));
+        EXPECT_EQ(stripPixel(img, 7 - dx, 300 - dy), GetParam().rounded ? 0u : ramp) << dx << "," << dy;
     }
     // The pixel beside the staircase keeps its ramp either way.
     EXPECT_NE(stripPixel(img, 1, 298), 0u);
@@ -404,6 +406,77 @@ TEST_F(ShadowOnForm, AnObjectAttachedWithoutPerPixelAlphaShowsTheShadowOnceItBec
     EXPECT_EQ(shadow->rightStrip(), 0u);
 }
 
+// Per-pixel alpha goes and comes back while the form is out of sight; the
+// new strips must be drawn and shown when it is back, at the same size.
+struct AwayCase {
+    const char* name;
+    void (*away)(QWidget*);
+    void (*back)(QWidget*);
+};
+
+class SupportReturnsWhileAway : public ShadowOnForm, public ::testing::WithParamInterface<AwayCase> {};
+
+TEST_P(SupportReturnsWhileAway, StripsAreDrawnAndShownWhenTheFormIsBack)
+{
+    // Without a frame the offscreen screen keeps the outer size through
+    // minimising and restoring, as a real window system does.
+    form->setWindowFlag(Qt::FramelessWindowHint);
+    attachAndShow();
+    ASSERT_EQ(form->frameGeometry(), QRect(100, 50, 400, 300));
+    GetParam().away(form);
+    ASSERT_FALSE(WindowHandles::IsWindowVisible(form->hWnd()));
+    display.fake->alpha = false;
+    DisplayWatcher::instance().notify();
+    ASSERT_EQ(shadow->rightStrip(), 0u);
+    display.fake->alpha = true;
+    DisplayWatcher::instance().notify();
+    ASSERT_NE(right(), nullptr);
+    EXPECT_FALSE(right()->isVisible());
+
+    GetParam().back(form);
+    ASSERT_TRUE(WindowHandles::IsWindowVisible(form->hWnd()));
+    const QRect frame = form->frameGeometry();
+    EXPECT_TRUE(shadow->isShown());
+    EXPECT_TRUE(right()->isVisible());
+    EXPECT_TRUE(bottom()->isVisible());
+    EXPECT_EQ(right()->image().size(), QSize(7, frame.height()));
+    EXPECT_EQ(bottom()->image().size(), QSize(frame.width() - 7, 7));
+    EXPECT_EQ(stripPixel(right()->image(), 0, 150), px(255, 0, 0, 255));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SupportReturnsWhileAway,
+    ::testing::Values(AwayCase{"Minimised", [](QWidget* w) { w->showMinimized(); }, [](QWidget* w) { w->showNormal(); }},
+                      AwayCase{"Hidden", [](QWidget* w) { w->hide(); }, [](QWidget* w) { w->show(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The support test runs again on a theme change; an answer that changed there
+// must take or bring the strips as a display change does, never leave
+// strips without support or support without strips.
+TEST_F(ShadowOnForm, ASupportChangeSeenOnAThemeChangeTakesAndBringsTheStrips)
+{
+    attachAndShow();
+    const auto themeChange = [this] {
+        QEvent change(QEvent::ThemeChange);
+        QApplication::sendEvent(form, &change);
+        QCoreApplication::processEvents();  // the message goes from the event loop
+    };
+    const HWND oldRight = shadow->rightStrip();
+    display.fake->alpha = false;
+    themeChange();
+    EXPECT_FALSE(shadow->isSupported());
+    EXPECT_EQ(shadow->rightStrip(), 0u);
+    EXPECT_FALSE(WindowHandles::IsWindow(oldRight));
+
+    display.fake->alpha = true;
+    themeChange();
+    EXPECT_TRUE(shadow->isSupported());
+    ASSERT_NE(right(), nullptr);
+    EXPECT_TRUE(right()->isVisible());
+    EXPECT_TRUE(bottom()->isVisible());
+    EXPECT_EQ(stripPixel(right()->image(), 0, 150), px(255, 0, 0, 255));
+}
+
 TEST_F(ShadowOnForm, ASecondShadowCallFailsAndTheFirstFormStaysShadowed)
 {
     attachAndShow();
@@ -434,8 +507,11 @@ TEST_P(NoAreaDepth, ShowsNoStripAndDrawsNothing)
     EXPECT_TRUE(bottom()->image().isNull());
 }
 
+// A depth whose strip bitmap cannot be allocated leaves the strips empty,
+// as one of no area does.
 INSTANTIATE_TEST_SUITE_P(Cases, NoAreaDepth,
-                         ::testing::Values(DepthCase{"Zero", 0}, DepthCase{"Negative", -3}),
+                         ::testing::Values(DepthCase{"Zero", 0}, DepthCase{"Negative", -3},
+                                           DepthCase{"TooLargeToAllocate", 0x40000000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShadowOnForm, ADepthWiderThanTheFormShowsOnlyTheRightStrip)
