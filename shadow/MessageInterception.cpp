@@ -96,11 +96,16 @@ void callHandler(ssc_Thunk* t, bool before, bool& handled, LRESULT& ret, HWND hW
 LRESULT thunkWindowProc(std::uintptr_t address, HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
 // The window procedure installed for a hooked window: it finds its thunk by
-// address, so a procedure whose thunk is gone only passes messages on.
+// address, so a procedure whose thunk is gone only passes messages on, to
+// the procedure that was current when the hook was made (a hook put in
+// front later may still call this one after the thunk was freed).
 struct ThunkProcedure {
     std::uintptr_t address;
+    std::shared_ptr<const WNDPROC> previous;
     LRESULT operator()(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) const
     {
+        if (!SubclassOwner::zThunkAt(address))
+            return previous ? WindowHandles::CallWindowProc(*previous, hWnd, uMsg, wParam, lParam) : 0;
         return thunkWindowProc(address, hWnd, uMsg, wParam, lParam);
     }
 };
@@ -118,9 +123,6 @@ bool isFrontProcedure(std::uintptr_t address, HWND hWnd)
 LRESULT thunkWindowProc(std::uintptr_t address, HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     ssc_Thunk* t = SubclassOwner::zThunkAt(address);
-    if (!t)
-        return WindowHandles::DefWindowProc(hWnd, uMsg, wParam, lParam);
-
     LRESULT ret = 0;
     bool handled = false;
     ++t->nestingDepth;
@@ -248,13 +250,15 @@ bool SubclassOwner::ssc_Subclass(HWND hWnd, std::intptr_t lParamUser, int nOrdin
     t->wide = bUnicode && *bUnicode;
     t->destroyer = bDestroyWindow;
 
-    WNDPROC previous = WindowHandles::SetWindowLong(hWnd, GWL_WNDPROC, ThunkProcedure{block});
+    auto previousSlot = std::make_shared<WNDPROC>();
+    WNDPROC previous = WindowHandles::SetWindowLong(hWnd, GWL_WNDPROC, ThunkProcedure{block, previousSlot});
     if (!previous) {
         zReport(routine, QStringLiteral("SetWindowLong failed, error #") + QString::number(WindowHandles::GetLastError()));
         freeThunk(block);
         std::erase_if(*registry_, [&](const auto& entry) { return entry.first == key; });
         return false;
     }
+    *previousSlot = previous;
     t->previous = std::move(previous);
     return true;
 }

@@ -362,6 +362,18 @@ TEST_F(MessageInterception, WindowDestroyedWhileHookedPassesNcDestroyThenFreesTh
     EXPECT_TRUE(reports.reports.isEmpty());
 }
 
+TEST_F(MessageInterception, AProcedureWhoseThunkIsGoneStillPassesMessagesOn)
+{
+    const auto thunk = subclass(owner);
+    // What a hook put in front of this one later holds as its previous one.
+    const WNDPROC hookProcedure = WindowHandles::GetWindowProc(hWnd);
+    owner.ssc_Release(hWnd);
+    send(WM_NCDESTROY);  // the window goes: the thunk is unhooked and freed
+    ASSERT_TRUE(waitUntilFreed(thunk));
+    EXPECT_EQ(WindowHandles::CallWindowProc(hookProcedure, hWnd, kC, 1, 2), RecordingProcedure::answerFor(kC));
+    EXPECT_EQ(previousMessages(), (QList<UINT>{WM_NCDESTROY, kC}));
+}
+
 TEST_F(MessageInterception, NestedDispatchKeepsTheHookUntilTheOutermostReturns)
 {
     const auto thunk = subclass(owner);
