@@ -52,10 +52,33 @@ void Label::fitToText()
     resize(sizeHint());
 }
 
+void Label::mousePressEvent(QMouseEvent* event)
+{
+    QLabel::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        pressed_ = true;
+}
+
+// A double-click arrives as press, release, double-click, release: one
+// Click, then DblClick, and the second release raises nothing.
+void Label::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QLabel::mouseDoubleClickEvent(event);
+        return;
+    }
+    pressed_ = false;
+    emit DblClick();
+}
+
 void Label::mouseReleaseEvent(QMouseEvent* event)
 {
     QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (event->button() != Qt::LeftButton)
+        return;
+    const bool pressed = pressed_;
+    pressed_ = false;
+    if (pressed && rect().contains(event->position().toPoint()))
         emit Click();
 }
 

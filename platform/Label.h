@@ -25,10 +25,13 @@ public:
 
 signals:
     void Click();
+    void DblClick();
     void MouseMove(int button, int shift, double x, double y);
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 

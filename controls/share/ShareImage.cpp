@@ -45,6 +45,16 @@ void ShareImage::mousePressEvent(QMouseEvent* event)
         clickArmed_ = true;
 }
 
+// A double-click arrives as press, release, double-click, release: the
+// second release is the double-click's, not a second click.
+void ShareImage::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        clickArmed_ = false;
+        emit DblClick();
+    }
+}
+
 // A click is a left press and release on the image, as for any host control.
 void ShareImage::mouseReleaseEvent(QMouseEvent* event)
 {

@@ -175,4 +175,9 @@ void SocialShare::onImgClick()
 
 // The control's own window asks, with the "open" verb; the outcome is not
 // looked at.
-void SocialShare::OpenShareUrl(const QString& address) { currentShell()->open(this, QStringLiteral("open"), address); }
+// The opener is handed the top-level window: asked for a native handle, a
+// child control would turn itself, its parents and its siblings native.
+void SocialShare::OpenShareUrl(const QString& address)
+{
+    currentShell()->open(window(), QStringLiteral("open"), address);
+}

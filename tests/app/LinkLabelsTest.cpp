@@ -11,6 +11,7 @@
 #include "frmProducts.h"
 
 #include <QApplication>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -191,6 +192,20 @@ TEST_P(LinkClicks, EachClickOpensItsPageOnce)
     ASSERT_EQ(fakes.shell->calls.size(), 2);
     EXPECT_EQ(fakes.shell->calls[1].address, expected);
     EXPECT_FALSE(frmProducts::hasDefault());
+}
+
+// A double-click through the window system (press, release, press, release
+// in quick succession) is one click and a double-click: one page.
+TEST_P(LinkClicks, ADoubleClickOpensItsPageOnce)
+{
+    const ClickRow row = GetParam();
+    const QString expected = row.page ? webAddresses().*row.page : webAddresses().donationPage();
+    Label* l = link(QString::fromLatin1(row.label));
+    QSignalSpy doubleClicks(l, &Label::DblClick);
+    QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, {}, l->mapTo(form, l->rect().center()));
+    EXPECT_EQ(doubleClicks.count(), 1);
+    ASSERT_EQ(fakes.shell->calls.size(), 1);
+    EXPECT_EQ(fakes.shell->calls[0].address, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Labels, LinkClicks, ::testing::ValuesIn(kClickRows),

@@ -181,6 +181,41 @@ INSTANTIATE_TEST_SUITE_P(
                   "http://pinterest.com/pin/create/button/?url=http://www.example.org"
                   "&media=http://www.example.org/box.jpg&description=Message%20to%20post%20to%20Pinterest"}));
 
+// The opener is handed the top-level window, never the control: asked for a
+// native handle, a child would turn itself and its relatives native.
+TEST_F(ShareFixture, TheOpenersOwnerIsTheTopLevelWindow)
+{
+    QWidget window;
+    window.resize(400, 100);
+    auto* share = new SocialShare(&window);
+    share->InitProperties();
+    window.show();
+    moveTo(*share, 130);
+    QTest::mouseClick(share->IMG(), Qt::LeftButton, {}, QPoint(130, 10));
+    ASSERT_EQ(fakes.shell->calls.size(), 1);
+    EXPECT_EQ(fakes.shell->calls.first().owner.data(), &window);
+    EXPECT_FALSE(share->testAttribute(Qt::WA_NativeWindow));
+}
+
+// A double-click through the window system (press, release, press, release
+// in quick succession) is one click and a double-click: one page.
+TEST_F(ShareFixture, ADoubleClickOpensOnePage)
+{
+    QWidget window;
+    window.resize(400, 100);
+    auto* share = new SocialShare(&window);
+    share->InitProperties();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint at = share->IMG()->mapTo(&window, QPoint(40, 10));
+    QTest::mouseMove(window.windowHandle(), at);
+    QSignalSpy doubleClicks(share->IMG(), &ShareImage::DblClick);
+    QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(doubleClicks.count(), 1);
+    ASSERT_EQ(fakes.shell->calls.size(), 1);
+    EXPECT_TRUE(fakes.shell->calls.first().address.startsWith(QStringLiteral("https://twitter.com/home?status=")));
+}
+
 // The click uses the network the last move left; it does no hit test of its
 // own and changes nothing, so a second click opens the same page again.
 TEST_F(ShareFixture, ClickActsOnTheLastMove)
