@@ -38,6 +38,36 @@ click() {  # window, x, y: a real press and release at that point of the window
   xdotool click 1
 }
 
+# Hover under the real pointer. Bold text of the light link colour fills
+# more of the Help link's place than normal text: count its light pixels.
+ink() {
+  import -window "$main" -crop 46x18+710+15 +repage "$work/ink.png" 2>/dev/null
+  convert "$work/ink.png" -channel G -separate -threshold 50% -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+hover() {  # x, y in the window
+  xdotool mousemove --window "$main" "$1" "$2"
+  sleep 0.5
+}
+hover 600 5  # the bare band above the links
+normal=$(ink)
+hover 725 24
+bold=$(ink)
+if [ "$bold" -gt "$normal" ]; then pass "Help turns bold under the pointer ($normal -> $bold light pixels)"
+else fail "Help did not turn bold under the pointer ($normal -> $bold light pixels)"; fi
+hover 600 5
+back=$(ink)
+if [ "$back" = "$normal" ]; then pass "Help is normal again over the background"
+else fail "Help over the background: $back light pixels, expected $normal"; fi
+# The share strip takes no part in the hover rules: straight from Help onto
+# it, and along it, Help stays as it was.
+hover 725 24
+hover $((264 + 40)) 428
+hover $((264 + 200)) 428
+kept=$(ink)
+if [ "$kept" = "$bold" ]; then pass "moves over the share strip leave the links' weights alone"
+else fail "after moves over the share strip Help shows $kept light pixels, expected $bold (bold)"; fi
+hover 600 5
+
 calls=0
 expect_opened() {  # what, expected address: the next call of xdg-open
   local what=$1 expected=$2 file="$work/opened/call-$calls"
@@ -63,6 +93,11 @@ products_windows() {
 
 # Main window links (positions of the labels in the window, at design size).
 click "$main" 718 24; expect_opened Help 'http://www.larkbyte.com/velko-crc32/help.html'
+# A double-click is one click and a double-click: one page.
+xdotool mousemove --window "$main" 718 24
+sleep 0.3
+xdotool click --repeat 2 --delay 60 1
+expect_opened 'Help double-clicked' 'http://www.larkbyte.com/velko-crc32/help.html'
 click "$main" 526 24; expect_opened Update 'http://www.larkbyte.com/download.html'
 click "$main" 112 24; expect_opened Website 'http://www.larkbyte.com/'
 click "$main" 662 24

@@ -82,6 +82,19 @@ xdotool windowunmap "$win"
 if wait_for shadow_absent; then pass "shadow gone with the unmapped window"; else fail "shadow stays after unmapping"; fi
 xdotool windowmap "$win"
 if wait_for shadow_shown; then pass "shadow back with the mapped window"; else fail "shadow missing after mapping again"; fi
+
+# The products window has a blue shadow of its own.
+xdotool mousemove --window "$win" 590 24 click 1
+products=$(timeout 20 xdotool search --sync --onlyvisible --name '^About Other Norvale LLC Products$' | head -1)
+if [ -n "$products" ]; then
+  main_win=$win win=$products
+  geometry
+  if wait_for shadow_shown; then pass "blue shadow beside and below the products window"; else fail "no shadow at the products window's edges"; fi
+  cp "$work/screen.png" "$work/shadow-products.png"
+  win=$main_win
+else
+  fail "the products window did not open"
+fi
 cleanup
 
 # 2. No compositing manager: no strips, the program runs on; one that starts
@@ -96,6 +109,15 @@ if wait_for shadow_shown; then pass "shadow appears when a compositing manager s
 stop_compositor
 sleep 1.5
 if (($(visible_windows) == 1)) && kill -0 "$app_pid"; then pass "strips gone with the compositing manager, program still running"; else fail "strips left or program gone after the compositing manager stopped"; fi
+# A compositing manager that comes while the window is away: its shadow is
+# there as soon as the window is back, at the same size.
+xdotool windowunmap "$win"
+sleep 0.5
+start_compositor
+xdotool windowmap "$win"
+sleep 0.3
+geometry
+if wait_for shadow_shown; then pass "shadow there when the window comes back after the compositing manager started"; else fail "no shadow on a window that came back after the compositing manager started"; fi
 cleanup
 
 echo "shadow e2e: $passes passed, $failures failed"

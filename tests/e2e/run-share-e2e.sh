@@ -1,8 +1,8 @@
 #!/bin/bash
 # Starts the real program under Xvfb with a recording xdg-open first on PATH.
 #   look: the five share buttons show on screen where the window puts the strip.
-#   open: pointing at the Tweet button and clicking hands the Twitter share
-#         address to the opener, byte for byte.
+#   open: pointing at each of the five buttons and clicking hands its share
+#         address to the opener, byte for byte; a double-click opens one page.
 set -u
 app=$1 work=$2 mode=$3
 mkdir -p "$work/bin"
@@ -48,24 +48,43 @@ if [ "$mode" = look ]; then
   echo "e2e share: the five share buttons show on the window"
   exit 0
 fi
-# The strip lies at (264, 408) in the window, its image 4 pixels lower; the
-# Tweet button spans the image's first 94 columns.
-xdotool mousemove $((X + 264 + 40)) $((Y + 408 + 4 + 16))
-sleep 0.5
-xdotool click 1
-
-for _ in $(seq 50); do
-  [ -s "$record" ] && break
-  sleep 0.1
+# The strip lies at (264, 408) in the window, its image 4 pixels lower. Each
+# button is pointed at and clicked; then the Tweet button is double-clicked,
+# which is one click and must open one page. Every call must reach the
+# opener byte for byte, one argument each, in order.
+tweet='https://twitter.com/home?status=http://www.larkbyte.com Message%20to%20post%20to%20Twitter%20%28140%20characters%20max%29.'
+bands=(
+  "40|$tweet"
+  "130|https://www.facebook.com/sharer/sharer.php?u=http://www.larkbyte.com"
+  "195|https://plus.google.com/share?url=http://www.larkbyte.com"
+  "240|https://www.linkedin.com/shareArticle?mini=true&url=http://www.larkbyte.com&title=LinkedIn%20share%20title&summary=Message%20to%20post%20to%20LinkedIn."
+  "280|http://pinterest.com/pin/create/button/?url=http://www.larkbyte.com&media=http://www.larkbyte.com/images/velko-crc32-box.jpg&description=Message%20to%20post%20to%20Pinterest"
+  "40|$tweet|double"
+)
+expected="$work/expected.args"
+: > "$expected"
+fail=0
+for band in "${bands[@]}"; do
+  IFS='|' read -r col address kind <<< "$band"
+  printf '%s\0' "$address" >> "$expected"
+  xdotool mousemove $((X + 264 + col)) $((Y + 408 + 4 + 16))
+  sleep 0.5
+  if [ "$kind" = double ]; then xdotool click --repeat 2 --delay 60 1; else xdotool click 1; fi
+  want=$(stat -c %s "$expected")
+  for _ in $(seq 50); do
+    [ "$(stat -c %s "$record" 2>/dev/null || echo 0)" -ge "$want" ] && break
+    sleep 0.1
+  done
+  sleep 0.7  # a second call, if any, would have arrived by now
+  if ! cmp -s "$expected" "$record"; then
+    echo "e2e share: after the ${kind:-single} click at column $col, expected the calls" >&2
+    tr '\0' '\n' < "$expected" | sed 's/^/  [/; s/$/]/' >&2
+    echo "got:" >&2
+    if [ -f "$record" ]; then tr '\0' '\n' < "$record" | sed 's/^/  [/; s/$/]/' >&2; else echo "  nothing" >&2; fi
+    fail=1
+    break
+  fi
+  echo "e2e share: column $col (${kind:-single} click) opened $address"
 done
-sleep 0.5  # a second call, if any, would have arrived by now
-
-expected='https://twitter.com/home?status=http://www.larkbyte.com Message%20to%20post%20to%20Twitter%20%28140%20characters%20max%29.'
-if ! printf '%s\0' "$expected" | cmp -s - "$record"; then
-  echo "e2e share: expected one call with" >&2
-  printf '  [%s]\n' "$expected" >&2
-  echo "got:" >&2
-  if [ -f "$record" ]; then tr '\0' '\n' < "$record" | sed 's/^/  [/; s/$/]/' >&2; else echo "  nothing" >&2; fi
-  exit 1
-fi
-echo "e2e share: the Twitter share address reached the opener unchanged"
+((fail)) && exit 1
+echo "e2e share: every share address reached the opener unchanged, a double-click opened one page"
