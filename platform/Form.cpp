@@ -1,6 +1,7 @@
 #include "Form.h"
 
 #include "DisplayInfo.h"
+#include "FormAccessible.h"
 #include "WindowHandles.h"
 
 #include <QCloseEvent>
@@ -178,6 +179,7 @@ Form::Form(QWidget* parent)
       hwnd_(WindowHandles::handleOf(this)),
       messages_(std::make_unique<WindowMessageTranslator>(this, hwnd_))
 {
+    installFormAccessible();
 }
 
 Form::~Form()

@@ -2,8 +2,48 @@
 
 #include "OleColor.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
+
+namespace {
+
+// A link label for screen readers: the role "link", its text as its name,
+// and a press action that clicks it.
+class LinkAccessible final : public QAccessibleWidget {
+public:
+    explicit LinkAccessible(Label* label) : QAccessibleWidget(label, QAccessible::Link)
+    {
+        addControllingSignal(QStringLiteral("Click()"));
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return widget()->accessibleName().isEmpty() ? static_cast<Label*>(widget())->text()
+                                                        : widget()->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction())
+            emit static_cast<Label*>(widget())->Click();
+    }
+};
+
+QAccessibleInterface* createLinkInterface(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("Label") && object && object->isWidgetType())
+        if (auto* label = qobject_cast<Label*>(object); label && label->isLink())
+            return new LinkAccessible(label);
+    return nullptr;
+}
+
+}  // namespace
 
 Label::Label(QWidget* parent) : QLabel(parent)
 {
@@ -50,6 +90,43 @@ void Label::fitToText()
         return;
     // Grow to the right from the fixed top-left corner.
     resize(sizeHint());
+}
+
+void Label::setLink(bool link)
+{
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(createLinkInterface);
+        return true;
+    }();
+    (void)factoryInstalled;
+    if (link == link_)
+        return;
+    link_ = link;
+    setFocusPolicy(link ? Qt::TabFocus : Qt::NoFocus);
+    // Setting the text already made (and cached) a plain label's interface.
+    if (QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(this))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+}
+
+void Label::keyPressEvent(QKeyEvent* event)
+{
+    if (link_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+        event->accept();
+        emit Click();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void Label::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (link_ && hasFocus()) {
+        QStylePainter p(this);
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
 }
 
 void Label::mousePressEvent(QMouseEvent* event)

@@ -23,6 +23,12 @@ public:
     // With AutoSize, takes the size of the text in the present font.
     void fitToText();
 
+    // A label that opens something when clicked: reached with Tab, pressed
+    // with Enter or Space, and a link to screen readers. Its look does not
+    // change, but for a focus frame while the keyboard is on it.
+    bool isLink() const { return link_; }
+    void setLink(bool link);
+
 signals:
     void Click();
     void DblClick();
@@ -34,8 +40,11 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     bool autoSize_ = false;
     bool pressed_ = false;
+    bool link_ = false;
 };

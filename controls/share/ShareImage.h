@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QWidget>
 
 // The strip's image control: shows one picture stretched to its own size and
@@ -21,9 +22,23 @@ public:
     // Width in the unit of the MouseMove coordinates.
     float widthInTwips() const;
 
+    // The buttons drawn on the picture, as edges between 0 (left) and 1
+    // (right): n + 1 edges for n buttons. The keyboard and screen readers
+    // reach the buttons through them.
+    void setBandEdges(const QList<float>& edges);
+    int bandCount() const { return int(edges_.size()) - 1; }
+    QRect bandRect(int band) const;
+    // The button the keyboard is on; -1 before the first key or focus.
+    int keyboardBand() const { return keyboardBand_; }
+    // As Enter on that button: chooses it, then activates it.
+    void activateBand(int band);
+
 signals:
     void MouseMove(int button, int shift, float x, float y);
     void Click();
+    // The keyboard moved to a button, or activated it.
+    void BandChosen(int band);
+    void BandActivated(int band);
     void DblClick();
 
 protected:
@@ -32,8 +47,14 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QImage picture_;
     bool clickArmed_ = false;
+    QList<float> edges_;
+    int keyboardBand_ = -1;
+    void chooseBand(int band);
 };

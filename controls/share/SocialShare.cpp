@@ -4,9 +4,11 @@
 #include "PropertyBag.h"
 #include "PropertyReaders.h"
 #include "ShareImage.h"
+#include "ShareImageAccessible.h"
 #include "Shell.h"
 
 #include <QCursor>
+#include <array>
 #include <QImage>
 #include <QPixmap>
 
@@ -48,12 +50,15 @@ constexpr std::array<PropertyRow, SocialShare::PropertyCount> kProperties{{
 struct Band {
     const char* key;
     SocialShare::Property tooltip;
+    const char* name;  // as screen readers say it
 };
-constexpr Band kTwitter{"twitter", SocialShare::TooltipTwitterProperty};
-constexpr Band kFacebook{"facebook", SocialShare::TooltipFacebookProperty};
-constexpr Band kGoogle{"google", SocialShare::TooltipGoogleProperty};
-constexpr Band kLinkedin{"linkedin", SocialShare::TooltipLinkedinProperty};
-constexpr Band kPinterest{"pinterest", SocialShare::TooltipPinterestProperty};
+constexpr Band kTwitter{"twitter", SocialShare::TooltipTwitterProperty, "Twitter"};
+constexpr Band kFacebook{"facebook", SocialShare::TooltipFacebookProperty, "Facebook"};
+constexpr Band kGoogle{"google", SocialShare::TooltipGoogleProperty, "Google"};
+constexpr Band kLinkedin{"linkedin", SocialShare::TooltipLinkedinProperty, "LinkedIn"};
+constexpr Band kPinterest{"pinterest", SocialShare::TooltipPinterestProperty, "Pinterest"};
+// Left to right on the picture.
+constexpr std::array<const Band*, 5> kBands{&kTwitter, &kFacebook, &kGoogle, &kLinkedin, &kPinterest};
 
 QCursor handCursor()
 {
@@ -107,6 +112,21 @@ SocialShare::SocialShare(QWidget* parent) : QWidget(parent), img_(new ShareImage
     img_->setCursor(handCursor());
     connect(img_, &ShareImage::MouseMove, this, &SocialShare::onImgMouseMove);
     connect(img_, &ShareImage::Click, this, &SocialShare::onImgClick);
+    // The keyboard and screen readers choose a button as a move over its
+    // middle would, and activate it as a click does.
+    img_->setBandEdges({0.0f, kTwitterBelow, kFacebookBelow, kGoogleUpTo, kPinterestAbove, 1.0f});
+    connect(img_, &ShareImage::BandChosen, this, [this](int band) {
+        const Band& chosen = *kBands.at(std::size_t(band));
+        selectedNetwork_ = QString::fromLatin1(chosen.key);
+        img_->setToolTipText(value(chosen.tooltip));
+    });
+    connect(img_, &ShareImage::BandActivated, this, &SocialShare::onImgClick);
+    ShareImageAccessible::install();
+}
+
+QString SocialShare::networkName(int band)
+{
+    return band >= 0 && band < int(kBands.size()) ? QString::fromLatin1(kBands.at(std::size_t(band))->name) : QString();
 }
 
 void SocialShare::InitProperties()

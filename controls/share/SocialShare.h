@@ -40,6 +40,9 @@ public:
 
     // The network key for a pointer at ratio r of the image's width.
     static QString networkAt(float r);
+    // The name of the strip's button at band (0 to 4, left to right), as
+    // screen readers say it: "Twitter", "Facebook", ...
+    static QString networkName(int band);
 
     // The strip picture and the hand cursor, from the program's resources.
     static constexpr const char* kPicturePath = ":/velko/share-strip.jpg";

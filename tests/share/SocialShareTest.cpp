@@ -5,6 +5,7 @@
 #include "ShareTestSettings.h"
 #include "SocialShare.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -214,6 +215,74 @@ TEST_F(ShareFixture, ADoubleClickOpensOnePage)
     EXPECT_EQ(doubleClicks.count(), 1);
     ASSERT_EQ(fakes.shell->calls.size(), 1);
     EXPECT_TRUE(fakes.shell->calls.first().address.startsWith(QStringLiteral("https://twitter.com/home?status=")));
+}
+
+// The keyboard reaches every button: Tab onto the strip, arrows choose (the
+// tooltip follows as for a move), Enter or Space opens.
+TEST_F(ShareFixture, TheKeyboardChoosesAndOpensEachButton)
+{
+    QWidget window;
+    window.resize(400, 100);
+    auto* share = new SocialShare(&window);
+    share->InitProperties();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ShareImage* img = share->IMG();
+    img->setFocus();
+    ASSERT_TRUE(img->hasFocus());
+    EXPECT_EQ(share->SelectedNetwork(), QStringLiteral("twitter"));
+    const char* const order[] = {"facebook", "google", "linkedin", "pinterest", "pinterest"};
+    for (const char* network : order) {
+        QTest::keyClick(img, Qt::Key_Right);
+        EXPECT_EQ(share->SelectedNetwork(), QString::fromLatin1(network));
+    }
+    EXPECT_EQ(img->ToolTipText(), QStringLiteral("Share on Pinterest."));
+    QTest::keyClick(img, Qt::Key_Left);
+    QTest::keyClick(img, Qt::Key_Return);
+    QTest::keyClick(img, Qt::Key_Home);
+    QTest::keyClick(img, Qt::Key_Space);
+    ASSERT_EQ(fakes.shell->calls.size(), 2);
+    EXPECT_TRUE(fakes.shell->calls[0].address.startsWith(QStringLiteral("https://www.linkedin.com/")));
+    EXPECT_TRUE(fakes.shell->calls[1].address.startsWith(QStringLiteral("https://twitter.com/")));
+}
+
+// Screen readers see five named buttons on the strip, at the places drawn,
+// each opening its page when pressed.
+TEST_F(ShareFixture, ScreenReadersSeeFiveNamedButtonsThatOpenTheirPages)
+{
+    SocialShare share;
+    share.InitProperties();
+    share.show();
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(share.IMG());
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(strip->childCount(), 5);
+    const struct {
+        const char* name;
+        double x;  // a pixel of the picture inside that button
+        const char* address;
+    } buttons[] = {
+        {"Share on Twitter", 40, "https://twitter.com/"},
+        {"Share on Facebook", 130, "https://www.facebook.com/"},
+        {"Share on Google", 195, "https://plus.google.com/"},
+        {"Share on LinkedIn", 240, "https://www.linkedin.com/"},
+        {"Share on Pinterest", 280, "http://pinterest.com/"},
+    };
+    for (int i = 0; i < 5; ++i) {
+        QAccessibleInterface* b = strip->child(i);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->role(), QAccessible::Button);
+        EXPECT_EQ(b->text(QAccessible::Name), QString::fromLatin1(buttons[i].name));
+        EXPECT_EQ(strip->indexOfChild(b), i);
+        const QPoint inside = share.IMG()->mapToGlobal(QPoint(int(buttons[i].x), 10));
+        EXPECT_TRUE(b->rect().contains(inside)) << buttons[i].name;
+        EXPECT_EQ(strip->childAt(inside.x(), inside.y()), b) << buttons[i].name;
+        ASSERT_NE(b->actionInterface(), nullptr);
+        b->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        ASSERT_EQ(fakes.shell->calls.size(), i + 1);
+        EXPECT_TRUE(fakes.shell->calls.last().address.startsWith(QString::fromLatin1(buttons[i].address)))
+            << fakes.shell->calls.last().address.toStdString();
+    }
 }
 
 // The click uses the network the last move left; it does no hit test of its
