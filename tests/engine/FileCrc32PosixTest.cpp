@@ -194,10 +194,15 @@ TEST_F(StreamTest, PipeTellsTheHostTheBytesDoneAndNoSize) {
     const FileCrcResult r = fileCrc32("/dev/fd/" + std::to_string(ends[0]), engine, &ProgressLog::keepGoing, &log);
     ::close(ends[0]);
     ASSERT_EQ(r.status, Status::Ok) << r.errorDescription;
-    ASSERT_EQ(log.seen.size(), 2u);
-    EXPECT_EQ(log.seen[0].done, 2048u);
-    EXPECT_EQ(log.seen[1].done, 5000u);
-    for (const ReadProgress& p : log.seen) EXPECT_FALSE(p.total.has_value());
+    // Asked after every block, with the bytes so far and no size.
+    std::vector<std::uint64_t> done, want;
+    for (const ReadProgress& p : log.seen) {
+        done.push_back(p.done);
+        EXPECT_FALSE(p.total.has_value());
+    }
+    std::uint64_t sum = 0;
+    for (std::size_t block : expectedBlocks(content.size())) want.push_back(sum += block);
+    EXPECT_EQ(done, want);
 }
 
 // An open descriptor (standard input) is read where it stands, blocking,
