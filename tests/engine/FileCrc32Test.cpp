@@ -124,26 +124,12 @@ TEST_F(FileCrcTest, ResultKeepsLeadingZerosAndIsUpperCase) {
 
 TEST_F(FileCrcTest, UnreadablePathsGiveTheSystemError) {
     TempPath folder(TempPath::Kind::Folder);
-    struct Case {
-        std::string path;
-        int number;
-        std::string description;
-    };
-    const Case cases[] = {
-        {folder.path() + "/no-such-file", 2, "No such file or directory"},
-        {folder.path(), 21, "Is a directory"},
-        {folder.path() + "/no-such-folder/file", 2, "No such file or directory"},
-        {"", 2, "No such file or directory"},
-    };
-    const int fdsBefore = openDescriptorCount();
-    for (const auto& c : cases) {
-        const FileCrcResult r = fileCrc32(c.path, engine);
-        EXPECT_EQ(r.status, Status::Failed) << c.path;
-        EXPECT_EQ(r.errorNumber, c.number) << c.path;
-        EXPECT_EQ(r.errorDescription, c.description) << c.path;
-        EXPECT_TRUE(r.text.empty()) << c.path;
-    }
-    EXPECT_EQ(openDescriptorCount(), fdsBefore);
+    expectFailures(engine, {
+                               {folder.path() + "/no-such-file", 2, "No such file or directory"},
+                               {folder.path(), 21, "Is a directory"},
+                               {folder.path() + "/no-such-folder/file", 2, "No such file or directory"},
+                               {"", 2, "No such file or directory"},
+                           });
 }
 
 // After the first block, changes the file's length to `newSize`.

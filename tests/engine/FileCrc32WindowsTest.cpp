@@ -60,28 +60,14 @@ TEST_F(FileCrcTest, FailuresCarryTheLinuxNumbersAndWords) {
     // Another program holds the file and lets nobody else in.
     const HANDLE lock = ::CreateFileW(wide(held.path()).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
-    struct Case {
-        std::string path;
-        int number;
-        std::string description;
-    };
-    const Case cases[] = {
-        {folder.path() + "\\no-such-file", 2, "No such file or directory"},
-        {folder.path() + "\\no-such-folder\\file", 2, "No such file or directory"},
-        {folder.path(), 21, "Is a directory"},
-        {"", 2, "No such file or directory"},
-        {folder.path() + "\\\xFF\xFE not UTF-8", 2, "No such file or directory"},
-        {held.path(), 13, "Permission denied"},
-    };
-    const int handlesBefore = openDescriptorCount();
-    for (const auto& c : cases) {
-        const FileCrcResult r = fileCrc32(c.path, engine);
-        EXPECT_EQ(r.status, Status::Failed) << c.path;
-        EXPECT_EQ(r.errorNumber, c.number) << c.path;
-        EXPECT_EQ(r.errorDescription, c.description) << c.path;
-        EXPECT_TRUE(r.text.empty()) << c.path;
-    }
-    EXPECT_EQ(openDescriptorCount(), handlesBefore);
+    // Windows' own separators, names that cannot be UTF-8, share modes.
+    expectFailures(engine, {
+                               {folder.path() + "\\no-such-file", 2, "No such file or directory"},
+                               {folder.path() + "\\no-such-folder\\file", 2, "No such file or directory"},
+                               {folder.path() + "\\", 21, "Is a directory"},
+                               {folder.path() + "\\\xFF\xFE not UTF-8", 2, "No such file or directory"},
+                               {held.path(), 13, "Permission denied"},
+                           });
     ::CloseHandle(lock);
 }
 

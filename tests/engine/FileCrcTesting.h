@@ -109,6 +109,26 @@ struct LeavingHost {
     static bool keepGoing(void* self, const ReadProgress&) { return !static_cast<LeavingHost*>(self)->left; }
 };
 
+// A path the reader must refuse, with the error number and words it gives.
+struct FailureCase {
+    std::string path;
+    int number;
+    std::string description;
+};
+
+// Each path fails with its number and words and no text; nothing stays open.
+inline void expectFailures(clsCRC32& engine, const std::vector<FailureCase>& cases) {
+    const int fdsBefore = openDescriptorCount();
+    for (const auto& c : cases) {
+        const FileCrcResult r = fileCrc32(c.path, engine);
+        EXPECT_EQ(r.status, FileCrcResult::Status::Failed) << c.path;
+        EXPECT_EQ(r.errorNumber, c.number) << c.path;
+        EXPECT_EQ(r.errorDescription, c.description) << c.path;
+        EXPECT_TRUE(r.text.empty()) << c.path;
+    }
+    EXPECT_EQ(openDescriptorCount(), fdsBefore);
+}
+
 // Records what the host is told after each block.
 struct ProgressLog {
     std::vector<ReadProgress> seen;
