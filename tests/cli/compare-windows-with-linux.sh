@@ -43,6 +43,16 @@ EOF
 printf 'ABC.TXT 352441C2\ninner.txt %s\n' "$("$linux" --upper sub/inner.txt | cut -c1-8)" >sub/nested.sfv
 printf 'abc' >sub/ABC.TXT
 
+# Lists with a byte-order mark, Windows line ends, a NUL (not in the name:
+# Windows takes "nul.*" for its null device), an overlong line,
+# and a file called "-".
+printf '123456789' >./-
+printf '\xEF\xBB\xBFabc.txt 352441C2\r\ndigits.txt CBF43926\r\n' >bom.sfv
+printf 'abc.txt\0.bak 352441C2\ndigits.txt CBF43926\n' >with-nul.sfv
+{ echo 'abc.txt 352441C2'; head -c 70000 /dev/zero | tr '\0' a; echo ' 352441C2'; echo '- CBF43926'; } >long.sfv
+# Past several 512 KiB reads, with an odd tail.
+head -c $((3 * 1024 * 1024 + 4097)) /dev/zero | tr '\0' z >big.bin
+
 names=(abc.txt digits.txt 'name with spaces.bin' empty 'žluťoučký kůň.txt' '日本語 ファイル.bin'
        '📁 outside the BMP.dat' sub/inner.txt blocks.bin)
 # Lists the Linux build writes, checked by both.
@@ -93,6 +103,8 @@ compare "check by status only" /dev/null -c --status list.sfv
 compare "check, ignoring missing files" /dev/null -c --ignore-missing list.sfv
 compare "check a list in another folder" /dev/null -c sub/nested.sfv
 compare "check a list from standard input" made.txt -c -
+compare "check lists with a byte-order mark, a NUL and an overlong line" /dev/null -c bom.sfv with-nul.sfv long.sfv
+compare "a large file, by name and on standard input" big.bin big.bin -
 compare "check a list that is missing" /dev/null -c no-such-list.sfv
 compare "check a folder as a list" /dev/null -c 'a folder'
 compare "unknown option" /dev/null --bogus abc.txt
