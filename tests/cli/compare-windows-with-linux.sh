@@ -63,14 +63,19 @@ names=(abc.txt digits.txt 'name with spaces.bin' empty 'žluťoučký kůň.txt'
 cases=0
 failed=0
 # compare NAME STDIN ARGS...: one run of each binary in the files' folder.
+# With windows_args set, the Windows binary gets those arguments instead
+# (a path written with Windows' separator).
+windows_args=()
 compare() {
   local name=$1 input=$2
   shift 2
   local l="$work/out/$cases.linux" w="$work/out/$cases.windows"
   "$linux" "$@" <"$input" >"$l.out" 2>"$l.err"
   echo "exit $?" >"$l.code"
+  ((${#windows_args[@]})) && set -- "${windows_args[@]}"
   "$wine" "$windows" "$@" <"$input" >"$w.out" 2>"$w.err"
   echo "exit $?" >"$w.code"
+  windows_args=()
   cases=$((cases + 1))
   local part same=1
   for part in out err code; do
@@ -102,6 +107,8 @@ compare "check quietly" /dev/null -c --quiet list.sfv
 compare "check by status only" /dev/null -c --status list.sfv
 compare "check, ignoring missing files" /dev/null -c --ignore-missing list.sfv
 compare "check a list in another folder" /dev/null -c sub/nested.sfv
+windows_args=(-c 'sub\nested.sfv')
+compare "check a list in another folder named with Windows' separator" /dev/null -c sub/nested.sfv
 compare "check a list from standard input" made.txt -c -
 compare "check lists with a byte-order mark, a NUL and an overlong line" /dev/null -c bom.sfv with-nul.sfv long.sfv
 compare "a large file, by name and on standard input" big.bin big.bin -
