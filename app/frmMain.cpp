@@ -38,7 +38,7 @@ struct ReadContext {
 
 // Asked after every block: the checksum goes on only while its window is
 // loaded and no newer command of its row has overtaken it.
-bool keepReading(void* context)
+bool keepReading(void* context, const ReadProgress&)
 {
     const auto* c = static_cast<const ReadContext*>(context);
     const bool keep = !c->form->isUnloaded() && (c->row == nullptr || *c->row == c->mine);

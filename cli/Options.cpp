@@ -121,7 +121,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             // Nothing else matters then.
             case 'h': return only(Mode::Help);
             case kVersion: return only(Mode::Version);
-            case ':': return failed("option '--expect' (-e) requires an argument");
+            // The BSD getopt_long of Windows builds also says ':' for an
+            // argument given to an option that takes none (--check=yes).
+            case ':':
+                if (optopt == 'e') return failed("option '--expect' (-e) requires an argument");
+                [[fallthrough]];
             default: {
                 const char* arg = optind >= 1 && optind <= argc ? argv[static_cast<std::size_t>(optind - 1)] : "";
                 if (optopt > 0 && optopt < 256 && !(arg[0] == '-' && arg[1] == '-'))

@@ -1,16 +1,11 @@
 // velko-crc32sum: CRC-32 checksums of files from the command line, through the
 // same engine and block reader as the window.
 
-#include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +17,7 @@
 #include "NameEscape.h"
 #include "Options.h"
 #include "Progress.h"
+#include "System.h"
 #include "clsCRC32.h"
 
 #ifndef VELKO_VERSION
@@ -35,6 +31,7 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;  // a check failed
 constexpr int kExitError = 2;   // usage, or a file that could not be read
+constexpr int kStandardInput = 0;
 
 struct Outcome {
     bool ok = false;
@@ -44,13 +41,12 @@ struct Outcome {
 };
 
 void reportError(std::string_view name, int number, const std::string& description) {
-    const std::string shown = escapeName(name);
-    std::fprintf(stderr, "velko-crc32sum: %s: %d - %s\n", shown.c_str(), number, description.c_str());
+    sys::writeErr("velko-crc32sum: " + escapeName(name) + ": " + std::to_string(number) + " - " + description + "\n");
 }
 
-void warn(const std::string& message) { std::fprintf(stderr, "velko-crc32sum: %s\n", message.c_str()); }
+void warn(const std::string& message) { sys::writeErr("velko-crc32sum: " + message + "\n"); }
 
-void put(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void put(std::string_view text) { sys::writeOut(text); }
 
 std::string toLower(std::string s) {
     for (char& c : s)
@@ -58,38 +54,23 @@ std::string toLower(std::string s) {
     return s;
 }
 
-volatile std::sig_atomic_t progressOnScreen = 0;
-
-// Ctrl-C (or a hang-up or termination) during a long file: take the
-// progress line away, then end as the signal would have.
-extern "C" void eraseProgressAndStop(int sig) {
-    if (progressOnScreen) {
-        static const char erase[] = "\r\033[K";
-        [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, erase, sizeof erase - 1);
-    }
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
 // Progress goes to standard error only when that is a terminal.
 class ProgressPolicy {
 public:
-    ProgressPolicy() : enabled_(::isatty(STDERR_FILENO) == 1) {
+    ProgressPolicy() : enabled_(sys::errorIsTerminal()) {
         if (!enabled_) return;
-        winsize ws{};
-        if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) width_ = ws.ws_col;
-        for (int sig : {SIGINT, SIGTERM, SIGHUP})
-            if (std::signal(sig, eraseProgressAndStop) == SIG_IGN) std::signal(sig, SIG_IGN);  // keep nohup's choice
+        if (const int width = sys::errorWidth(); width > 0) width_ = width;
+        sys::eraseLineOnInterrupt(width_);
     }
     std::unique_ptr<ProgressMeter> start(std::string_view label, std::optional<std::uint64_t> total) const {
         if (!enabled_) return nullptr;
         return std::make_unique<ProgressMeter>(
             label, total, steadySeconds,
             [](std::string_view text) {
-                std::fwrite(text.data(), 1, text.size(), stderr);
+                sys::writeErr(text);
                 std::fflush(stderr);
                 // A redraw ends in the line's text, an erasure in "\r".
-                progressOnScreen = !text.empty() && text.back() != '\r';
+                sys::setLineShown(!text.empty() && text.back() != '\r');
             },
             width_);
     }
@@ -106,7 +87,7 @@ std::optional<std::uint64_t> regularSize(int fd) {
 }
 
 // The engine's per-block hook: each call is one block of (about) 2048 bytes.
-bool advanceMeter(void* context) {
+bool advanceMeter(void* context, const ReadProgress&) {
     static_cast<ProgressMeter*>(context)->advance(2048);
     return true;
 }
@@ -134,9 +115,9 @@ Outcome checksumPath(const std::string& path, std::string_view label, clsCRC32& 
 // and fails for sockets, and it must not be made non-blocking, since other
 // processes may share it.
 Outcome checksumStandardInput(clsCRC32& engine, const ProgressPolicy& progress) {
-    const auto meter = progress.start("-", regularSize(STDIN_FILENO));
-    return outcomeOf(meter ? streamCrc32(STDIN_FILENO, engine, advanceMeter, meter.get())
-                           : streamCrc32(STDIN_FILENO, engine));
+    const auto meter = progress.start("-", regularSize(kStandardInput));
+    return outcomeOf(meter ? streamCrc32(kStandardInput, engine, advanceMeter, meter.get())
+                           : streamCrc32(kStandardInput, engine));
 }
 
 // A FILE operand: "-" is standard input.
@@ -184,19 +165,13 @@ int expect(const Options& o, clsCRC32& engine, const ProgressPolicy& progress) {
 }
 
 ReadFn fdSource(int fd) {
-    return [fd](char* into, std::size_t size) -> long {
-        for (;;) {
-            const ssize_t n = ::read(fd, into, size);
-            if (n >= 0) return static_cast<long>(n);
-            if (errno != EINTR) return -errno;
-        }
-    };
+    return [fd](char* into, std::size_t size) -> long { return sys::readSome(fd, into, size); };
 }
 
 struct FdCloser {
     int fd = -1;
     ~FdCloser() {
-        if (fd > STDIN_FILENO) ::close(fd);
+        if (fd > kStandardInput) sys::closeFile(fd);
     }
 };
 
@@ -208,23 +183,18 @@ std::string plural(std::size_t n, const char* one, const char* many) {
 bool checkList(const std::string& listPath, const Options& o, clsCRC32& engine, const ProgressPolicy& progress) {
     FdCloser list;
     if (listPath == "-") {
-        list.fd = STDIN_FILENO;
+        list.fd = kStandardInput;
     } else {
-        do {
-            list.fd = ::open(listPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        } while (list.fd < 0 && errno == EINTR);
-        if (list.fd < 0) {
-            const int err = errno;
-            reportError(listPath, err, std::strerror(err));
+        const sys::Opened opened = sys::openForReading(listPath);
+        if (opened.fd < 0) {
+            reportError(listPath, opened.error, sys::errorText(opened.error));
             return false;
         }
+        list.fd = opened.fd;
     }
     // Names are relative to the list's folder (standard input: the current one).
     std::string folder;
-    if (listPath != "-") {
-        const auto slash = listPath.rfind('/');
-        if (slash != std::string::npos) folder = listPath.substr(0, slash + 1);
-    }
+    if (listPath != "-") folder = listPath.substr(0, sys::folderLength(listPath));
     const std::string shownList = listPath == "-" ? "standard input" : escapeName(listPath);
 
     ChecklistReader reader(fdSource(list.fd));
@@ -249,7 +219,7 @@ bool checkList(const std::string& listPath, const Options& o, clsCRC32& engine, 
         }
         ++entries;
         const std::string& name = e.entry.name;
-        const std::string path = name.front() == '/' ? name : folder + name;
+        const std::string path = sys::isAbsolute(name) ? name : folder + name;
         Outcome r = checksumPath(path, name, engine, progress);
         // Lists made on Windows separate folders with "\".
         if (!r.ok && r.number == ENOENT && name.find('\\') != std::string::npos) {
@@ -288,15 +258,14 @@ bool checkList(const std::string& listPath, const Options& o, clsCRC32& engine, 
 }
 
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "velko-crc32sum: %s\nTry 'velko-crc32sum --help' for more information.\n",
-                 message.c_str());
+    sys::writeErr("velko-crc32sum: " + message + "\nTry 'velko-crc32sum --help' for more information.\n");
     return kExitError;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    const ParsedOptions parsed = parseOptions(sys::start(argc, argv));
     if (!parsed.ok) return usageError(parsed.error);
     const Options& o = parsed.options;
 
@@ -304,8 +273,8 @@ int main(int argc, char** argv) {
     const ProgressPolicy progress;
     int status = kExitOk;
     switch (o.mode) {
-        case Mode::Help: std::fputs(kHelp, stdout); break;
-        case Mode::Version: std::puts("velko-crc32sum " VELKO_VERSION); break;
+        case Mode::Help: put(kHelp); break;
+        case Mode::Version: put("velko-crc32sum " VELKO_VERSION "\n"); break;
         case Mode::Sum: status = printSums(o, engine, progress); break;
         case Mode::Expect: status = expect(o, engine, progress); break;
         case Mode::Check:
@@ -315,7 +284,7 @@ int main(int argc, char** argv) {
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         const int err = errno;
-        reportError("standard output", err, std::strerror(err));
+        reportError("standard output", err, sys::errorText(err));
         return kExitError;
     }
     return status;

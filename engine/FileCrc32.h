@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class clsCRC32;
@@ -14,9 +15,15 @@ struct FileCrcResult {
     std::string errorDescription;  // strerror text, or the host's text
 };
 
+// How far one read has come: bytes hashed so far, and the size the opened
+// file reported (none for pipes, devices, pseudo-files).
+struct ReadProgress {
+    std::uint64_t done = 0;
+    std::optional<std::uint64_t> total;
+};
 // Asked after every block; returning false abandons the checksum (file closed,
 // no result, no error).
-using KeepGoing = bool (*)(void* context);
+using KeepGoing = bool (*)(void* context, const ReadProgress& progress);
 
 // Reads the file at path (taken exactly as given) in the 2048-byte block
 // pattern, one engine call per block, and returns its checksum text.
@@ -29,5 +36,6 @@ FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing kee
 
 // Reads an already open descriptor (standard input, say) to its end in the
 // same block pattern as a pipe given by path. The descriptor stays open and
-// keeps its flags; a blocking one simply blocks in read().
+// keeps its flags; a blocking one simply blocks in read(). On Windows fd is a
+// C runtime descriptor, read through its handle.
 FileCrcResult streamCrc32(int fd, clsCRC32& engine, KeepGoing keepGoing = nullptr, void* context = nullptr);

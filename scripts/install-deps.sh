@@ -10,6 +10,7 @@ packages=(
   ccache clang libclang-rt-14-dev
   fonts-liberation2 fonts-open-sans fonts-dejavu-core
   desktop-file-utils appstream dpkg-dev file
+  g++-mingw-w64-x86-64-posix wine wine64
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -4,14 +4,17 @@
 # same suite under AddressSanitizer + UndefinedBehaviorSanitizer, the engine
 # and file-reader tests under ThreadSanitizer, and a short run of every fuzzer
 # (a clang build of the whole program). Any sanitizer report fails the run.
+# The windows stage cross-builds the engine and velko-crc32sum with mingw-w64
+# and runs their tests, and a comparison with the Linux tool, under Wine.
 #
-# VELKO_STAGES picks stages (default: "release asan tsan fuzz"); each stage
-# builds in its own folder: build, build-asan, build-tsan, build-fuzz.
+# VELKO_STAGES picks stages (default: "release windows asan tsan fuzz"); each
+# stage builds in its own folder: build, build-windows, build-asan,
+# build-tsan, build-fuzz.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 
-stages=${VELKO_STAGES:-release asan tsan fuzz}
+stages=${VELKO_STAGES:-release windows asan tsan fuzz}
 jobs=$(nproc)
 launcher=()
 if command -v ccache >/dev/null; then
@@ -52,6 +55,38 @@ stage_release() {
   cmake --build "$root/build" -j"$jobs"
   cd "$root/build"
   ctest --output-on-failure --no-tests=error --timeout 600 -j"$jobs"
+}
+
+# The fastest CRC kernel tier the processor offers, as the kernel reports its
+# flags: the Windows build must choose the same one at run time under Wine.
+expected_tier() {
+  local flags
+  flags=" $(grep -m1 '^flags' /proc/cpuinfo | cut -d: -f2) "
+  has() { for f; do [[ $flags == *" $f "* ]] || return 1; done; }
+  if has avx512f avx512bw avx512vl vpclmulqdq avx2 pclmulqdq sse4_1; then echo vpclmul512
+  elif has avx2 vpclmulqdq pclmulqdq sse4_1; then echo vpclmul256
+  elif has pclmulqdq sse4_1; then echo pclmul128
+  else echo slice16
+  fi
+}
+
+stage_windows() {
+  banner "Windows build (mingw-w64): engine and velko-crc32sum tests under Wine"
+  local out="$root/build-windows"
+  # The Linux tool the Windows one is compared with; no Qt needed.
+  cmake -S "$root" -B "$out/linux-cli" -DCMAKE_BUILD_TYPE=Release -DVELKO_BUILD_TESTS=OFF \
+    -DVELKO_ENGINE_AND_CLI_ONLY=ON "${launcher[@]}"
+  cmake --build "$out/linux-cli" --target velko-crc32sum -j"$jobs"
+  cmake -S "$root" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DVELKO_BUILD_TESTS=ON -DVELKO_LINUX_CRC32SUM="$out/linux-cli/cli/velko-crc32sum" "${launcher[@]}"
+  cmake --build "$out" -j"$jobs"
+  cd "$out"
+  # No display: Wine runs console programs headless.
+  local status=0
+  env -u DISPLAY -u WAYLAND_DISPLAY VELKO_EXPECT_TIER="$(expected_tier)" \
+    ctest --output-on-failure --no-tests=error --timeout 600 -j"$jobs" || status=$?
+  WINEPREFIX="$out/wine-prefix" wineserver -k 2>/dev/null || true
+  return $status
 }
 
 stage_asan() {
@@ -98,9 +133,9 @@ stage_fuzz() {
 failed=()
 for stage in $stages; do
   case $stage in
-  release | asan | tsan | fuzz) ;;
+  release | windows | asan | tsan | fuzz) ;;
   *)
-    echo "unknown stage $stage (release, asan, tsan, fuzz)" >&2
+    echo "unknown stage $stage (release, windows, asan, tsan, fuzz)" >&2
     exit 2
     ;;
   esac

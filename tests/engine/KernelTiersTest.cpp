@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <span>
 #include <string>
@@ -99,6 +100,15 @@ TEST_P(TierTest, ChunkedFeedingEqualsOneCall) {
 
 INSTANTIATE_TEST_SUITE_P(AllTiers, TierTest, ::testing::ValuesIn(kAllTiers),
                          [](const ::testing::TestParamInfo<CrcTier>& info) { return std::string(tierName(info.param)); });
+
+// CI names the tier the processor offers, as the operating system's kernel
+// reports it, so that a build whose run-time choice fails (under Wine, say)
+// cannot pass by quietly running a slower kernel.
+TEST(TierDispatch, ActiveTierIsTheOneTheProcessorOffers) {
+    const char* expected = std::getenv("VELKO_EXPECT_TIER");
+    if (!expected || !*expected) GTEST_SKIP() << "VELKO_EXPECT_TIER names no tier";
+    EXPECT_STREQ(tierName(activeTier()), expected);
+}
 
 TEST(TierDispatch, ActiveTierIsTheFastestAvailableAndFeedsTheEngine) {
     const auto tiers = availableTiers();

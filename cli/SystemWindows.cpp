@@ -1,0 +1,169 @@
+#include "System.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+// CommandLineToArgvW
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "WindowsErrors.h"
+
+namespace crcsum::sys {
+
+namespace {
+
+std::wstring widen(std::string_view text, DWORD flags = 0) {
+    if (text.empty()) return {};
+    const int size = static_cast<int>(std::min<std::size_t>(text.size(), 0x7FFFFFFF));
+    const int n = ::MultiByteToWideChar(CP_UTF8, flags, text.data(), size, nullptr, 0);
+    if (n <= 0) return {};
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, flags, text.data(), size, wide.data(), n);
+    return wide;
+}
+
+std::string narrow(const wchar_t* wide) {
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1) return {};
+    std::string text(static_cast<std::size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), n, nullptr, nullptr);
+    text.pop_back();  // the terminating zero
+    return text;
+}
+
+bool isConsole(HANDLE h) {
+    DWORD mode = 0;
+    return h != nullptr && h != INVALID_HANDLE_VALUE && ::GetConsoleMode(h, &mode);
+}
+
+// A console shows UTF-16; stdio's own buffer goes out first, to keep the order.
+void write(FILE* stream, DWORD which, std::string_view text) {
+    const HANDLE h = ::GetStdHandle(which);
+    if (!isConsole(h)) {
+        std::fwrite(text.data(), 1, text.size(), stream);
+        return;
+    }
+    std::fflush(stream);
+    const std::wstring wide = widen(text);
+    for (std::size_t done = 0; done < wide.size();) {
+        DWORD written = 0;
+        const auto n = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 16384));
+        if (!::WriteConsoleW(h, wide.data() + done, n, &written, nullptr) || written == 0) break;
+        done += written;
+    }
+}
+
+int errnoOf(DWORD code) { return windowserrors::fromWindowsCode(code).number; }
+
+volatile LONG lineShown = 0;
+wchar_t eraser[512];
+DWORD eraserLength = 0;
+
+// Ctrl-C or Ctrl-Break (or the console closing) during a long file: take the
+// progress line away; FALSE lets the default handler end the program.
+BOOL WINAPI eraseLineAndStop(DWORD) {
+    if (lineShown && eraserLength > 0) {
+        DWORD written = 0;
+        ::WriteConsoleW(::GetStdHandle(STD_ERROR_HANDLE), eraser, eraserLength, &written, nullptr);
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+std::vector<std::string> start(int, char**) {
+    for (FILE* stream : {stdin, stdout, stderr}) ::_setmode(::_fileno(stream), _O_BINARY);
+    std::vector<std::string> args;
+    int count = 0;
+    wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (!argv) return args;
+    for (int i = 1; i < count; ++i) args.push_back(narrow(argv[i]));
+    ::LocalFree(argv);
+    return args;
+}
+
+void writeOut(std::string_view text) { write(stdout, STD_OUTPUT_HANDLE, text); }
+
+void writeErr(std::string_view text) { write(stderr, STD_ERROR_HANDLE, text); }
+
+bool errorIsTerminal() { return isConsole(::GetStdHandle(STD_ERROR_HANDLE)); }
+
+int errorWidth() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!::GetConsoleScreenBufferInfo(::GetStdHandle(STD_ERROR_HANDLE), &info)) return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+void eraseLineOnInterrupt(int width) {
+    // The console knows no "erase to the end of the line" of its own: spaces
+    // over the line, then back to its start.
+    const int spaces = std::clamp(width - 1, 0, static_cast<int>(std::size(eraser)) - 2);
+    eraserLength = 0;
+    eraser[eraserLength++] = L'\r';
+    for (int i = 0; i < spaces; ++i) eraser[eraserLength++] = L' ';
+    eraser[eraserLength++] = L'\r';
+    ::SetConsoleCtrlHandler(eraseLineAndStop, TRUE);
+}
+
+void setLineShown(bool shown) { ::InterlockedExchange(&lineShown, shown ? 1 : 0); }
+
+Opened openForReading(const std::string& path) {
+    Opened o;
+    const std::wstring wide = widen(path, MB_ERR_INVALID_CHARS);
+    // No file has an empty name or one that is not UTF-8.
+    if (wide.empty()) {
+        o.error = windowserrors::kNoEntry;
+        return o;
+    }
+    const HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD code = ::GetLastError();
+        const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+        o.error = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                      ? windowserrors::kIsDirectory
+                      : errnoOf(code);
+        return o;
+    }
+    o.fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
+    if (o.fd < 0) {
+        ::CloseHandle(h);
+        o.error = errnoOf(ERROR_TOO_MANY_OPEN_FILES);
+    }
+    return o;
+}
+
+long readSome(int fd, char* into, std::size_t size) {
+    const auto h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    if (h == INVALID_HANDLE_VALUE) return -errnoOf(ERROR_INVALID_HANDLE);
+    DWORD got = 0;
+    if (!::ReadFile(h, into, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)), &got, nullptr)) {
+        const DWORD code = ::GetLastError();
+        if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0;
+        return -errnoOf(code);
+    }
+    return static_cast<long>(got);
+}
+
+void closeFile(int fd) { ::_close(fd); }
+
+std::string errorText(int number) {
+    if (const char* text = windowserrors::linuxText(number)) return text;
+    return "Unknown error " + std::to_string(number);
+}
+
+bool isAbsolute(std::string_view path) {
+    if (!path.empty() && (path.front() == '/' || path.front() == '\\')) return true;
+    return path.size() >= 2 && path[1] == ':' &&
+           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+std::size_t folderLength(std::string_view path) {
+    const auto separator = path.find_last_of("/\\:");
+    return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
+}  // namespace crcsum::sys

@@ -1,0 +1,29 @@
+# Cross build for 64-bit Windows with Debian's mingw-w64 (the posix-threads
+# compilers, for std::thread). Tests run under Wine through CMake's emulator:
+#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+# builds the engine, velko-crc32sum.exe and their tests; `ctest` runs them.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# One self-contained .exe: no libgcc, libstdc++ or winpthread DLLs to find.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+# GCC on Windows cannot align the stack beyond 16 bytes, yet spills 256- and
+# 512-bit vectors with aligned moves; the assembler turns those into unaligned
+# ones, which cost nothing on aligned data.
+set(CMAKE_CXX_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
+
+find_program(VELKO_WINE NAMES wine64 wine)
+if(VELKO_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${VELKO_WINE})
+endif()

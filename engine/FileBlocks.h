@@ -1,0 +1,96 @@
+#pragma once
+
+// What every file reader shares, whatever the operating system: how the bytes
+// are cut into the engine's blocks, how a file with a length is read (in turn,
+// or ahead on a second thread), how a source without one is read to its end,
+// and what the host is told after each block. A reader for one operating
+// system supplies only the opening and the reads.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "FileCrc32.h"
+
+class clsCRC32;
+
+namespace fileblocks {
+
+inline constexpr std::size_t kBlock = 2048;         // the engine is fed 2048-byte blocks...
+inline constexpr std::size_t kLastBlockMax = 2049;  // ...and one last block of 2..2049 bytes
+
+// How long one wait for a silent source lasts before the host gets a yield
+// and may abandon the checksum. Short, because a host may pump its event
+// loop only every few yields.
+inline constexpr int kWaitSliceMs = 2;
+
+FileCrcResult failure(std::int32_t number, std::string description);
+FileCrcResult zeroes();
+
+// The words for an error number (errno), as the Linux build prints them. Each
+// operating system's reader defines it.
+std::string errorText(int number);
+
+// Feeds the engine one block per call, the running checksum carried along,
+// and asks the host after each block whether to go on.
+class BlockFeeder {
+public:
+    BlockFeeder(clsCRC32& engine, KeepGoing keepGoing, void* context, std::optional<std::uint64_t> total);
+    // False when the host abandons the checksum.
+    bool feed(const std::uint8_t* p, std::size_t n);
+    // While waiting for a silent source: one yield, then the same question.
+    bool idle();
+    FileCrcResult finished() const;
+
+private:
+    clsCRC32& engine_;
+    KeepGoing keepGoing_;
+    void* context_;
+    ReadProgress progress_;
+    std::int32_t crc_ = 0;
+};
+
+// An open file with a length, read from its start.
+class FileSource {
+public:
+    static constexpr int kEndedEarly = -1;
+    // Fills exactly n bytes: 0, or an error number, or kEndedEarly when the
+    // file ends first. May be called from a second thread.
+    virtual int readFully(std::uint8_t* into, std::size_t n) = 0;
+
+protected:
+    ~FileSource() = default;
+};
+
+// Reads the first `length` bytes of source in the block pattern, with the
+// current read plan; the host is told `length` as the total.
+FileCrcResult hashFile(FileSource& source, std::uint64_t length, clsCRC32& engine, KeepGoing keepGoing,
+                       void* context);
+
+// A source whose length says nothing: pipe, FIFO, device, pseudo-file.
+class StreamSource {
+public:
+    struct Read {
+        std::size_t got = 0;  // 0 with no error: the end
+        int error = 0;        // an error number
+        bool wouldBlock = false;
+    };
+    virtual Read readSome(std::uint8_t* into, std::size_t n) = 0;
+    // Returns when data or the end may be there, calling feeder.idle()
+    // between short waits; false when the host abandons the checksum.
+    virtual bool waitForData(BlockFeeder& feeder) = 0;
+
+protected:
+    ~StreamSource() = default;
+};
+
+// Reads source to its end. The engine sees the same blocks as for a regular
+// file of the length that turns out: 2048 bytes while more than 2049 are
+// known to remain, the final block held back until the end shows. With
+// waitFirst the first read waits for data (a FIFO with no writer yet reads as
+// ended).
+FileCrcResult hashStream(StreamSource& source, bool waitFirst, clsCRC32& engine, KeepGoing keepGoing,
+                         void* context);
+
+}  // namespace fileblocks

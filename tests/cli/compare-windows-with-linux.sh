@@ -1,0 +1,125 @@
+#!/bin/bash
+# Runs the Linux and the Windows velko-crc32sum (the latter under Wine) on the
+# same folder of files, names outside ASCII among them, and fails on any
+# difference in what they print, to standard output or standard error, or in
+# how they exit.
+#   compare-windows-with-linux.sh LINUX_BINARY WINDOWS_EXE [WINE]
+set -uo pipefail
+linux=$(realpath "$1") || exit 2
+windows=$(realpath "$2") || exit 2
+wine=${3:-wine}
+export LC_ALL=C.UTF-8 WINEDEBUG=-all
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/velko-compare-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+files="$work/files"
+mkdir -p "$files/sub" "$files/a folder" "$work/out"
+cd "$files" || exit 2
+
+printf 'abc' >abc.txt
+printf '123456789' >digits.txt
+printf 'a' >'name with spaces.bin'
+: >empty
+printf 'abc' >'žluťoučký kůň.txt'
+printf 'Grüße\n' >'日本語 ファイル.bin'
+printf 'x' >'📁 outside the BMP.dat'
+printf 'inner\n' >sub/inner.txt
+# Several blocks and an odd tail, so the block pattern matters.
+awk 'BEGIN { for (i = 0; i < 9000; i++) printf "%c", 32 + (i * 7919) % 95 }' >blocks.bin
+
+# A list as another tool would write it: SFV, with a comment, a mismatch, a
+# missing file, a malformed line, names outside ASCII and Windows separators.
+cat >list.sfv <<'EOF'
+; made elsewhere
+abc.txt 352441C2
+digits.txt 00000000
+žluťoučký kůň.txt 352441C2
+日本語 ファイル.bin 0BADF00D
+missing.txt 12345678
+sub\inner.txt 4F0E2DD9
+this line is not a checksum line
+EOF
+# A list beside the files it names, read from another folder.
+printf 'ABC.TXT 352441C2\ninner.txt %s\n' "$("$linux" --upper sub/inner.txt | cut -c1-8)" >sub/nested.sfv
+printf 'abc' >sub/ABC.TXT
+
+# Lists with a byte-order mark, Windows line ends, a NUL (not in the name:
+# Windows takes "nul.*" for its null device), an overlong line,
+# and a file called "-".
+printf '123456789' >./-
+printf '\xEF\xBB\xBFabc.txt 352441C2\r\ndigits.txt CBF43926\r\n' >bom.sfv
+printf 'abc.txt\0.bak 352441C2\ndigits.txt CBF43926\n' >with-nul.sfv
+{ echo 'abc.txt 352441C2'; head -c 70000 /dev/zero | tr '\0' a; echo ' 352441C2'; echo '- CBF43926'; } >long.sfv
+# Past several 512 KiB reads, with an odd tail.
+head -c $((3 * 1024 * 1024 + 4097)) /dev/zero | tr '\0' z >big.bin
+
+names=(abc.txt digits.txt 'name with spaces.bin' empty 'žluťoučký kůň.txt' '日本語 ファイル.bin'
+       '📁 outside the BMP.dat' sub/inner.txt blocks.bin)
+# Lists the Linux build writes, checked by both.
+"$linux" "${names[@]}" >made.txt
+"$linux" --sfv "${names[@]}" >made.sfv
+"$linux" --tag "${names[@]}" >made.tag
+
+cases=0
+failed=0
+# compare NAME STDIN ARGS...: one run of each binary in the files' folder.
+# With windows_args set, the Windows binary gets those arguments instead
+# (a path written with Windows' separator).
+windows_args=()
+compare() {
+  local name=$1 input=$2
+  shift 2
+  local l="$work/out/$cases.linux" w="$work/out/$cases.windows"
+  "$linux" "$@" <"$input" >"$l.out" 2>"$l.err"
+  echo "exit $?" >"$l.code"
+  ((${#windows_args[@]})) && set -- "${windows_args[@]}"
+  "$wine" "$windows" "$@" <"$input" >"$w.out" 2>"$w.err"
+  echo "exit $?" >"$w.code"
+  windows_args=()
+  cases=$((cases + 1))
+  local part same=1
+  for part in out err code; do
+    if ! cmp -s "$l.$part" "$w.$part"; then
+      same=0
+      echo "--- $name: standard ${part/code/exit code} differs (< Linux, > Windows)"
+      diff "$l.$part" "$w.$part" | head -20
+    fi
+  done
+  if ((same)); then echo "same: $name"; else failed=$((failed + 1)); fi
+}
+
+compare "checksums of every kind of name" /dev/null "${names[@]}"
+compare "upper case" /dev/null --upper "${names[@]}"
+compare "SFV lines" /dev/null --sfv "${names[@]}"
+compare "tagged lines" /dev/null --tag "${names[@]}"
+compare "missing file, folder, and files after them" /dev/null abc.txt missing.txt 'a folder' '日本語 ファイル.bin'
+compare "missing file in a missing folder" /dev/null no/such/file
+compare "standard input" abc.txt -
+compare "standard input among files" blocks.bin abc.txt - empty
+compare "an empty standard input" empty -
+compare "expected checksum, matching" /dev/null -e 352441c2 abc.txt
+compare "expected checksum, not matching" /dev/null --expect=00000000 'žluťoučký kůň.txt'
+compare "check a list made by the Linux build" /dev/null -c made.txt
+compare "check an SFV list" /dev/null -c made.sfv
+compare "check a tagged list" /dev/null -c made.tag
+compare "check a list with every kind of trouble" /dev/null -c list.sfv
+compare "check quietly" /dev/null -c --quiet list.sfv
+compare "check by status only" /dev/null -c --status list.sfv
+compare "check, ignoring missing files" /dev/null -c --ignore-missing list.sfv
+compare "check a list in another folder" /dev/null -c sub/nested.sfv
+windows_args=(-c 'sub\nested.sfv')
+compare "check a list in another folder named with Windows' separator" /dev/null -c sub/nested.sfv
+compare "check a list from standard input" made.txt -c -
+compare "check lists with a byte-order mark, a NUL and an overlong line" /dev/null -c bom.sfv with-nul.sfv long.sfv
+compare "a large file, by name and on standard input" big.bin big.bin -
+compare "check a list that is missing" /dev/null -c no-such-list.sfv
+compare "check a folder as a list" /dev/null -c 'a folder'
+compare "unknown option" /dev/null --bogus abc.txt
+compare "argument to an option that takes none" /dev/null --check=yes
+compare "missing argument" /dev/null abc.txt -e
+compare "options that do not go together" /dev/null -c --upper made.txt
+compare "help" /dev/null --help
+compare "version" /dev/null --version
+
+echo "$cases cases, $failed differ"
+((failed == 0 && cases > 0))
