@@ -38,12 +38,12 @@ struct ReadContext {
 
 // Asked after every block: the checksum goes on only while its window is
 // loaded and no newer command of its row has overtaken it.
-bool keepReading(void* context)
+bool keepReading(void* context, const ReadProgress& read)
 {
     const auto* c = static_cast<const ReadContext*>(context);
     const bool keep = !c->form->isUnloaded() && (c->row == nullptr || *c->row == c->mine);
     if (keep)
-        c->progress->blockDone();
+        c->progress->blockDone(read);
     return keep;
 }
 }  // namespace
@@ -224,7 +224,7 @@ frmMain::Checksum frmMain::checksumFile(const QByteArray& nativePath, RowTicket 
     FileCrcResult result;
     {
         // The percentage leaves the title before any message is shown.
-        ChecksumProgress::Run progress(*progress_, nativePath);
+        ChecksumProgress::Run progress(*progress_);
         ReadContext context{this, ticket.row, ticket.mine, &progress};
         result = fileCrc32(nativePath.toStdString(), *engine, &keepReading, &context);
     }

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,10 +80,11 @@ public:
         for (int sig : {SIGINT, SIGTERM, SIGHUP})
             if (std::signal(sig, eraseProgressAndStop) == SIG_IGN) std::signal(sig, SIG_IGN);  // keep nohup's choice
     }
-    std::unique_ptr<ProgressMeter> start(std::string_view label, std::optional<std::uint64_t> total) const {
+    // The size comes from the reader, once it has opened the file.
+    std::unique_ptr<ProgressMeter> start(std::string_view label) const {
         if (!enabled_) return nullptr;
         return std::make_unique<ProgressMeter>(
-            label, total, steadySeconds,
+            label, std::nullopt, steadySeconds,
             [](std::string_view text) {
                 std::fwrite(text.data(), 1, text.size(), stderr);
                 std::fflush(stderr);
@@ -99,15 +99,10 @@ private:
     int width_ = 80;
 };
 
-std::optional<std::uint64_t> regularSize(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return static_cast<std::uint64_t>(st.st_size);
-    return std::nullopt;
-}
-
-// The engine's per-block hook: each call is one block of (about) 2048 bytes.
-bool advanceMeter(void* context) {
-    static_cast<ProgressMeter*>(context)->advance(2048);
+// The engine's per-block hook: the reader says how far it has come, and the
+// size of what it opened (only a regular file's size gives a share done).
+bool advanceMeter(void* context, const ReadProgress& progress) {
+    static_cast<ProgressMeter*>(context)->reached(progress.done, progress.total);
     return true;
 }
 
@@ -120,12 +115,7 @@ Outcome outcomeOf(const FileCrcResult& r) {
 // engine reads pipes, devices and /proc files to their end itself.
 Outcome checksumPath(const std::string& path, std::string_view label, clsCRC32& engine,
                      const ProgressPolicy& progress) {
-    // Only a regular file's length can give a share done; for the rest the
-    // meter shows the bytes so far.
-    std::optional<std::uint64_t> total;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) total = static_cast<std::uint64_t>(st.st_size);
-    const auto meter = progress.start(label, total);
+    const auto meter = progress.start(label);
     return outcomeOf(meter ? fileCrc32(path, engine, advanceMeter, meter.get()) : fileCrc32(path, engine));
 }
 
@@ -134,7 +124,7 @@ Outcome checksumPath(const std::string& path, std::string_view label, clsCRC32& 
 // and fails for sockets, and it must not be made non-blocking, since other
 // processes may share it.
 Outcome checksumStandardInput(clsCRC32& engine, const ProgressPolicy& progress) {
-    const auto meter = progress.start("-", regularSize(STDIN_FILENO));
+    const auto meter = progress.start("-");
     return outcomeOf(meter ? streamCrc32(STDIN_FILENO, engine, advanceMeter, meter.get())
                            : streamCrc32(STDIN_FILENO, engine));
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <span>
 #include <thread>
 
@@ -70,16 +71,22 @@ FileCrcResult abandoned() {
 }
 
 // Feeds the engine one block per call, the running checksum carried along,
-// and asks the host after each block whether to go on.
+// and asks the host after each block whether to go on, telling it how far
+// the read has come.
 class BlockFeeder {
 public:
-    BlockFeeder(clsCRC32& engine, KeepGoing keepGoing, void* context)
-        : engine_(engine), keepGoing_(keepGoing), context_(context) {}
+    BlockFeeder(clsCRC32& engine, std::optional<std::uint64_t> total, KeepGoing keepGoing, void* context)
+        : engine_(engine), keepGoing_(keepGoing), context_(context) {
+        progress_.total = total;
+    }
     // False when the host abandons the checksum.
     bool feed(const std::uint8_t* p, std::size_t n) {
         crc_ = engine_.CRC32(crc_, std::span<const std::uint8_t>(p, n), static_cast<double>(n - 1));
-        return !keepGoing_ || keepGoing_(context_);
+        progress_.done += n;
+        return keepGoing();
     }
+    // Asks the host without feeding anything (while a source is silent).
+    bool keepGoing() const { return !keepGoing_ || keepGoing_(context_, progress_); }
     FileCrcResult finished() const {
         FileCrcResult r;
         r.text = hex8(static_cast<std::uint32_t>(crc_));
@@ -90,6 +97,7 @@ private:
     clsCRC32& engine_;
     KeepGoing keepGoing_;
     void* context_;
+    ReadProgress progress_;
     std::int32_t crc_ = 0;
 };
 
@@ -244,7 +252,7 @@ private:
 template <class Reader>
 FileCrcResult hashChunks(Reader& reader, std::uint64_t length, clsCRC32& engine, KeepGoing keepGoing,
                          void* context) {
-    BlockFeeder feeder(engine, keepGoing, context);
+    BlockFeeder feeder(engine, length, keepGoing, context);
     std::uint64_t left = length;
     try {
         while (left > 0) {
@@ -277,15 +285,15 @@ constexpr int kWaitSliceMs = 2;
 enum class Wait { Ready, Abandoned };
 
 // Waits until fd has data or has reached its end, yielding to the host and
-// asking keepGoing between short waits.
-Wait waitForData(int fd, KeepGoing keepGoing, void* context) {
+// asking it between short waits whether to go on.
+Wait waitForData(int fd, const BlockFeeder& feeder) {
     for (;;) {
         pollfd p{fd, POLLIN, 0};
         const int n = ::poll(&p, 1, kWaitSliceMs);
         if (n > 0 || (n < 0 && errno != EINTR)) return Wait::Ready;  // a poll failure shows in the read
         if (n == 0) {
             yieldToHost();
-            if (keepGoing && !keepGoing(context)) return Wait::Abandoned;
+            if (!feeder.keepGoing()) return Wait::Abandoned;
         }
     }
 }
@@ -295,8 +303,9 @@ Wait waitForData(int fd, KeepGoing keepGoing, void* context) {
 // length that turns out: 2048 bytes while more than 2049 are known to
 // remain, the final block (up to 2049 bytes) held back until the end shows.
 // The descriptor is non-blocking, so a silent source never freezes the host.
-FileCrcResult hashStream(int fd, bool isFifo, clsCRC32& engine, KeepGoing keepGoing, void* context) {
-    BlockFeeder feeder(engine, keepGoing, context);
+FileCrcResult hashStream(int fd, bool isFifo, std::optional<std::uint64_t> total, clsCRC32& engine,
+                         KeepGoing keepGoing, void* context) {
+    BlockFeeder feeder(engine, total, keepGoing, context);
     const Buffer buffer = newBuffer(kStreamRead + kLastBlockMax);
     std::uint8_t* const data = buffer.get();
     std::size_t held = 0;  // bytes at the front of the buffer not fed yet, at most kLastBlockMax
@@ -304,7 +313,7 @@ FileCrcResult hashStream(int fd, bool isFifo, clsCRC32& engine, KeepGoing keepGo
     bool mustWait = isFifo;
     try {
         for (;;) {
-            if (mustWait && waitForData(fd, keepGoing, context) == Wait::Abandoned) return abandoned();
+            if (mustWait && waitForData(fd, feeder) == Wait::Abandoned) return abandoned();
             const ssize_t got = ::read(fd, data + held, kStreamRead);
             if (got < 0) {
                 if (errno == EINTR) continue;
@@ -341,34 +350,40 @@ int openForReading(const std::string& path, int extraFlags) {
 }  // namespace
 
 FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing keepGoing, void* context) {
-    // The length is taken once, up front; the block pattern follows from it.
+    // Opened first and without waiting: a path that has become a FIFO since
+    // it was chosen must not block here until a writer comes. What the
+    // descriptor then reports decides how it is read, so nothing can change
+    // between measuring and opening.
+    FdCloser file;
+    file.fd = openForReading(path, O_NONBLOCK);
+    if (file.fd < 0) {
+        const int err = errno;
+        // A regular file of length 0 that cannot be opened is simply empty,
+        // as it always was; anything else that cannot be opened is a
+        // failure, never a checksum made up from its size.
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
+            FileCrcResult empty;
+            empty.text = "00000000";
+            return empty;
+        }
+        return errnoFailure(err);
+    }
+    // The length is taken once, here; the block pattern follows from it.
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return errnoFailure(errno);
+    if (::fstat(file.fd, &st) != 0) return errnoFailure(errno);
     if (S_ISDIR(st.st_mode)) return errnoFailure(EISDIR);
     const std::uint64_t length = static_cast<std::uint64_t>(st.st_size);
-    const bool regular = S_ISREG(st.st_mode);
 
-    if (!regular || length == 0) {
+    if (!S_ISREG(st.st_mode) || length == 0) {
         // Pipes, devices and pseudo-files report no useful length: read them
-        // to their end. A regular file of length 0 that cannot be opened is
-        // simply empty, as it always was; any other source that cannot be
-        // opened is a failure, never a checksum made up from its size.
-        FdCloser source;
-        source.fd = openForReading(path, O_NONBLOCK);
-        if (source.fd < 0) {
-            if (regular) {
-                FileCrcResult empty;
-                empty.text = "00000000";
-                return empty;
-            }
-            return errnoFailure(errno);
-        }
-        return hashStream(source.fd, S_ISFIFO(st.st_mode), engine, keepGoing, context);
+        // to their end, without blocking.
+        return hashStream(file.fd, S_ISFIFO(st.st_mode), std::nullopt, engine, keepGoing, context);
     }
 
-    FdCloser file;
-    file.fd = openForReading(path, 0);
-    if (file.fd < 0) return errnoFailure(errno);
+    // A regular file is read with plain blocking reads.
+    const int flags = ::fcntl(file.fd, F_GETFL);
+    if (flags < 0 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errnoFailure(errno);
     ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     const FileReadPlan plan = g_plan;
@@ -383,8 +398,16 @@ FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing kee
 }
 
 FileCrcResult streamCrc32(int fd, clsCRC32& engine, KeepGoing keepGoing, void* context) {
+    // A regular file (a redirected standard input) is read from where it
+    // stands, so what remains from there is its total.
+    std::optional<std::uint64_t> total;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        if (at >= 0 && at <= st.st_size) total = static_cast<std::uint64_t>(st.st_size - at);
+    }
     // Already open, so a FIFO here has (or had) its writer: no first wait.
-    return hashStream(fd, false, engine, keepGoing, context);
+    return hashStream(fd, false, total, engine, keepGoing, context);
 }
 
 FileReadPlan fileReadPlan() { return g_plan; }
