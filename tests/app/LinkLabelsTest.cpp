@@ -4,6 +4,7 @@
 
 #include "Form.h"
 #include "Label.h"
+#include "LinkRow.h"
 #include "PictureBox.h"
 #include "TextBox.h"
 #include "VistaButton.h"
@@ -43,7 +44,8 @@ protected:
 
     QList<Label*> links() const
     {
-        return {form->lblHelp, form->lblWebsite, form->lblDonate, form->lblProducts, form->lblUpdate};
+        const LinkRow& row = form->links();
+        return {row.lblHelp, row.lblWebsite, row.lblDonate, row.lblProducts, row.lblUpdate};
     }
 
     Label* link(const QString& name) const { return form->control<Label>(name); }
@@ -62,7 +64,7 @@ protected:
         } else if (name == QLatin1String("window")) {
             // The background picture covers the whole client area at any
             // size, so the window's own move can only be raised directly.
-            form->Form_MouseMove();
+            form->links().Form_MouseMove();
         } else {
             QWidget* w = form->Control(name);
             ASSERT_NE(w, nullptr) << name.toStdString();
@@ -206,7 +208,7 @@ TEST_F(LinkLabels, DonationPageIsTheHostedButton)
 
 TEST_F(LinkLabels, WebsiteCaptionIsTheHomePageHost)
 {
-    EXPECT_EQ(form->lblWebsite->text(), hostOf(webAddresses().homePage));
+    EXPECT_EQ(form->links().lblWebsite->text(), hostOf(webAddresses().homePage));
 }
 
 int visibleProductsWindows()
@@ -220,7 +222,8 @@ int visibleProductsWindows()
 
 TEST_F(LinkLabels, ProductsTwiceShowsOneWindowLoadedOnce)
 {
-    QTest::mouseClick(form->lblProducts, Qt::LeftButton, {}, form->lblProducts->rect().center());
+    Label* lblProducts = form->links().lblProducts;
+    QTest::mouseClick(lblProducts, Qt::LeftButton, {}, lblProducts->rect().center());
     ASSERT_TRUE(frmProducts::hasDefault());
     frmProducts& products = frmProducts::Default();
     int loads = 0;
@@ -228,7 +231,7 @@ TEST_F(LinkLabels, ProductsTwiceShowsOneWindowLoadedOnce)
     Form* first = products.window();
     ASSERT_NE(first, nullptr);
 
-    QTest::mouseClick(form->lblProducts, Qt::LeftButton, {}, form->lblProducts->rect().center());
+    QTest::mouseClick(lblProducts, Qt::LeftButton, {}, lblProducts->rect().center());
     EXPECT_EQ(&frmProducts::Default(), &products);
     EXPECT_EQ(products.window(), first);
     EXPECT_EQ(loads, 0);
@@ -247,7 +250,7 @@ public:
 TEST_F(LinkLabels, DonateWithoutABrowserShowsNothing)
 {
     setShell(std::make_shared<ThrowingShell>());
-    EXPECT_NO_THROW(form->lblDonate_Click());
+    EXPECT_NO_THROW(form->links().lblDonate_Click());
     EXPECT_TRUE(fakes.messages->shown.isEmpty());
     EXPECT_TRUE(form->isVisible());
 }
