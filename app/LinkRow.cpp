@@ -9,121 +9,77 @@
 #include "frmProducts.h"
 
 #include <QPointF>
-#include <utility>
+
+namespace {
+
+// The hover table: for each place the pointer was reported over (rows, in
+// the order of LinkRow::Place), the weight of Help, Website, Donate,
+// Products and Update: 'B' bold, 'N' normal, '-' unchanged. Update keeps its
+// weight over the web site, so a fast move from Update leaves both bold.
+constexpr char kHover[7][6] = {
+    "BNNNN",  // Help
+    "NBNN-",  // Website
+    "NNBNN",  // Donate
+    "NNNBN",  // Products
+    "NNNNB",  // Update
+    "NNNNN",  // the background picture
+    "NNNN-",  // the window itself
+};
+
+const char* const kLabelNames[5] = {"lblHelp", "lblWebsite", "lblDonate", "lblProducts", "lblUpdate"};
+
+}  // namespace
 
 LinkRow::LinkRow(Form& form) : QObject(&form), form_(form)
 {
-    lblHelp = form_.control<Label>("lblHelp");
-    lblUpdate = form_.control<Label>("lblUpdate");
-    lblWebsite = form_.control<Label>("lblWebsite");
-    lblDonate = form_.control<Label>("lblDonate");
-    lblProducts = form_.control<Label>("lblProducts");
-    Picture1 = form_.control<PictureBox>("Picture1");
+    for (int i = 0; i < 5; ++i) {
+        Label* label = labels_[i] = form_.control<Label>(QString::fromLatin1(kLabelNames[i]));
+        const auto link = static_cast<Link>(i);
+        connect(label, &Label::Click, this, [this, link] { click(link); });
+        connect(label, &Label::MouseMove, this, [this, i] { moveOver(static_cast<Place>(i)); });
+    }
     // The window reports moves over its bare client area too.
     form_.setMouseTracking(true);
-    connect(&form_, &Form::MouseMove, this, &LinkRow::Form_MouseMove);
-
-    connect(lblHelp, &Label::Click, this, &LinkRow::lblHelp_Click);
-    connect(lblUpdate, &Label::Click, this, &LinkRow::lblUpdate_Click);
-    connect(lblWebsite, &Label::Click, this, &LinkRow::lblWebsite_Click);
-    connect(lblDonate, &Label::Click, this, &LinkRow::lblDonate_Click);
-    connect(lblProducts, &Label::Click, this, &LinkRow::lblProducts_Click);
-    connect(lblHelp, &Label::MouseMove, this, &LinkRow::lblHelp_MouseMove);
-    connect(lblWebsite, &Label::MouseMove, this, &LinkRow::lblWebsite_MouseMove);
-    connect(lblDonate, &Label::MouseMove, this, &LinkRow::lblDonate_MouseMove);
-    connect(lblProducts, &Label::MouseMove, this, &LinkRow::lblProducts_MouseMove);
-    connect(lblUpdate, &Label::MouseMove, this, &LinkRow::lblUpdate_MouseMove);
+    connect(&form_, &Form::MouseMove, this, [this] { moveOver(Place::Window); });
     // Picture1 also passes on moves that a control inside it let through;
     // only those over its own bare surface are its MouseMove.
-    connect(Picture1, &PictureBox::MouseMove, this, [this](int, int, double x, double y) {
-        if (!Picture1->childAt(QPointF(x, y).toPoint()))
-            Picture1_MouseMove();
+    auto* picture = form_.control<PictureBox>(QStringLiteral("Picture1"));
+    connect(picture, &PictureBox::MouseMove, this, [this, picture](int, int, double x, double y) {
+        if (!picture->childAt(QPointF(x, y).toPoint()))
+            moveOver(Place::Background);
     });
 }
 
-void LinkRow::setLinkWeights(LinkWeight help, LinkWeight website, LinkWeight donate, LinkWeight products,
-                             LinkWeight update)
+void LinkRow::moveOver(Place place)
 {
     Form::HandlerScope scope(&form_);
     HandlerSteps steps([this] { return !form_.isUnloaded(); });
-    const std::pair<Label* LinkRow::*, LinkWeight> rows[] = {
-        {&LinkRow::lblHelp, help},         {&LinkRow::lblWebsite, website}, {&LinkRow::lblDonate, donate},
-        {&LinkRow::lblProducts, products}, {&LinkRow::lblUpdate, update},
-    };
-    for (const auto& row : rows)
-        if (row.second != LinkWeight::Unchanged)
-            steps([&] { (this->*row.first)->setFontBold(row.second == LinkWeight::Bold); });
+    const char* weights = kHover[static_cast<int>(place)];
+    for (int i = 0; i < 5; ++i)
+        if (weights[i] != '-')
+            steps([&] { labels_[i]->setFontBold(weights[i] == 'B'); });
 }
 
-void LinkRow::lblHelp_MouseMove()
-{
-    using enum LinkWeight;
-    setLinkWeights(Bold, Normal, Normal, Normal, Normal);
-}
-
-void LinkRow::lblWebsite_MouseMove()
-{
-    // Update keeps its weight: a fast move from Update leaves both bold.
-    using enum LinkWeight;
-    setLinkWeights(Normal, Bold, Normal, Normal, Unchanged);
-}
-
-void LinkRow::lblDonate_MouseMove()
-{
-    using enum LinkWeight;
-    setLinkWeights(Normal, Normal, Bold, Normal, Normal);
-}
-
-void LinkRow::lblProducts_MouseMove()
-{
-    using enum LinkWeight;
-    setLinkWeights(Normal, Normal, Normal, Bold, Normal);
-}
-
-void LinkRow::lblUpdate_MouseMove()
-{
-    using enum LinkWeight;
-    setLinkWeights(Normal, Normal, Normal, Normal, Bold);
-}
-
-void LinkRow::Picture1_MouseMove()
-{
-    using enum LinkWeight;
-    setLinkWeights(Normal, Normal, Normal, Normal, Normal);
-}
-
-void LinkRow::Form_MouseMove()
-{
-    using enum LinkWeight;
-    setLinkWeights(Normal, Normal, Normal, Normal, Unchanged);
-}
-
-void LinkRow::lblHelp_Click()
+void LinkRow::click(Link link)
 {
     Form::HandlerScope scope(&form_);
-    runSteps([&] { OpenWebPage(webAddresses().helpPage); });
-}
-
-void LinkRow::lblUpdate_Click()
-{
-    Form::HandlerScope scope(&form_);
-    runSteps([&] { OpenWebPage(webAddresses().downloadPage); });
-}
-
-void LinkRow::lblWebsite_Click()
-{
-    Form::HandlerScope scope(&form_);
-    runSteps([&] { OpenWebPage(webAddresses().homePage); });
-}
-
-void LinkRow::lblDonate_Click()
-{
-    Form::HandlerScope scope(&form_);
-    runSteps([&] { OpenWebPage(webAddresses().donationPage()); });
-}
-
-void LinkRow::lblProducts_Click()
-{
-    Form::HandlerScope scope(&form_);
-    runSteps([&] { frmProducts::Default().Show(); });
+    runSteps([&] {
+        switch (link) {
+        case Link::Help:
+            OpenWebPage(webAddresses().helpPage);
+            break;
+        case Link::Update:
+            OpenWebPage(webAddresses().downloadPage);
+            break;
+        case Link::Website:
+            OpenWebPage(webAddresses().homePage);
+            break;
+        case Link::Donate:
+            OpenWebPage(webAddresses().donationPage());
+            break;
+        case Link::Products:
+            frmProducts::Default().Show();
+            break;
+        }
+    });
 }

@@ -194,19 +194,25 @@ void frmMain::cmdBrowse_Click()
          ([&] { checksumFirstFile(dlgMount.FileName()); });
 }
 
+frmMain::Checksum frmMain::checksumShownPath(Job& job, TextBox* pathBox, const QString& path)
+{
+    Checksum crc;
+    job([&] { job.busy(); })
+       ([&] { DoEvents(); })
+       ([&] { pathBox->setText(path); })
+       ([&] { DoEvents(); })
+       ([&] { crc = job.checksum(QFile::encodeName(pathBox->Text())); });
+    return crc;
+}
+
 bool frmMain::checksumFirstFile(const QString& path)
 {
     HandlerScope scope(this);
     // Every step runs only while this one is still the latest of the first
     // row.
     Job job = rows_->start(Row::First);
-    Checksum crc;
-    job([&] { job.busy(); })
-       ([&] { DoEvents(); })
-       ([&] { txtMD5File->setText(path); })
-       ([&] { DoEvents(); })
-       ([&] { crc = job.checksum(QFile::encodeName(txtMD5File->Text())); })
-       ([&] { txtVerify->setText(checksumForDisplay(crc.text, upperCaseChosen())); })
+    const Checksum crc = checksumShownPath(job, txtMD5File, path);
+    job([&] { txtVerify->setText(checksumForDisplay(crc.text, upperCaseChosen())); })
        ([&] { compareClipboardWithVerify(); })
        ([&] { cmdCompare->setEnabledFlag(true); })
        ([&] { job.idle(); });
@@ -235,13 +241,8 @@ void frmMain::cmdCompare_Click()
 void frmMain::checksumSecondFile(const QString& path, Job& job)
 {
     HandlerScope scope(this);
-    Checksum crc;
-    job([&] { job.busy(); })
-       ([&] { DoEvents(); })
-       ([&] { txtComparePath->setText(path); })
-       ([&] { DoEvents(); })
-       ([&] { crc = job.checksum(QFile::encodeName(txtComparePath->Text())); })
-       ([&] { txtCompareFile->setText(checksumForDisplay(crc.text, upperCaseChosen())); })
+    const Checksum crc = checksumShownPath(job, txtComparePath, path);
+    job([&] { txtCompareFile->setText(checksumForDisplay(crc.text, upperCaseChosen())); })
        ([&] {
            // A file that could not be read matches nothing: its empty box
            // stays neutral rather than equal to an empty first checksum.

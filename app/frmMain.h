@@ -98,6 +98,9 @@ private:
 
     // Start-up's check of a path given on the command line.
     void checksumCommandLine();
+    // Shows the busy animation and the path in its box, yielding before and
+    // after, then checksums the file the box names.
+    Checksum checksumShownPath(Job& job, TextBox* pathBox, const QString& path);
     // What Browse and Compare do once a file is chosen. Browse's tells whether
     // its checksum ran to its end (neither overtaken nor left by the window).
     bool checksumFirstFile(const QString& path);

@@ -45,7 +45,8 @@ protected:
     QList<Label*> links() const
     {
         const LinkRow& row = form->links();
-        return {row.lblHelp, row.lblWebsite, row.lblDonate, row.lblProducts, row.lblUpdate};
+        using enum LinkRow::Link;
+        return {row.label(Help), row.label(Website), row.label(Donate), row.label(Products), row.label(Update)};
     }
 
     Label* link(const QString& name) const { return form->control<Label>(name); }
@@ -64,7 +65,7 @@ protected:
         } else if (name == QLatin1String("window")) {
             // The background picture covers the whole client area at any
             // size, so the window's own move can only be raised directly.
-            form->links().Form_MouseMove();
+            form->links().moveOver(LinkRow::Place::Window);
         } else {
             QWidget* w = form->Control(name);
             ASSERT_NE(w, nullptr) << name.toStdString();
@@ -208,7 +209,7 @@ TEST_F(LinkLabels, DonationPageIsTheHostedButton)
 
 TEST_F(LinkLabels, WebsiteCaptionIsTheHomePageHost)
 {
-    EXPECT_EQ(form->links().lblWebsite->text(), hostOf(webAddresses().homePage));
+    EXPECT_EQ(form->links().label(LinkRow::Link::Website)->text(), hostOf(webAddresses().homePage));
 }
 
 int visibleProductsWindows()
@@ -222,7 +223,7 @@ int visibleProductsWindows()
 
 TEST_F(LinkLabels, ProductsTwiceShowsOneWindowLoadedOnce)
 {
-    Label* lblProducts = form->links().lblProducts;
+    Label* lblProducts = form->links().label(LinkRow::Link::Products);
     QTest::mouseClick(lblProducts, Qt::LeftButton, {}, lblProducts->rect().center());
     ASSERT_TRUE(frmProducts::hasDefault());
     frmProducts& products = frmProducts::Default();
@@ -250,7 +251,7 @@ public:
 TEST_F(LinkLabels, DonateWithoutABrowserShowsNothing)
 {
     setShell(std::make_shared<ThrowingShell>());
-    EXPECT_NO_THROW(form->links().lblDonate_Click());
+    EXPECT_NO_THROW(form->links().click(LinkRow::Link::Donate));
     EXPECT_TRUE(fakes.messages->shown.isEmpty());
     EXPECT_TRUE(form->isVisible());
 }

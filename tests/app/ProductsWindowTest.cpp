@@ -316,7 +316,7 @@ protected:
 TEST_F(ProductsAndMain, ProductsWindowOutlivesTheMainWindowsExit)
 {
     form->show();
-    form->links().lblProducts_Click();
+    form->links().click(LinkRow::Link::Products);
     ASSERT_TRUE(frmProducts::hasDefault());
     Form* products = frmProducts::Default().window();
     ASSERT_NE(products, nullptr);
