@@ -1,7 +1,5 @@
 #include "ChecksumProgress.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 namespace {
@@ -38,13 +36,8 @@ QString ChecksumProgress::tipFor(int percent)
     return QStringLiteral("%1% done").arg(percent);
 }
 
-ChecksumProgress::Run::Run(ChecksumProgress& progress, const QByteArray& nativePath)
-    : progress_(progress), start_(now())
+ChecksumProgress::Run::Run(ChecksumProgress& progress) : progress_(progress), start_(now())
 {
-    // Pipes, devices and the like have no useful size: no percentage then.
-    struct stat st {};
-    if (::stat(nativePath.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        size_ = static_cast<std::uint64_t>(st.st_size);
     progress_.runs_.push_back(this);
 }
 
@@ -59,18 +52,19 @@ ChecksumProgress::Run::~Run()
         outer->shown_ = -1;
 }
 
-void ChecksumProgress::Run::check()
+void ChecksumProgress::Run::check(const ReadProgress& progress)
 {
-    if (size_ == 0 || progress_.runs_.empty() || progress_.runs_.back() != this)
+    // Pipes, devices and the like have no useful size: no percentage then.
+    if (!progress.total || *progress.total == 0 || progress_.runs_.empty() || progress_.runs_.back() != this)
         return;
+    const std::uint64_t size = *progress.total;
     if (!pastQuietTime_) {
         if (now() - start_ < kQuietTime)
             return;
         pastQuietTime_ = true;
     }
-    // A file that grew while being read stays at 100 until it ends.
-    const std::uint64_t done = std::min(blocks_ * kBlockBytes, size_);
-    const int percent = static_cast<int>(static_cast<long double>(done) * 100 / static_cast<long double>(size_));
+    const std::uint64_t done = std::min(progress.done, size);
+    const int percent = static_cast<int>(static_cast<long double>(done) * 100 / static_cast<long double>(size));
     if (percent != shown_)
         progress_.show(*this, percent);
 }

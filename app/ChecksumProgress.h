@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QByteArray>
+#include "FileCrc32.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -12,13 +13,12 @@
 // Shows how far a long checksum has come: once a checksum has run for about a
 // second, the window's title and the busy animation's tooltip carry its
 // percentage; both go back to their designed texts when it ends, however it
-// ends. Only files with a size (regular files) get a percentage.
+// ends. Only files whose reader reports a size (regular files) get a
+// percentage.
 class ChecksumProgress {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    // The reader hands over blocks of this many bytes.
-    static constexpr std::uint64_t kBlockBytes = 2048;
     // The clock is read once per this many blocks, because reading it costs
     // about as much as hashing a block.
     static constexpr std::uint64_t kBlocksPerCheck = 32;
@@ -38,24 +38,23 @@ public:
     // nest (a checksum started while another yields); the innermost shows.
     class Run {
     public:
-        Run(ChecksumProgress& progress, const QByteArray& nativePath);
+        explicit Run(ChecksumProgress& progress);
         ~Run();
         Run(const Run&) = delete;
         Run& operator=(const Run&) = delete;
 
-        // Called after every block.
-        void blockDone()
+        // Called after every block, with how far the reader has come.
+        void blockDone(const ReadProgress& progress)
         {
             if (++blocks_ % kBlocksPerCheck == 0)
-                check();
+                check(progress);
         }
 
     private:
         friend class ChecksumProgress;
-        void check();
+        void check(const ReadProgress& progress);
 
         ChecksumProgress& progress_;
-        std::uint64_t size_ = 0;  // 0: no size known, no percentage
         std::uint64_t blocks_ = 0;
         std::chrono::steady_clock::time_point start_;
         bool pastQuietTime_ = false;

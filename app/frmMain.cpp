@@ -7,73 +7,23 @@
 #include "ChecksumText.h"
 #include "Clipboard.h"
 #include "DoEvents.h"
-#include "FileCrc32.h"
 #include "FileDrops.h"
 #include "FormLoader.h"
-#include "Label.h"
+#include "LinkRow.h"
 #include "MsgBox.h"
 #include "OleColor.h"
 #include "PictureBox.h"
-#include "Shell.h"
 #include "StepGuard.h"
 #include "TextBox.h"
 #include "VistaButton.h"
-#include "WebAddresses.h"
 #include "clsCRC32.h"
 #include "clsShadow.h"
-#include "frmProducts.h"
 
 #include <QFile>
-#include <optional>
 
 namespace {
 const QString kMessageTitle = QStringLiteral("Velko-CRC32");
-
-struct ReadContext {
-    const frmMain* form;
-    const std::uint64_t* row;
-    std::uint64_t mine;
-    ChecksumProgress::Run* progress;
-};
-
-// Asked after every block: the checksum goes on only while its window is
-// loaded and no newer command of its row has overtaken it.
-bool keepReading(void* context, const ReadProgress&)
-{
-    const auto* c = static_cast<const ReadContext*>(context);
-    const bool keep = !c->form->isUnloaded() && (c->row == nullptr || *c->row == c->mine);
-    if (keep)
-        c->progress->blockDone();
-    return keep;
-}
 }  // namespace
-
-// Shows the busy animation while it lives; the animation hides only when the
-// last running checksum has ended.
-class frmMain::BusyScope {
-public:
-    explicit BusyScope(frmMain& form) : form_(form)
-    {
-        if (form_.runningChecksums_ == 0)
-            form_.AniGif2->setVisible(true);
-        ++form_.runningChecksums_;
-    }
-    ~BusyScope()
-    {
-        if (--form_.runningChecksums_ == 0) {
-            try {
-                form_.AniGif2->setVisible(false);
-            } catch (...) {
-                // A failed hide is skipped like any other handler step.
-            }
-        }
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    frmMain& form_;
-};
 
 frmMain::frmMain(QWidget* parent) : Form(parent), dlgMount(this)
 {
@@ -115,9 +65,10 @@ frmMain::frmMain(QWidget* parent) : Form(parent), dlgMount(this)
     cbCopy->setAccessibleName(QStringLiteral("Copy checksum"));
     cbCopy2->setAccessibleName(QStringLiteral("Copy second checksum"));
     cbPaste->setAccessibleName(QStringLiteral("Paste checksum"));
-    connectLinkLabels();
+    links_ = new LinkRow(*this);
 
-    progress_ = std::make_unique<ChecksumProgress>(this, AniGif2);
+    rows_ = std::make_unique<ChecksumRows>(static_cast<ChecksumRows::View&>(*this),
+                                           std::make_unique<ChecksumProgress>(this, AniGif2));
     drops_ = new FileDrops(*this);
 }
 
@@ -146,10 +97,8 @@ void frmMain::attachShadow()
 void frmMain::Form_Load()
 {
     HandlerScope scope(this);
-    RowTicket ticket;
-    HandlerSteps steps([this, &ticket] { return stillCurrent(ticket); });
-    std::optional<BusyScope> busy;
-    bool upper = false;
+    HandlerSteps steps([this] { return !isUnloaded(); });
+    bool checkCommandLine = false;
     steps([&] { attachShadow(); })
          ([&] { cmdCompare->setEnabledFlag(false); })
          ([&] { txtMD5File->setEnabled(false); })
@@ -161,29 +110,31 @@ void frmMain::Form_Load()
          ([&] { Show(); })
          ([&] { DoEvents(); })
          ([&] { CRCEngine = std::make_shared<clsCRC32>(); })
-         ([&] {
-             if (App::Command().isEmpty())
-                 steps.end();
-         })
-         ([&] {
-             ticket = RowTicket{&firstRow_, ++firstRow_};
-             busy.emplace(*this);
-         })
-         ([&] { DoEvents(); })
-         ([&] { upper = upperCaseChosen(); })
-         ([&] { txtMD5File->setText(App::Command()); })
-         ([&] { DoEvents(); })
-         ([&] {
-             // The box shows the text the arguments make; the file is named
-             // by their exact bytes, which need not be valid text.
-             const Checksum crc = checksumFile(App::CommandBytes(), ticket);
-             if (crc.outcome != Checksum::Outcome::Abandoned)
-                 txtVerify->setText(checksumForDisplay(crc.text, upper));
-         })
-         ([&] { compareClipboardWithVerify(); })
-         ([&] { cmdCompare->setEnabledFlag(true); })
-         ([&] { busy.reset(); })
-         ([&] { DoEvents(); });
+         ([&] { checkCommandLine = !App::Command().isEmpty(); });
+    if (checkCommandLine)
+        checksumCommandLine();
+}
+
+void frmMain::checksumCommandLine()
+{
+    HandlerScope scope(this);
+    // Start-up's checksum belongs to the first row: a Browse overtakes it.
+    Job job = rows_->start(Row::First);
+    bool upper = false;
+    Checksum crc;
+    job([&] { job.busy(); })
+       ([&] { DoEvents(); })
+       ([&] { upper = upperCaseChosen(); })
+       ([&] { txtMD5File->setText(App::Command()); })
+       ([&] { DoEvents(); })
+       // The box shows the text the arguments make; the file is named by
+       // their exact bytes, which need not be valid text.
+       ([&] { crc = job.checksum(App::CommandBytes()); })
+       ([&] { txtVerify->setText(checksumForDisplay(crc.text, upper)); })
+       ([&] { compareClipboardWithVerify(); })
+       ([&] { cmdCompare->setEnabledFlag(true); })
+       ([&] { job.idle(); })
+       ([&] { DoEvents(); });
 }
 
 void frmMain::Form_Unload(int&)
@@ -202,46 +153,14 @@ void frmMain::cmdExit_Click()
              [&] { instance() = nullptr; });
 }
 
-QString frmMain::FileCRC32(const QString& path)
+void frmMain::showBusy(bool shown)
 {
-    HandlerScope scope(this);
-    return checksumFile(QFile::encodeName(path), RowTicket{}).text;
+    AniGif2->setVisible(shown);
 }
 
-bool frmMain::stillCurrent(RowTicket ticket) const
+void frmMain::showFailure(const QString& text)
 {
-    return !isUnloaded() && (ticket.row == nullptr || *ticket.row == ticket.mine);
-}
-
-frmMain::Checksum frmMain::checksumFile(const QByteArray& nativePath, RowTicket ticket)
-{
-    if (!stillCurrent(ticket))
-        return {};
-    // The engine is released when the window unloads during a yield; this
-    // reference keeps it valid until the running block returns. Before
-    // start-up has created the engine, a private one serves.
-    std::shared_ptr<clsCRC32> engine = CRCEngine ? CRCEngine : std::make_shared<clsCRC32>();
-    FileCrcResult result;
-    {
-        // The percentage leaves the title before any message is shown.
-        ChecksumProgress::Run progress(*progress_, nativePath);
-        ReadContext context{this, ticket.row, ticket.mine, &progress};
-        result = fileCrc32(nativePath.toStdString(), *engine, &keepReading, &context);
-    }
-    switch (result.status) {
-    case FileCrcResult::Status::Ok:
-        return {Checksum::Outcome::Ok, QString::fromStdString(result.text)};
-    case FileCrcResult::Status::Abandoned:
-        return {};
-    case FileCrcResult::Status::Failed:
-        break;
-    }
-    MsgBox(this, QStringLiteral("%1 - %2").arg(result.errorNumber).arg(QString::fromLocal8Bit(result.errorDescription)),
-           MsgBoxStyle::Exclamation | MsgBoxStyle::OkOnly, kMessageTitle);
-    // The person may have started something newer while the message showed.
-    if (!stillCurrent(ticket))
-        return {};
-    return {Checksum::Outcome::Failed, QString()};
+    MsgBox(this, text, MsgBoxStyle::Exclamation | MsgBoxStyle::OkOnly, kMessageTitle);
 }
 
 std::uint32_t frmMain::resultColor(const TextBox* box) const
@@ -268,11 +187,22 @@ void frmMain::cmdBrowse_Click()
              if (dlgMount.FileName().isEmpty()) {
                  steps.end();
                  // A checksum this Browse interrupted is still running.
-                 if (runningChecksums_ == 0)
+                 if (rows_->running() == 0)
                      AniGif2->setVisible(false);
              }
          })
          ([&] { checksumFirstFile(dlgMount.FileName()); });
+}
+
+frmMain::Checksum frmMain::checksumShownPath(Job& job, TextBox* pathBox, const QString& path)
+{
+    Checksum crc;
+    job([&] { job.busy(); })
+       ([&] { DoEvents(); })
+       ([&] { pathBox->setText(path); })
+       ([&] { DoEvents(); })
+       ([&] { crc = job.checksum(QFile::encodeName(pathBox->Text())); });
+    return crc;
 }
 
 bool frmMain::checksumFirstFile(const QString& path)
@@ -280,27 +210,13 @@ bool frmMain::checksumFirstFile(const QString& path)
     HandlerScope scope(this);
     // Every step runs only while this one is still the latest of the first
     // row.
-    RowTicket ticket;
-    HandlerSteps steps([this, &ticket] { return stillCurrent(ticket); });
-    std::optional<BusyScope> busy;
-    Checksum crc;
-    steps([&] {
-             ticket = RowTicket{&firstRow_, ++firstRow_};
-             busy.emplace(*this);
-         })
-         ([&] { DoEvents(); })
-         ([&] { txtMD5File->setText(path); })
-         ([&] { DoEvents(); })
-         ([&] {
-             crc = checksumFile(QFile::encodeName(txtMD5File->Text()), ticket);
-             if (crc.outcome == Checksum::Outcome::Abandoned)
-                 steps.end();
-         })
-         ([&] { txtVerify->setText(checksumForDisplay(crc.text, upperCaseChosen())); })
-         ([&] { compareClipboardWithVerify(); })
-         ([&] { cmdCompare->setEnabledFlag(true); })
-         ([&] { busy.reset(); });
-    return crc.outcome != Checksum::Outcome::Abandoned && stillCurrent(ticket);
+    Job job = rows_->start(Row::First);
+    const Checksum crc = checksumShownPath(job, txtMD5File, path);
+    job([&] { txtVerify->setText(checksumForDisplay(crc.text, upperCaseChosen())); })
+       ([&] { compareClipboardWithVerify(); })
+       ([&] { cmdCompare->setEnabledFlag(true); })
+       ([&] { job.idle(); });
+    return crc.outcome != Checksum::Outcome::Abandoned && job.current();
 }
 
 void frmMain::cmdCompare_Click()
@@ -308,45 +224,33 @@ void frmMain::cmdCompare_Click()
     HandlerScope scope(this);
     // This Compare empties the second row's boxes, so it overtakes any
     // Compare still running from here on.
-    const RowTicket ticket{&secondRow_, ++secondRow_};
-    HandlerSteps steps([this, ticket] { return stillCurrent(ticket); });
-    steps([&] { txtComparePath->setText(QString()); })
-         ([&] { txtCompareFile->setText(QString()); })
-         ([&] { dlgMount.setFileName(QString()); })
-         ([&] { dlgMount.setDialogTitle(QStringLiteral("Open File to verify")); })
-         ([&] { dlgMount.setFilter(QStringLiteral("All Files [*.*]|*.*")); })
-         ([&] { dlgMount.ShowOpen(); })
-         ([&] {
-             if (dlgMount.FileName().isEmpty())
-                 steps.end();
-         })
-         ([&] { checksumSecondFile(dlgMount.FileName(), ticket); });
+    Job job = rows_->start(Row::Second);
+    job([&] { txtComparePath->setText(QString()); })
+       ([&] { txtCompareFile->setText(QString()); })
+       ([&] { dlgMount.setFileName(QString()); })
+       ([&] { dlgMount.setDialogTitle(QStringLiteral("Open File to verify")); })
+       ([&] { dlgMount.setFilter(QStringLiteral("All Files [*.*]|*.*")); })
+       ([&] { dlgMount.ShowOpen(); })
+       ([&] {
+           if (dlgMount.FileName().isEmpty())
+               job.end();
+       })
+       ([&] { checksumSecondFile(dlgMount.FileName(), job); });
 }
 
-void frmMain::checksumSecondFile(const QString& path, RowTicket ticket)
+void frmMain::checksumSecondFile(const QString& path, Job& job)
 {
     HandlerScope scope(this);
-    HandlerSteps steps([this, ticket] { return stillCurrent(ticket); });
-    std::optional<BusyScope> busy;
-    Checksum crc;
-    steps([&] { busy.emplace(*this); })
-         ([&] { DoEvents(); })
-         ([&] { txtComparePath->setText(path); })
-         ([&] { DoEvents(); })
-         ([&] {
-             crc = checksumFile(QFile::encodeName(txtComparePath->Text()), ticket);
-             if (crc.outcome == Checksum::Outcome::Abandoned)
-                 steps.end();
-         })
-         ([&] { txtCompareFile->setText(checksumForDisplay(crc.text, upperCaseChosen())); })
-         ([&] {
-             // A file that could not be read matches nothing: its empty box
-             // stays neutral rather than equal to an empty first checksum.
-             txtCompareFile->setBackColor(crc.outcome == Checksum::Outcome::Ok ? resultColor(txtCompareFile)
-                                                                               : OleColor::ButtonFace);
-         })
-         ([&] { busy.reset(); })
-         ([&] { DoEvents(); });
+    const Checksum crc = checksumShownPath(job, txtComparePath, path);
+    job([&] { txtCompareFile->setText(checksumForDisplay(crc.text, upperCaseChosen())); })
+       ([&] {
+           // A file that could not be read matches nothing: its empty box
+           // stays neutral rather than equal to an empty first checksum.
+           txtCompareFile->setBackColor(crc.outcome == Checksum::Outcome::Ok ? resultColor(txtCompareFile)
+                                                                             : OleColor::ButtonFace);
+       })
+       ([&] { job.idle(); })
+       ([&] { DoEvents(); });
 }
 
 bool frmMain::dropFirstFile(const QString& path)
@@ -366,11 +270,10 @@ void frmMain::dropSecondFile(const QString& path)
     // Compare needs a first checksum; its button is off until there is one.
     if (isUnloaded() || !cmdCompare->Enabled())
         return;
-    const RowTicket ticket{&secondRow_, ++secondRow_};
-    HandlerSteps steps([this, ticket] { return stillCurrent(ticket); });
-    steps([&] { txtComparePath->setText(QString()); })
-         ([&] { txtCompareFile->setText(QString()); })
-         ([&] { checksumSecondFile(path, ticket); });
+    Job job = rows_->start(Row::Second);
+    job([&] { txtComparePath->setText(QString()); })
+       ([&] { txtCompareFile->setText(QString()); })
+       ([&] { checksumSecondFile(path, job); });
 }
 
 void frmMain::dropTwoFiles(const QString& first, const QString& second)
@@ -392,8 +295,7 @@ void frmMain::cmdClear_Click()
     HandlerScope scope(this);
     HandlerSteps steps([this] { return !isUnloaded(); });
     // Every checksum still running belongs to a row being emptied now.
-    steps([&] { ++firstRow_; })
-         ([&] { ++secondRow_; })
+    steps([&] { rows_->overtakeAll(); })
          ([&] { txtMD5File->setText(QString()); })
          ([&] { txtVerify->setText(QString()); })
          ([&] { cmdCompare->setEnabledFlag(false); })
@@ -440,122 +342,4 @@ void frmMain::txtClipboard_Change()
         if (!txtVerify->Text().isEmpty())
             txtClipboard->setBackColor(resultColor(txtClipboard));
     });
-}
-
-// --- Link labels: web pages and the products window -------------------------
-
-void frmMain::connectLinkLabels()
-{
-    lblHelp = control<Label>("lblHelp");
-    lblUpdate = control<Label>("lblUpdate");
-    lblWebsite = control<Label>("lblWebsite");
-    lblDonate = control<Label>("lblDonate");
-    lblProducts = control<Label>("lblProducts");
-    // The window reports moves over its bare client area too.
-    setMouseTracking(true);
-    connect(this, &Form::MouseMove, this, &frmMain::Form_MouseMove);
-
-    connect(lblHelp, &Label::Click, this, &frmMain::lblHelp_Click);
-    connect(lblUpdate, &Label::Click, this, &frmMain::lblUpdate_Click);
-    connect(lblWebsite, &Label::Click, this, &frmMain::lblWebsite_Click);
-    connect(lblDonate, &Label::Click, this, &frmMain::lblDonate_Click);
-    connect(lblProducts, &Label::Click, this, &frmMain::lblProducts_Click);
-    connect(lblHelp, &Label::MouseMove, this, &frmMain::lblHelp_MouseMove);
-    connect(lblWebsite, &Label::MouseMove, this, &frmMain::lblWebsite_MouseMove);
-    connect(lblDonate, &Label::MouseMove, this, &frmMain::lblDonate_MouseMove);
-    connect(lblProducts, &Label::MouseMove, this, &frmMain::lblProducts_MouseMove);
-    connect(lblUpdate, &Label::MouseMove, this, &frmMain::lblUpdate_MouseMove);
-    // Picture1 also passes on moves that a control inside it let through;
-    // only those over its own bare surface are its MouseMove.
-    connect(Picture1, &PictureBox::MouseMove, this, [this](int, int, double x, double y) {
-        if (!Picture1->childAt(QPointF(x, y).toPoint()))
-            Picture1_MouseMove();
-    });
-}
-
-void frmMain::setLinkWeights(LinkWeight help, LinkWeight website, LinkWeight donate, LinkWeight products,
-                             LinkWeight update)
-{
-    HandlerScope scope(this);
-    HandlerSteps steps([this] { return !isUnloaded(); });
-    const std::pair<Label* frmMain::*, LinkWeight> rows[] = {
-        {&frmMain::lblHelp, help},         {&frmMain::lblWebsite, website}, {&frmMain::lblDonate, donate},
-        {&frmMain::lblProducts, products}, {&frmMain::lblUpdate, update},
-    };
-    for (const auto& row : rows)
-        if (row.second != LinkWeight::Unchanged)
-            steps([&] { (this->*row.first)->setFontBold(row.second == LinkWeight::Bold); });
-}
-
-void frmMain::lblHelp_MouseMove()
-{
-    using enum LinkWeight;
-    setLinkWeights(Bold, Normal, Normal, Normal, Normal);
-}
-
-void frmMain::lblWebsite_MouseMove()
-{
-    // Update keeps its weight: a fast move from Update leaves both bold.
-    using enum LinkWeight;
-    setLinkWeights(Normal, Bold, Normal, Normal, Unchanged);
-}
-
-void frmMain::lblDonate_MouseMove()
-{
-    using enum LinkWeight;
-    setLinkWeights(Normal, Normal, Bold, Normal, Normal);
-}
-
-void frmMain::lblProducts_MouseMove()
-{
-    using enum LinkWeight;
-    setLinkWeights(Normal, Normal, Normal, Bold, Normal);
-}
-
-void frmMain::lblUpdate_MouseMove()
-{
-    using enum LinkWeight;
-    setLinkWeights(Normal, Normal, Normal, Normal, Bold);
-}
-
-void frmMain::Picture1_MouseMove()
-{
-    using enum LinkWeight;
-    setLinkWeights(Normal, Normal, Normal, Normal, Normal);
-}
-
-void frmMain::Form_MouseMove()
-{
-    using enum LinkWeight;
-    setLinkWeights(Normal, Normal, Normal, Normal, Unchanged);
-}
-
-void frmMain::lblHelp_Click()
-{
-    HandlerScope scope(this);
-    runSteps([&] { OpenWebPage(webAddresses().helpPage); });
-}
-
-void frmMain::lblUpdate_Click()
-{
-    HandlerScope scope(this);
-    runSteps([&] { OpenWebPage(webAddresses().downloadPage); });
-}
-
-void frmMain::lblWebsite_Click()
-{
-    HandlerScope scope(this);
-    runSteps([&] { OpenWebPage(webAddresses().homePage); });
-}
-
-void frmMain::lblDonate_Click()
-{
-    HandlerScope scope(this);
-    runSteps([&] { OpenWebPage(webAddresses().donationPage()); });
-}
-
-void frmMain::lblProducts_Click()
-{
-    HandlerScope scope(this);
-    runSteps([&] { frmProducts::Default().Show(); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChecksumRows.h"
 #include "CommonDialog.h"
 #include "Form.h"
 
@@ -9,9 +10,8 @@
 
 class AniGif;
 class CheckBox;
-class ChecksumProgress;
 class FileDrops;
-class Label;
+class LinkRow;
 class PictureBox;
 class TextBox;
 class VistaButton;
@@ -19,8 +19,10 @@ class clsCRC32;
 class clsShadow;
 
 // The main window: a file's checksum, a second file's checksum compared with
-// it, and a checksum from the clipboard compared with it.
-class frmMain : public Form {
+// it, and a checksum from the clipboard compared with it. The checksums run
+// in ChecksumRows, the link labels are a LinkRow; the window binds its
+// controls to them and holds the commands.
+class frmMain : public Form, private ChecksumRows::View {
     Q_OBJECT
 public:
     explicit frmMain(QWidget* parent = nullptr);
@@ -32,14 +34,12 @@ public:
     // The program-wide reference to the main window.
     static QPointer<frmMain>& instance();
 
-    // Checksum text of the file at path (8 upper-case hex digits), or the
-    // empty text after a failure that has been shown to the person, or after
-    // the window went away while reading.
-    QString FileCRC32(const QString& path);
-
     // How many checksums are running now (the busy animation shows while
     // any is).
-    int runningChecksums() const { return runningChecksums_; }
+    int runningChecksums() const { return rows_->running(); }
+
+    // The link labels: web pages and the products window.
+    LinkRow& links() { return *links_; }
 
     // Handlers, public so tests can drive them as the controls would.
     void cmdBrowse_Click();
@@ -82,59 +82,29 @@ public:
     AniGif* AniGif2 = nullptr;
     PictureBox* Picture1 = nullptr;
 
-    // --- Link labels: web pages and the products window ---------------------
-    void lblHelp_Click();
-    void lblUpdate_Click();
-    void lblWebsite_Click();
-    void lblDonate_Click();
-    void lblProducts_Click();
-    void lblHelp_MouseMove();
-    void lblWebsite_MouseMove();
-    void lblDonate_MouseMove();
-    void lblProducts_MouseMove();
-    void lblUpdate_MouseMove();
-    void Picture1_MouseMove();
-    void Form_MouseMove();
-
-    Label* lblHelp = nullptr;
-    Label* lblUpdate = nullptr;
-    Label* lblWebsite = nullptr;
-    Label* lblDonate = nullptr;
-    Label* lblProducts = nullptr;
-
 protected:
     void Form_Unload(int& cancel) override;
 
 private:
-    // Each row (first file, second file) counts the checksums started for it;
-    // a running checksum whose number is no longer the row's latest has been
-    // overtaken (a newer Browse or Compare, or Clear) and writes nothing.
-    struct RowTicket {
-        const std::uint64_t* row = nullptr;
-        std::uint64_t mine = 0;
-    };
-    struct Checksum {
-        enum class Outcome { Ok, Failed, Abandoned };
-        Outcome outcome = Outcome::Abandoned;
-        QString text;  // 8 upper-case hex digits when Ok
-    };
-    class BusyScope;
+    using Row = ChecksumRows::Row;
+    using Job = ChecksumRows::Job;
+    using Checksum = ChecksumRows::Checksum;
 
-    // Reads the file named by the exact bytes nativePath; reports a failure
-    // to the person unless the checksum was abandoned first.
-    Checksum checksumFile(const QByteArray& nativePath, RowTicket ticket);
-    bool stillCurrent(RowTicket ticket) const;
-    enum class LinkWeight { Bold, Normal, Unchanged };
-    void connectLinkLabels();
-    // Sets the five links' weights in the order Help, Website, Donate,
-    // Products, Update.
-    void setLinkWeights(LinkWeight help, LinkWeight website, LinkWeight donate, LinkWeight products,
-                        LinkWeight update);
+    // ChecksumRows::View
+    bool gone() const override { return isUnloaded(); }
+    void showBusy(bool shown) override;
+    void showFailure(const QString& text) override;
+    std::shared_ptr<clsCRC32> engine() const override { return CRCEngine; }
 
+    // Start-up's check of a path given on the command line.
+    void checksumCommandLine();
+    // Shows the busy animation and the path in its box, yielding before and
+    // after, then checksums the file the box names.
+    Checksum checksumShownPath(Job& job, TextBox* pathBox, const QString& path);
     // What Browse and Compare do once a file is chosen. Browse's tells whether
     // its checksum ran to its end (neither overtaken nor left by the window).
     bool checksumFirstFile(const QString& path);
-    void checksumSecondFile(const QString& path, RowTicket ticket);
+    void checksumSecondFile(const QString& path, Job& job);
 
     void attachShadow();
     void compareClipboardWithVerify();
@@ -142,9 +112,7 @@ private:
     std::uint32_t resultColor(const TextBox* box) const;
     bool upperCaseChosen() const;
 
-    std::uint64_t firstRow_ = 0;
-    std::uint64_t secondRow_ = 0;
-    int runningChecksums_ = 0;
-    std::unique_ptr<ChecksumProgress> progress_;
+    std::unique_ptr<ChecksumRows> rows_;
+    LinkRow* links_ = nullptr;
     FileDrops* drops_ = nullptr;
 };

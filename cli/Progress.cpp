@@ -60,6 +60,11 @@ void ProgressMeter::advance(std::uint64_t bytes) {
     draw(now);
 }
 
+void ProgressMeter::reached(std::uint64_t done, std::optional<std::uint64_t> total) {
+    total_ = total;
+    if (done > done_) advance(done - done_);
+}
+
 void ProgressMeter::draw(double now) {
     lastDraw_ = now;
     const double seconds = std::max(now - start_, 1e-9);

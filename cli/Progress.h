@@ -30,6 +30,9 @@ public:
 
     // `bytes` more are done. Cheap: the clock is asked only now and then.
     void advance(std::uint64_t bytes);
+    // The reader's own count: `done` bytes so far, of `total` when what it
+    // opened has a size. Cheap, as advance().
+    void reached(std::uint64_t done, std::optional<std::uint64_t> total);
     // Erases the line if one was drawn. Idempotent.
     void finish();
 

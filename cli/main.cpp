@@ -1,7 +1,6 @@
 // velko-crc32sum: CRC-32 checksums of files from the command line, through the
 // same engine and block reader as the window.
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -62,10 +61,11 @@ public:
         if (const int width = sys::errorWidth(); width > 0) width_ = width;
         sys::eraseLineOnInterrupt(width_);
     }
-    std::unique_ptr<ProgressMeter> start(std::string_view label, std::optional<std::uint64_t> total) const {
+    // The size comes from the reader, once it has opened the file.
+    std::unique_ptr<ProgressMeter> start(std::string_view label) const {
         if (!enabled_) return nullptr;
         return std::make_unique<ProgressMeter>(
-            label, total, steadySeconds,
+            label, std::nullopt, steadySeconds,
             [](std::string_view text) {
                 sys::writeErr(text);
                 std::fflush(stderr);
@@ -80,15 +80,10 @@ private:
     int width_ = 80;
 };
 
-std::optional<std::uint64_t> regularSize(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return static_cast<std::uint64_t>(st.st_size);
-    return std::nullopt;
-}
-
-// The engine's per-block hook: each call is one block of (about) 2048 bytes.
-bool advanceMeter(void* context, const ReadProgress&) {
-    static_cast<ProgressMeter*>(context)->advance(2048);
+// The engine's per-block hook: the reader says how far it has come, and the
+// size of what it opened (only a regular file's size gives a share done).
+bool advanceMeter(void* context, const ReadProgress& progress) {
+    static_cast<ProgressMeter*>(context)->reached(progress.done, progress.total);
     return true;
 }
 
@@ -101,12 +96,7 @@ Outcome outcomeOf(const FileCrcResult& r) {
 // engine reads pipes, devices and /proc files to their end itself.
 Outcome checksumPath(const std::string& path, std::string_view label, clsCRC32& engine,
                      const ProgressPolicy& progress) {
-    // Only a regular file's length can give a share done; for the rest the
-    // meter shows the bytes so far.
-    std::optional<std::uint64_t> total;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) total = static_cast<std::uint64_t>(st.st_size);
-    const auto meter = progress.start(label, total);
+    const auto meter = progress.start(label);
     return outcomeOf(meter ? fileCrc32(path, engine, advanceMeter, meter.get()) : fileCrc32(path, engine));
 }
 
@@ -115,7 +105,7 @@ Outcome checksumPath(const std::string& path, std::string_view label, clsCRC32& 
 // and fails for sockets, and it must not be made non-blocking, since other
 // processes may share it.
 Outcome checksumStandardInput(clsCRC32& engine, const ProgressPolicy& progress) {
-    const auto meter = progress.start("-", regularSize(kStandardInput));
+    const auto meter = progress.start("-");
     return outcomeOf(meter ? streamCrc32(kStandardInput, engine, advanceMeter, meter.get())
                            : streamCrc32(kStandardInput, engine));
 }

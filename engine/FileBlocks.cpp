@@ -262,9 +262,10 @@ FileCrcResult hashFile(FileSource& source, std::uint64_t length, clsCRC32& engin
     return hashChunks(reader, length, engine, keepGoing, context);
 }
 
-FileCrcResult hashStream(StreamSource& source, bool waitFirst, clsCRC32& engine, KeepGoing keepGoing,
-                         void* context) {
-    BlockFeeder feeder(engine, keepGoing, context, std::nullopt);
+FileCrcResult hashStream(StreamSource& source, bool waitFirst, std::optional<std::uint64_t> total,
+                         clsCRC32& engine, KeepGoing keepGoing, void* context)
+{
+    BlockFeeder feeder(engine, keepGoing, context, total);
     const Buffer buffer = newBuffer(kStreamRead + kLastBlockMax);
     std::uint8_t* const data = buffer.get();
     std::size_t held = 0;  // bytes at the front of the buffer not fed yet, at most kLastBlockMax

@@ -89,8 +89,8 @@ protected:
 // file of the length that turns out: 2048 bytes while more than 2049 are
 // known to remain, the final block held back until the end shows. With
 // waitFirst the first read waits for data (a FIFO with no writer yet reads as
-// ended).
-FileCrcResult hashStream(StreamSource& source, bool waitFirst, clsCRC32& engine, KeepGoing keepGoing,
-                         void* context);
+// ended). total is what the host is told as the size (none for most).
+FileCrcResult hashStream(StreamSource& source, bool waitFirst, std::optional<std::uint64_t> total,
+                         clsCRC32& engine, KeepGoing keepGoing, void* context);
 
 }  // namespace fileblocks

@@ -88,32 +88,38 @@ int openForReading(const std::string& path, int extraFlags) {
 }  // namespace
 
 FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing keepGoing, void* context) {
-    // The length is taken once, up front; the block pattern follows from it.
+    // Opened first and without waiting: a path that has become a FIFO since
+    // it was chosen must not block here until a writer comes. What the
+    // descriptor then reports decides how it is read, so nothing can change
+    // between measuring and opening.
+    FdCloser file;
+    file.fd = openForReading(path, O_NONBLOCK);
+    if (file.fd < 0) {
+        const int err = errno;
+        // A regular file of length 0 that cannot be opened is simply empty,
+        // as it always was; anything else that cannot be opened is a
+        // failure, never a checksum made up from its size.
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) return zeroes();
+        return errnoFailure(err);
+    }
+    // The length is taken once, here; the block pattern follows from it.
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return errnoFailure(errno);
+    if (::fstat(file.fd, &st) != 0) return errnoFailure(errno);
     if (S_ISDIR(st.st_mode)) return errnoFailure(EISDIR);
     const std::uint64_t length = static_cast<std::uint64_t>(st.st_size);
-    const bool regular = S_ISREG(st.st_mode);
 
-    if (!regular || length == 0) {
+    if (!S_ISREG(st.st_mode) || length == 0) {
         // Pipes, devices and pseudo-files report no useful length: read them
-        // to their end. A regular file of length 0 that cannot be opened is
-        // simply empty, as it always was; any other source that cannot be
-        // opened is a failure, never a checksum made up from its size.
-        FdCloser source;
-        source.fd = openForReading(path, O_NONBLOCK);
-        if (source.fd < 0) {
-            if (regular) return zeroes();
-            return errnoFailure(errno);
-        }
-        // A FIFO with no writer yet reads as ended: wait for its first data or hang-up.
-        FdStream stream(source.fd);
-        return hashStream(stream, S_ISFIFO(st.st_mode), engine, keepGoing, context);
+        // to their end, without blocking. A FIFO with no writer yet reads as
+        // ended: wait for its first data or hang-up.
+        FdStream stream(file.fd);
+        return hashStream(stream, S_ISFIFO(st.st_mode), std::nullopt, engine, keepGoing, context);
     }
 
-    FdCloser file;
-    file.fd = openForReading(path, 0);
-    if (file.fd < 0) return errnoFailure(errno);
+    // A regular file is read with plain blocking reads.
+    const int flags = ::fcntl(file.fd, F_GETFL);
+    if (flags < 0 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errnoFailure(errno);
     ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     FdFile source(file.fd);
@@ -121,7 +127,15 @@ FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing kee
 }
 
 FileCrcResult streamCrc32(int fd, clsCRC32& engine, KeepGoing keepGoing, void* context) {
+    // A regular file (a redirected standard input) is read from where it
+    // stands, so what remains from there is its total.
+    std::optional<std::uint64_t> total;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        if (at >= 0 && at <= st.st_size) total = static_cast<std::uint64_t>(st.st_size - at);
+    }
     // Already open, so a FIFO here has (or had) its writer: no first wait.
     FdStream stream(fd);
-    return hashStream(stream, false, engine, keepGoing, context);
+    return hashStream(stream, false, total, engine, keepGoing, context);
 }

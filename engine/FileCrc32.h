@@ -27,8 +27,10 @@ using KeepGoing = bool (*)(void* context, const ReadProgress& progress);
 
 // Reads the file at path (taken exactly as given) in the 2048-byte block
 // pattern, one engine call per block, and returns its checksum text.
-// A regular file with a length is read to that length, taken before it is
-// opened (error 62 if it turns out shorter); pipes, devices, pseudo-files and
+// The path is opened first, without waiting (a FIFO with no writer must not
+// freeze the caller), and what was opened decides how it is read: a regular
+// file with a length is read to the length its descriptor reports then
+// (error 62 if it turns out shorter); pipes, devices, pseudo-files and
 // regular files of length 0 are read to their end, an endless one until
 // keepGoing says stop. No bytes give "00000000". Sizes are 64-bit.
 FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing keepGoing = nullptr,
@@ -36,6 +38,7 @@ FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing kee
 
 // Reads an already open descriptor (standard input, say) to its end in the
 // same block pattern as a pipe given by path. The descriptor stays open and
-// keeps its flags; a blocking one simply blocks in read(). On Windows fd is a
-// C runtime descriptor, read through its handle.
+// keeps its flags; a blocking one simply blocks in read(). A regular file
+// reports as its total the bytes from its current offset to its end. On
+// Windows fd is a C runtime descriptor, read through its handle.
 FileCrcResult streamCrc32(int fd, clsCRC32& engine, KeepGoing keepGoing = nullptr, void* context = nullptr);

@@ -138,15 +138,15 @@ FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing kee
             }
             // Length 0: read to its end, as a file that says nothing of its size.
             HandleStream stream(file.h, false);
-            return hashStream(stream, false, engine, keepGoing, context);
+            return hashStream(stream, false, std::nullopt, engine, keepGoing, context);
         }
         case FILE_TYPE_PIPE: {
             HandleStream stream(file.h, true);
-            return hashStream(stream, false, engine, keepGoing, context);
+            return hashStream(stream, false, std::nullopt, engine, keepGoing, context);
         }
         default: {
             HandleStream stream(file.h, false);
-            return hashStream(stream, false, engine, keepGoing, context);
+            return hashStream(stream, false, std::nullopt, engine, keepGoing, context);
         }
     }
 }
@@ -155,5 +155,5 @@ FileCrcResult streamCrc32(int fd, clsCRC32& engine, KeepGoing keepGoing, void* c
     const auto h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     if (h == INVALID_HANDLE_VALUE) return errnoFailure(errnoOf(ERROR_INVALID_HANDLE));
     HandleStream stream(h, false);
-    return hashStream(stream, false, engine, keepGoing, context);
+    return hashStream(stream, false, std::nullopt, engine, keepGoing, context);
 }

@@ -4,6 +4,7 @@
 
 #include "Form.h"
 #include "Label.h"
+#include "LinkRow.h"
 #include "PictureBox.h"
 #include "TextBox.h"
 #include "VistaButton.h"
@@ -44,7 +45,9 @@ protected:
 
     QList<Label*> links() const
     {
-        return {form->lblHelp, form->lblWebsite, form->lblDonate, form->lblProducts, form->lblUpdate};
+        const LinkRow& row = form->links();
+        using enum LinkRow::Link;
+        return {row.label(Help), row.label(Website), row.label(Donate), row.label(Products), row.label(Update)};
     }
 
     Label* link(const QString& name) const { return form->control<Label>(name); }
@@ -63,7 +66,7 @@ protected:
         } else if (name == QLatin1String("window")) {
             // The background picture covers the whole client area at any
             // size, so the window's own move can only be raised directly.
-            form->Form_MouseMove();
+            form->links().moveOver(LinkRow::Place::Window);
         } else {
             QWidget* w = form->Control(name);
             ASSERT_NE(w, nullptr) << name.toStdString();
@@ -221,7 +224,7 @@ TEST_F(LinkLabels, DonationPageIsTheHostedButton)
 
 TEST_F(LinkLabels, WebsiteCaptionIsTheHomePageHost)
 {
-    EXPECT_EQ(form->lblWebsite->text(), hostOf(webAddresses().homePage));
+    EXPECT_EQ(form->links().label(LinkRow::Link::Website)->text(), hostOf(webAddresses().homePage));
 }
 
 int visibleProductsWindows()
@@ -235,7 +238,8 @@ int visibleProductsWindows()
 
 TEST_F(LinkLabels, ProductsTwiceShowsOneWindowLoadedOnce)
 {
-    QTest::mouseClick(form->lblProducts, Qt::LeftButton, {}, form->lblProducts->rect().center());
+    Label* lblProducts = form->links().label(LinkRow::Link::Products);
+    QTest::mouseClick(lblProducts, Qt::LeftButton, {}, lblProducts->rect().center());
     ASSERT_TRUE(frmProducts::hasDefault());
     frmProducts& products = frmProducts::Default();
     int loads = 0;
@@ -243,7 +247,7 @@ TEST_F(LinkLabels, ProductsTwiceShowsOneWindowLoadedOnce)
     Form* first = products.window();
     ASSERT_NE(first, nullptr);
 
-    QTest::mouseClick(form->lblProducts, Qt::LeftButton, {}, form->lblProducts->rect().center());
+    QTest::mouseClick(lblProducts, Qt::LeftButton, {}, lblProducts->rect().center());
     EXPECT_EQ(&frmProducts::Default(), &products);
     EXPECT_EQ(products.window(), first);
     EXPECT_EQ(loads, 0);
@@ -262,7 +266,7 @@ public:
 TEST_F(LinkLabels, DonateWithoutABrowserShowsNothing)
 {
     setShell(std::make_shared<ThrowingShell>());
-    EXPECT_NO_THROW(form->lblDonate_Click());
+    EXPECT_NO_THROW(form->links().click(LinkRow::Link::Donate));
     EXPECT_TRUE(fakes.messages->shown.isEmpty());
     EXPECT_TRUE(form->isVisible());
 }

@@ -6,6 +6,7 @@
 #include "Fakes.h"
 #include "Form.h"
 #include "Label.h"
+#include "LinkRow.h"
 #include "OleColor.h"
 #include "PictureBox.h"
 #include "VistaButton.h"
@@ -315,7 +316,7 @@ protected:
 TEST_F(ProductsAndMain, ProductsWindowOutlivesTheMainWindowsExit)
 {
     form->show();
-    form->lblProducts_Click();
+    form->links().click(LinkRow::Link::Products);
     ASSERT_TRUE(frmProducts::hasDefault());
     Form* products = frmProducts::Default().window();
     ASSERT_NE(products, nullptr);

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <functional>
@@ -257,7 +256,6 @@ protected:
     }
     void TearDown() override { ChecksumProgress::setClock({}); }
 
-    TempFiles files;
     QWidget window;
     QWidget busy{&window};
 };
@@ -265,18 +263,20 @@ protected:
 TEST_P(ProgressRule, ShowsAPercentageOnlyForAFileWithASizeAfterASecond)
 {
     const SizeCase& c = GetParam();
-    // 400 blocks of which 300 are read.
-    QString path = files.write("file.bin", patternBytes(400 * 2048, 5));
-    if (c.pipe) {
-        path = files.path("pipe");
-        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    }
+    // 400 blocks of which 300 are read; the reader reports a size only for a
+    // file.
+    const std::uint64_t size = 400 * 2048;
     ChecksumProgress progress(&window, &busy);
     {
-        ChecksumProgress::Run run(progress, QFile::encodeName(path));
+        ChecksumProgress::Run run(progress);
         g_now += c.elapsed;
-        for (int i = 0; i < 300; ++i)
-            run.blockDone();
+        ReadProgress read;
+        if (!c.pipe)
+            read.total = size;
+        for (int i = 0; i < 300; ++i) {
+            read.done += 2048;
+            run.blockDone(read);
+        }
         // The figure is taken at the last clock check, a whole number of
         // checks into the file.
         const int percent = int(300 / ChecksumProgress::kBlocksPerCheck * ChecksumProgress::kBlocksPerCheck * 100 / 400);

@@ -85,6 +85,25 @@ TEST(ProgressMeter, SmallBlocksAreCountedEvenWhenTheClockIsAskedRarely) {
     EXPECT_NE(visibleLine(f.written).find(": 100%"), std::string::npos) << visibleLine(f.written);
 }
 
+// The reader's own count, with the size of what it opened: a meter started
+// without a size shows the share done once the reader reports one, and the
+// bytes done for a source it reports none for.
+TEST(ProgressMeter, TheReadersCountAndSizeDecideWhatShows) {
+    struct Case {
+        std::optional<std::uint64_t> total;
+        const char* shows;
+    };
+    for (const Case& c : {Case{40 * MiB, "file.iso: 20% 2.0 MiB/s"}, Case{std::nullopt, "file.iso: 8.0 MiB 2.0 MiB/s"}}) {
+        Fixture f;
+        auto meter = f.start(std::nullopt);
+        for (std::uint64_t done = MiB; done <= 8 * MiB; done += MiB) {  // 8 MiB in 4 s
+            f.now += 0.5;
+            meter->reached(done, c.total);
+        }
+        EXPECT_NE(visibleLine(f.written).find(c.shows), std::string::npos) << visibleLine(f.written);
+    }
+}
+
 TEST(ProgressMeter, ALongNameIsShortenedToFitTheTerminal) {
     for (int width : {20, 40, 80}) {
         Fixture f;

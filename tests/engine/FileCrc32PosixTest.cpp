@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -316,6 +317,123 @@ TEST_F(StreamTest, SilentFifoKeepsYieldingAndCanBeAbandoned) {
         EXPECT_TRUE(FeedRecorder::sizes.empty()) << c.what;
         EXPECT_EQ(openDescriptorCount(), fdsBefore) << c.what;
     }
+}
+
+// A redirected file on standard input is read from where it stands, and
+// what remains from there is its total.
+TEST_F(StreamTest, OpenRegularFileReportsWhatRemainsAsItsTotal) {
+    TempPath file;
+    file.write(patternBytes(5000, 12));
+    const int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, 1000, SEEK_SET), 1000);
+    ProgressLog log;
+    const FileCrcResult r = streamCrc32(fd, engine, &ProgressLog::keepGoing, &log);
+    ::close(fd);
+    ASSERT_EQ(r.status, Status::Ok) << r.errorDescription;
+    ASSERT_EQ(log.seen.size(), 2u);  // 2048 + 1952
+    EXPECT_EQ(log.seen[0].done, 2048u);
+    EXPECT_EQ(log.seen[1].done, 4000u);
+    for (const ReadProgress& p : log.seen) EXPECT_EQ(p.total, std::optional<std::uint64_t>(4000));
+}
+
+// While a silent FIFO is waited for, the host hears that nothing is done
+// and that there is no size.
+TEST_F(StreamTest, SilentFifoReportsNothingDoneAndNoTotal) {
+    Fifo fifo;
+    LeavingHost host{3};
+    setYieldHook(&LeavingHost::hook, &host);
+    struct Watch {
+        LeavingHost* host;
+        std::vector<ReadProgress> seen;
+        static bool keepGoing(void* self, const ReadProgress& p) {
+            auto* w = static_cast<Watch*>(self);
+            w->seen.push_back(p);
+            return LeavingHost::keepGoing(w->host, p);
+        }
+    } watch{&host, {}};
+    const FileCrcResult r = fileCrc32(fifo.path(), engine, &Watch::keepGoing, &watch);
+    EXPECT_EQ(r.status, Status::Abandoned);
+    ASSERT_EQ(watch.seen.size(), 3u);
+    for (const ReadProgress& p : watch.seen) {
+        EXPECT_EQ(p.done, 0u);
+        EXPECT_FALSE(p.total.has_value());
+    }
+}
+
+// The person chose a file; before it is read, something puts a FIFO with no
+// writer at that path. Measuring the path and then opening it would block
+// in open() until a writer came; the reader opens first, without waiting,
+// and hears what it opened. The swap races the reader many times; a guard
+// plays the missing writer if a read stalls, so a fault fails the test
+// instead of hanging it.
+TEST_F(StreamTest, FileReplacedByAFifoAfterItWasChosenNeverBlocks) {
+    TempPath folder(TempPath::Kind::Folder);
+    const std::string chosen = folder.path() + "/chosen";
+    const auto content = patternBytes(1000, 13);  // one block
+    const std::string contentCrc = hexUpper(bitwiseCrc(content));
+    auto writeFile = [&](const std::string& at) {
+        std::ofstream(at, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
+                                                  static_cast<std::streamsize>(content.size()));
+    };
+    writeFile(chosen);
+
+    constexpr int kRounds = 1000;
+    // One FIFO, linked again and again over the chosen path, alternating
+    // with fresh copies of the file; its own name lets the guard reach it
+    // whatever lies at the chosen path by then.
+    const std::string fifo = folder.path() + "/fifo";
+    const std::string next = folder.path() + "/next";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        for (int i = 0; !stop; ++i) {
+            if (i % 2 == 0) {
+                if (::link(fifo.c_str(), next.c_str()) != 0) break;
+            } else {
+                writeFile(next);
+            }
+            ::rename(next.c_str(), chosen.c_str());
+        }
+    });
+    std::atomic<int> finished{0};
+    std::atomic<bool> rescued{false};
+    std::thread guard([&] {
+        int lastSeen = -1;
+        for (int quietChecks = 0; finished < kRounds && !stop;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const int now = finished;
+            quietChecks = now == lastSeen ? quietChecks + 1 : 0;
+            lastSeen = now;
+            if (quietChecks < 100) continue;  // 10 s without one read ending
+            rescued = true;
+            const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (w >= 0) ::close(w);
+            quietChecks = 0;
+        }
+    });
+
+    // The host gives up on a source that has shown no byte by its first
+    // yield: a FIFO with no writer is then abandoned at once, a file read.
+    struct Impatient {
+        static bool keepGoing(void*, const ReadProgress& p) { return p.done > 0; }
+    };
+    int regular = 0, abandoned = 0;
+    for (int round = 0; round < kRounds && !rescued; ++round, ++finished) {
+        const FileCrcResult r = fileCrc32(chosen, engine, &Impatient::keepGoing, nullptr);
+        if (r.status == Status::Ok && r.text == contentCrc) {
+            ++regular;
+        } else {
+            EXPECT_EQ(r.status, Status::Abandoned) << r.errorDescription;
+            ++abandoned;
+        }
+    }
+    stop = true;
+    swapper.join();
+    guard.join();
+    for (const std::string& name : {fifo, next, chosen}) ::unlink(name.c_str());
+    EXPECT_FALSE(rescued) << "a read blocked on a FIFO with no writer";
+    EXPECT_EQ(regular + abandoned, kRounds);
 }
 
 TEST_F(StreamTest, SourceThatCannotBeOpenedIsAnErrorNotZeroes) {

@@ -50,7 +50,9 @@ TEST_F(MainWindowShare, EveryPropertyAtItsDefault)
 }
 
 // A person points at the Tweet button and clicks it: the program's own share
-// page for Twitter goes to the shell, with the strip as the owner window.
+// page for Twitter goes to the shell, with the main window as the owner (the
+// strip itself would be made a native window if the opener asked it for a
+// handle).
 TEST_F(MainWindowShare, ClickOnTweetOpensTheTwitterSharePage)
 {
     form->show();
@@ -61,7 +63,7 @@ TEST_F(MainWindowShare, ClickOnTweetOpensTheTwitterSharePage)
     QTest::mouseClick(img, Qt::LeftButton, {}, at.toPoint());
     ASSERT_EQ(fakes.shell->calls.size(), 1);
     const auto& call = fakes.shell->calls.first();
-    EXPECT_EQ(call.owner.data(), share);
+    EXPECT_EQ(call.owner.data(), form.get());
     EXPECT_EQ(call.verb, QStringLiteral("open"));
     EXPECT_EQ(call.address, webAddresses().share.twitterPrefix + webAddresses().share.urlToShare
                                 + QStringLiteral(" Message%20to%20post%20to%20Twitter%20%28140%20characters%20max%29."));

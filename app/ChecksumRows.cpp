@@ -1,0 +1,123 @@
+#include "ChecksumRows.h"
+
+#include "FileCrc32.h"
+#include "clsCRC32.h"
+
+#include <optional>
+
+namespace {
+
+struct Reading {
+    const ChecksumRows::Job* job;
+    ChecksumProgress::Run* progress;  // null: no percentage
+};
+
+// Asked after every block: the checksum goes on only while its job is
+// current.
+bool keepReading(void* context, const ReadProgress& read)
+{
+    const auto* r = static_cast<const Reading*>(context);
+    const bool keep = r->job->current();
+    if (keep && r->progress)
+        r->progress->blockDone(read);
+    return keep;
+}
+
+}  // namespace
+
+ChecksumRows::ChecksumRows(View& view, std::unique_ptr<ChecksumProgress> progress)
+    : view_(view), progress_(std::move(progress))
+{
+}
+
+ChecksumRows::~ChecksumRows() = default;
+
+ChecksumRows::Job ChecksumRows::start(Row row)
+{
+    return Job(*this, row);
+}
+
+void ChecksumRows::overtakeAll()
+{
+    ++latest_[0];
+    ++latest_[1];
+}
+
+ChecksumRows::Job::Job(ChecksumRows& rows, Row row)
+    : rows_(rows), row_(static_cast<int>(row)), number_(++rows.latest_[row_])
+{
+}
+
+ChecksumRows::Job::~Job()
+{
+    idle();
+}
+
+bool ChecksumRows::Job::current() const
+{
+    return !rows_.view_.gone() && rows_.latest_[row_] == number_;
+}
+
+void ChecksumRows::Job::busy()
+{
+    if (holdsBusy_)
+        return;
+    if (rows_.busyJobs_ == 0)
+        rows_.view_.showBusy(true);
+    ++rows_.busyJobs_;
+    holdsBusy_ = true;
+}
+
+void ChecksumRows::Job::idle()
+{
+    if (!holdsBusy_)
+        return;
+    holdsBusy_ = false;
+    if (--rows_.busyJobs_ == 0) {
+        try {
+            rows_.view_.showBusy(false);
+        } catch (...) {
+            // A failed hide is skipped like any other handler step.
+        }
+    }
+}
+
+ChecksumRows::Checksum ChecksumRows::Job::checksum(const QByteArray& nativePath)
+{
+    if (!current()) {
+        end();
+        return {};
+    }
+    // The window releases its engine when it unloads during a yield; this
+    // reference keeps it valid until the running block returns. Before
+    // start-up has created the engine, a private one serves.
+    std::shared_ptr<clsCRC32> engine = rows_.view_.engine();
+    if (!engine)
+        engine = std::make_shared<clsCRC32>();
+    FileCrcResult result;
+    {
+        // The percentage is gone before any failure is shown.
+        std::optional<ChecksumProgress::Run> progress;
+        if (rows_.progress_)
+            progress.emplace(*rows_.progress_);
+        Reading reading{this, progress ? &*progress : nullptr};
+        result = fileCrc32(nativePath.toStdString(), *engine, &keepReading, &reading);
+    }
+    switch (result.status) {
+    case FileCrcResult::Status::Ok:
+        return {Checksum::Outcome::Ok, QString::fromStdString(result.text)};
+    case FileCrcResult::Status::Abandoned:
+        end();
+        return {};
+    case FileCrcResult::Status::Failed:
+        break;
+    }
+    rows_.view_.showFailure(
+        QStringLiteral("%1 - %2").arg(result.errorNumber).arg(QString::fromLocal8Bit(result.errorDescription)));
+    // The person may have started something newer while the failure showed.
+    if (!current()) {
+        end();
+        return {};
+    }
+    return {Checksum::Outcome::Failed, QString()};
+}
