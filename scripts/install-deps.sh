@@ -9,7 +9,7 @@ packages=(
   libxcb1-dev xcompmgr imagemagick
   ccache clang libclang-rt-14-dev
   fonts-liberation2 fonts-open-sans fonts-dejavu-core
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file lintian x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do
