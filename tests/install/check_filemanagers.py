@@ -29,7 +29,7 @@ def read_key_file(path):
 
 
 def desktop_exec_argv(exec_line, files):
-    """Expands an Exec line as the desktop entry specification says: %F is
+    """Expands an Exec line as desktop entries are expanded: %F is
     every file as its own argument, %f the first."""
     argv = []
     for word in shlex.split(exec_line):
