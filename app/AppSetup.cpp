@@ -1,11 +1,17 @@
 #include "AppSetup.h"
 
+#include "App.h"
 #include "DoEvents.h"
 #include "Fonts.h"
 #include "FormLoader.h"
 #include "SocialShare.h"
 #include "VistaButton.h"
 #include "WebAddresses.h"
+#include "frmMain.h"
+
+#include <QFile>
+#include <QMetaObject>
+#include <QPointer>
 
 void registerUserControls()
 {
@@ -33,4 +39,86 @@ void setUpHost()
     installFontSubstitutes();
     registerUserControls();
     installTimeSlicedYield();
+}
+
+QList<QByteArray> argumentsWithoutProgram(int argc, const char* const* argv)
+{
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc && argv[i] != nullptr; ++i)
+        arguments << QByteArray(argv[i]);
+    return arguments;
+}
+
+StartRequest decideStartRequest(const QList<QByteArray>& arguments)
+{
+    StartRequest request;
+    const QByteArray first = arguments.value(0);
+    if (first == "--help") {
+        request.action = StartRequest::Action::Help;
+    } else if (first == "--version") {
+        request.action = StartRequest::Action::Version;
+    } else if (first == "--") {
+        request.pathArguments = arguments.mid(1);
+    } else if (first == "--files") {
+        const QList<QByteArray> files = arguments.mid(1);
+        if (files.isEmpty() || files.size() > 2) {
+            request.action = StartRequest::Action::UsageError;
+            request.error = QStringLiteral("--files takes one or two files, not %1").arg(files.size());
+        } else if (files.contains(QByteArray())) {
+            request.action = StartRequest::Action::UsageError;
+            request.error = QStringLiteral("--files was given an empty file name");
+        } else if (files.size() == 1) {
+            request.pathArguments = files;
+        } else {
+            request.twoFiles = files;
+        }
+    } else {
+        request.pathArguments = arguments;
+    }
+    return request;
+}
+
+QByteArray helpText()
+{
+    return QByteArrayLiteral(
+        "Usage: velko-crc32 [FILE]\n"
+        "  or:  velko-crc32 --files FILE [SECOND]\n"
+        "  or:  velko-crc32 -- FILE\n"
+        "Open the Velko-Quorbit window, a CRC-32 checksum verifier.\n"
+        "\n"
+        "With FILE, show its CRC-32 as soon as the window opens. All the\n"
+        "arguments together are one path, joined by single spaces.\n"
+        "\n"
+        "      --files FILE [SECOND]  each argument is one path; with SECOND, show\n"
+        "                             its CRC-32 too, green when it matches FILE's\n"
+        "                             and red when it does not\n"
+        "      --                     the arguments after it are the path, even\n"
+        "                             one named like an option (or use ./--help)\n"
+        "      --help                 display this help and exit\n"
+        "      --version              output version information and exit\n"
+        "\n"
+        "velko-crc32sum prints and checks CRC-32 checksums without a window.\n");
+}
+
+QByteArray versionText()
+{
+    return QByteArray("velko-crc32 (Velko-Quorbit) " VELKO_VERSION "\n");
+}
+
+void loadMainWindow(frmMain& form, const StartRequest& request)
+{
+    App::setArguments(request.pathArguments);
+    QPointer<frmMain> guard(&form);
+    form.Form_Load();
+    if (request.twoFiles.size() != 2 || guard.isNull() || guard->isUnloaded())
+        return;
+    const QString first = QFile::decodeName(request.twoFiles.at(0));
+    const QString second = QFile::decodeName(request.twoFiles.at(1));
+    QMetaObject::invokeMethod(
+        guard.data(),
+        [guard, first, second] {
+            if (guard)
+                guard->dropTwoFiles(first, second);
+        },
+        Qt::QueuedConnection);
 }

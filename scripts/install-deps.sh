@@ -9,7 +9,7 @@ packages=(
   libxcb1-dev libxcb-xfixes0-dev xcompmgr imagemagick
   ccache clang libclang-rt-14-dev
   fonts-liberation2 fonts-open-sans fonts-dejavu-core
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file lintian x11-utils
   g++-mingw-w64-x86-64-posix wine wine64
 )
 missing=()

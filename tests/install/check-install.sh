@@ -3,7 +3,9 @@
 # or by building the Debian package and unpacking it, and checks what a
 # desktop would find there: the file tree, the menu entry and metadata
 # (through the desktop's own validators), icons of the right sizes, manual
-# pages, and the installed window starting with a file and finding busy.gif.
+# pages, the file managers' context-menu actions, the window's name on the
+# desktop (WM_CLASS), --help without a display, lintian on the package, and
+# the installed window starting with a file and finding busy.gif.
 # Usage: check-install.sh cmake|deb CMAKE BUILD_DIR SOURCE_DIR BUSY_PROBE WORK_DIR
 set -u
 mode=$1 cmake=$2 build=$3 src=$4 probe=$5 work=$6
@@ -30,6 +32,18 @@ case "$mode" in
       grep -q "$need" <<< "$depends" || fail "package does not depend on $need"
     done
     [ "$(dpkg-deb -f "$deb" Package)" = velko-crc32 ] || fail "package name"
+    deb_version=$(dpkg-deb -f "$deb" Version)
+    # Debian's standards: no error and no warning from lintian (its
+    # informational notes are listed, not failed on).
+    if command -v lintian > /dev/null; then
+      lintian --display-info "$deb" > "$work/lintian.log" 2>&1
+      cat "$work/lintian.log"
+      if grep -E '^[EW]: ' "$work/lintian.log" > /dev/null; then
+        fail "lintian: $(grep -cE '^[EW]: ' "$work/lintian.log") error(s) or warning(s)"
+      fi
+    else
+      fail "lintian is not installed (scripts/install-deps.sh)"
+    fi
     dpkg-deb -x "$deb" "$work/root" || { echo "FAIL: dpkg-deb -x"; exit 1; }
     prefix="$work/root/usr"
     ;;
@@ -41,13 +55,30 @@ for f in bin/velko-crc32sum \
          "share/applications/$app_id.desktop" \
          "share/metainfo/$app_id.metainfo.xml" \
          share/icons/hicolor/scalable/apps/velko-crc32.svg \
-         share/man/man1/velko-crc32.1; do
+         share/man/man1/velko-crc32.1.gz; do
   [ -f "$prefix/$f" ] || fail "missing $f"
 done
 [ -f "$prefix/share/doc/velko-crc32/copyright" ] || fail "missing the licence in share/doc/velko-crc32"
 if [ -f "$src/packaging/velko-crc32sum.1" ]; then
-  [ -f "$prefix/share/man/man1/velko-crc32sum.1" ] || fail "missing velko-crc32sum.1"
+  [ -f "$prefix/share/man/man1/velko-crc32sum.1.gz" ] || fail "missing velko-crc32sum.1.gz"
 fi
+# Compressed as Debian asks (gzip -9n: no name, no time stamp), and the
+# changelog's latest entry is the package's version.
+for f in "$prefix"/share/man/man1/velko-crc32*.1.gz "$prefix/share/doc/velko-crc32/changelog.Debian.gz"; do
+  if [ ! -f "$f" ]; then
+    fail "missing ${f#"$prefix"/}"
+  elif ! gzip -t "$f" 2> /dev/null; then
+    fail "${f#"$prefix"/} is not gzip"
+  elif [ "$(od -An -tx1 -j3 -N5 "$f" | tr -d ' \n')" != 0000000000 ]; then
+    fail "${f#"$prefix"/} keeps a name or a time stamp (not gzip -n)"
+  fi
+done
+changelog_version=$(zcat "$prefix/share/doc/velko-crc32/changelog.Debian.gz" 2> /dev/null | sed -n '1s/^velko-crc32 (\([^)]*\)).*/\1/p')
+[ -n "$changelog_version" ] || fail "changelog.Debian.gz does not start with an entry of velko-crc32"
+if [ "$mode" = deb ] && [ "$changelog_version" != "$deb_version" ]; then
+  fail "the changelog's latest entry is $changelog_version, the package $deb_version"
+fi
+[ ! -e "$prefix/share/man/man1/velko-crc32.1" ] || fail "an uncompressed velko-crc32.1 is installed too"
 
 # bin/velko-crc32 is a relative link to the real binary, which has busy.gif
 # beside it and lives outside bin/.
@@ -83,19 +114,52 @@ desktop="$prefix/share/applications/$app_id.desktop"
 metainfo="$prefix/share/metainfo/$app_id.metainfo.xml"
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
-grep -qx 'Exec=velko-crc32 %f' "$desktop" || fail "Exec is not 'velko-crc32 %f'"
+# One file from "Open with", taken as a path even when named like an option.
+grep -qx 'Exec=velko-crc32 -- %f' "$desktop" || fail "Exec is not 'velko-crc32 -- %f'"
 grep -qx 'Icon=velko-crc32' "$desktop" || fail "Icon is not velko-crc32"
+# A checksum tool takes over no file type: it is offered, never the default.
+! grep -q '^MimeType=' "$desktop" || fail "the menu entry claims $(grep '^MimeType=' "$desktop")"
+# One name on the desktop: the entry's name is the window's.
+grep -qx 'Name=Velko-Quorbit' "$desktop" || fail "Name is not Velko-Quorbit"
+grep -qx 'GenericName=CRC-32 checksum verifier' "$desktop" || fail "GenericName is not 'CRC-32 checksum verifier'"
+grep -q '<name>Velko-Quorbit</name>' "$metainfo" || fail "metainfo's name is not Velko-Quorbit"
+
+# The file managers' context-menu actions, where they look for them, with
+# the command line they start for one and for two files.
+python3 "$src/tests/install/check_filemanagers.py" "$prefix" || fail "file manager actions"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" || fail "metainfo does not launch $app_id.desktop"
 grep -q "<release version=\"[0-9]" "$metainfo" || fail "metainfo has no release version"
 
 # Manual pages format without warnings.
 if command -v groff > /dev/null; then
-  for page in "$prefix"/share/man/man1/velko-crc32*.1; do
+  for page in "$prefix"/share/man/man1/velko-crc32*.1.gz; do
     [ -f "$page" ] || continue
-    out=$(groff -man -ww -z "$page" 2>&1)
+    out=$(zcat "$page" | groff -man -ww -z 2>&1)
     [ -z "$out" ] || fail "$(basename "$page"): $out"
   done
 fi
+
+# The installed window program answers --help and --version without any
+# display, and its version is the package's.
+"$src/tests/install/check-window-options.sh" "$prefix/bin/velko-crc32" "${changelog_version%-*}" \
+  || fail "the installed velko-crc32's options"
+
+# The window's class (WM_CLASS) is the name the menu entry and the window's
+# title show, and the menu entry says which class is its window's.
+"$prefix/bin/velko-crc32" > "$work/class.log" 2>&1 &
+class_pid=$!
+class_window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$class_pid" 2> /dev/null | head -n 1)
+if [ -z "$class_window" ]; then
+  fail "the installed window did not appear: $(cat "$work/class.log")"
+else
+  wm_class=$(xprop -id "$class_window" WM_CLASS)
+  [ "$wm_class" = 'WM_CLASS(STRING) = "velko-crc32", "Velko-Quorbit"' ] || fail "the window's $wm_class"
+  title=$(xdotool getwindowname "$class_window")
+  case "$title" in Velko-Quorbit*) ;; *) fail "the window's title is '$title'" ;; esac
+  grep -qx 'StartupWMClass=Velko-Quorbit' "$desktop" || fail "the menu entry does not name the window's class Velko-Quorbit"
+fi
+kill "$class_pid" 2> /dev/null
+wait "$class_pid" 2> /dev/null
 
 # The command-line program works from the tree: the CRC-32 check value.
 printf '123456789' > "$work/check.txt"
