@@ -1,11 +1,11 @@
-#include "AppSetup.h"
+#include "app/AppSetup.h"
 
-#include "DoEvents.h"
-#include "Fonts.h"
-#include "FormLoader.h"
-#include "SocialShare.h"
-#include "VistaButton.h"
-#include "WebAddresses.h"
+#include "app/WebAddresses.h"
+#include "controls/button/VistaButton.h"
+#include "controls/share/SocialShare.h"
+#include "platform/forms/FormLoader.h"
+#include "platform/services/DoEvents.h"
+#include "platform/services/Fonts.h"
 
 void registerUserControls()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CommonDialog.h"
-#include "Form.h"
+#include "platform/forms/Form.h"
+#include "platform/services/CommonDialog.h"
 
 #include <QPointer>
 #include <cstdint>

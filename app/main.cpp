@@ -1,6 +1,6 @@
-#include "App.h"
-#include "AppSetup.h"
-#include "frmMain.h"
+#include "app/AppSetup.h"
+#include "app/frmMain.h"
+#include "platform/services/App.h"
 
 #include <QApplication>
 #include <QPointer>

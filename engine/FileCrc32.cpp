@@ -1,4 +1,4 @@
-#include "FileCrc32.h"
+#include "engine/FileCrc32.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,9 +16,9 @@
 #include <span>
 #include <thread>
 
-#include "FileReadPlan.h"
-#include "HostError.h"
-#include "clsCRC32.h"
+#include "common/HostError.h"
+#include "engine/FileReadPlan.h"
+#include "engine/clsCRC32.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "clsCRC32.h"
+#include "engine/clsCRC32.h"
 
 #include <atomic>
 #include <cmath>
 
-#include "CrcKernels.h"
-#include "HostError.h"
+#include "common/HostError.h"
+#include "engine/CrcKernels.h"
 
 namespace {
 std::atomic<YieldHook> g_yieldHook{nullptr};

@@ -19,12 +19,12 @@
 #include <thread>
 #include <vector>
 
-#include "CrcKernels.h"
-#include "FileCrc32.h"
-#include "FileReadPlan.h"
-#include "HostError.h"
-#include "TempFile.h"
-#include "clsCRC32.h"
+#include "common/HostError.h"
+#include "engine/CrcKernels.h"
+#include "engine/FileCrc32.h"
+#include "engine/FileReadPlan.h"
+#include "engine/clsCRC32.h"
+#include "tests/support/TempFile.h"
 
 namespace {
 

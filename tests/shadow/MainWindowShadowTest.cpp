@@ -1,7 +1,7 @@
-#include "AppFixture.h"
-#include "LayeredWindow.h"
-#include "ShadowFakes.h"
-#include "clsShadow.h"
+#include "platform/messages/LayeredWindow.h"
+#include "shadow/clsShadow.h"
+#include "tests/shadow/ShadowFakes.h"
+#include "tests/support/AppFixture.h"
 
 #include <gtest/gtest.h>
 

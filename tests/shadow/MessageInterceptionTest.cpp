@@ -1,7 +1,7 @@
-#include "LayeredWindow.h"
-#include "MessageInterception.h"
-#include "ShadowFakes.h"
-#include "ThreadTimer.h"
+#include "platform/messages/LayeredWindow.h"
+#include "platform/messages/ThreadTimer.h"
+#include "shadow/MessageInterception.h"
+#include "tests/shadow/ShadowFakes.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

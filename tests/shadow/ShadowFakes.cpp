@@ -1,4 +1,4 @@
-#include "ShadowFakes.h"
+#include "tests/shadow/ShadowFakes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DisplayInfo.h"
-#include "MessageInterception.h"
-#include "WindowHandles.h"
+#include "platform/messages/WindowHandles.h"
+#include "platform/services/DisplayInfo.h"
+#include "shadow/MessageInterception.h"
 
 #include <QList>
 #include <QString>

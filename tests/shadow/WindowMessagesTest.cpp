@@ -1,7 +1,7 @@
-#include "DisplayInfo.h"
-#include "Form.h"
-#include "ShadowFakes.h"
-#include "ThreadTimer.h"
+#include "platform/forms/Form.h"
+#include "platform/messages/ThreadTimer.h"
+#include "platform/services/DisplayInfo.h"
+#include "tests/shadow/ShadowFakes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
