@@ -51,7 +51,7 @@ QFont fontFrom(const QJsonObject& o, const QFont& base)
 
 [[noreturn]] void overflow(const QString& what, double value)
 {
-    throw HostError(6, QStringLiteral("Overflow: %1 is %2").arg(what).arg(value, 0, 'g', 17).toStdString());
+    throw HostError(HostErrors::Overflow, QStringLiteral("Overflow: %1 is %2").arg(what).arg(value, 0, 'g', 17).toStdString());
 }
 
 // A colour is a 32-bit value (system colours have the top bit set); it may be
@@ -78,7 +78,7 @@ QImage pictureFrom(const QString& path)
 {
     QImage img = readPictureFile(path);
     if (!path.isEmpty() && img.isNull())
-        throw HostError(481, QStringLiteral("Invalid picture: %1").arg(path).toStdString());
+        throw HostError(HostErrors::InvalidPicture, QStringLiteral("Invalid picture: %1").arg(path).toStdString());
     img.setText("source", path);
     return img;
 }
@@ -153,7 +153,7 @@ int FormLoader::twipsToPixels(double twips)
 {
     const double pixels = std::round(twips / 15.0);
     if (!(pixels >= kMinPixels && pixels <= kMaxPixels))  // also NaN
-        throw HostError(6, QStringLiteral("Overflow: %1 twips").arg(twips, 0, 'g', 17).toStdString());
+        throw HostError(HostErrors::Overflow, QStringLiteral("Overflow: %1 twips").arg(twips, 0, 'g', 17).toStdString());
     return int(pixels);
 }
 
@@ -166,11 +166,11 @@ void FormLoader::load(Form* form, const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw HostError(53, QStringLiteral("File not found: %1").arg(path).toStdString());
+        throw HostError(HostErrors::FileNotFound, QStringLiteral("File not found: %1").arg(path).toStdString());
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throw HostError(380, QStringLiteral("Invalid window definition %1: %2").arg(path, error.errorString()).toStdString());
+        throw HostError(HostErrors::InvalidPropertyValue, QStringLiteral("Invalid window definition %1: %2").arg(path, error.errorString()).toStdString());
     load(form, doc.object());
 }
 
@@ -224,7 +224,7 @@ void FormLoader::load(Form* form, const QJsonObject& def)
         if (c.contains("container")) {
             container = form->Control(c.value("container").toString());
             if (!container)
-                throw HostError(340, QStringLiteral("Control %1 lies in unknown container %2")
+                throw HostError(HostErrors::ControlArrayElementDoesNotExist, QStringLiteral("Control %1 lies in unknown container %2")
                                          .arg(name, c.value("container").toString())
                                          .toStdString());
         }
@@ -238,7 +238,7 @@ void FormLoader::load(Form* form, const QJsonObject& def)
             w = createBuiltIn(kind, container, c, pending);
         }
         if (!w)
-            throw HostError(711, QStringLiteral("Unknown control kind %1 for %2").arg(kind, name).toStdString());
+            throw HostError(HostErrors::InvalidClassString, QStringLiteral("Unknown control kind %1 for %2").arg(kind, name).toStdString());
 
         form->addControl(name, w);
         if (c.contains("font"))

@@ -117,9 +117,9 @@ QVariant fromJsonValue(const QJsonValue& j)
 double PropertyBag::checkedPointSize(double size)
 {
     if (!(size > 0))  // also NaN
-        throw HostError(380, QStringLiteral("Invalid property value: font size %1 is not above 0").arg(size).toStdString());
+        throw HostError(HostErrors::InvalidPropertyValue, QStringLiteral("Invalid property value: font size %1 is not above 0").arg(size).toStdString());
     if (size > kMaxPointSize)
-        throw HostError(6, QStringLiteral("Overflow: font size %1 is above %2 points").arg(size).arg(kMaxPointSize).toStdString());
+        throw HostError(HostErrors::Overflow, QStringLiteral("Overflow: font size %1 is above %2 points").arg(size).arg(kMaxPointSize).toStdString());
     return size;
 }
 

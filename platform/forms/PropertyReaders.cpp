@@ -10,7 +10,7 @@
 
 namespace PropertyReaders {
 
-void typeMismatch() { throw HostError(13, "Type mismatch"); }
+void typeMismatch() { throw HostError(HostErrors::TypeMismatch, "Type mismatch"); }
 
 QString readString(const QVariant& v)
 {
@@ -36,7 +36,7 @@ qlonglong wholeNumber(const QVariant& v, qlonglong min, qlonglong max)
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
         const double d = std::nearbyint(v.toDouble());
         if (!(d >= double(min) && d <= double(max)))  // also NaN
-            throw HostError(6, "Overflow");
+            throw HostError(HostErrors::Overflow, "Overflow");
         return qlonglong(d);
     }
     bool ok = false;
@@ -44,7 +44,7 @@ qlonglong wholeNumber(const QVariant& v, qlonglong min, qlonglong max)
     if (!ok)
         typeMismatch();
     if (n < min || n > max)
-        throw HostError(6, "Overflow");
+        throw HostError(HostErrors::Overflow, "Overflow");
     return n;
 }
 
@@ -78,7 +78,7 @@ QImage readPicture(const QVariant& v)
         QImage image = readPictureFile(source);
         if (!source.isEmpty()) {
             if (image.isNull())
-                throw HostError(481, "Invalid picture");
+                throw HostError(HostErrors::InvalidPicture, "Invalid picture");
             image.setText("source", source);
         }
         return image;

@@ -10,7 +10,7 @@ QClipboard* clipboard()
 {
     QClipboard* c = QGuiApplication::clipboard();
     if (!c)
-        throw HostError(521, "Can't open Clipboard");
+        throw HostError(HostErrors::CantOpenClipboard, "Can't open Clipboard");
     return c;
 }
 }  // namespace

@@ -1,6 +1,6 @@
 #include "platform/services/DoEvents.h"
 
-#include "engine/clsCRC32.h"
+#include "common/YieldHook.h"
 
 #include <QCoreApplication>
 
