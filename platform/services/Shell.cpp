@@ -1,14 +1,9 @@
 #include "platform/services/Shell.h"
 
 #include "platform/services/ServiceSlot.h"
+#include "platform/services/ShellOpen.h"
 
 #include <QProcess>
-#include <QWidget>
-
-#ifdef Q_OS_WIN
-#include <qt_windows.h>
-#include <shellapi.h>
-#endif
 
 namespace {
 using Slot = ServiceSlot<Shell, SystemShell>;
@@ -26,20 +21,7 @@ void SystemShell::open(QWidget* owner, const QString& verb, const QString& addre
 {
     if (address.isEmpty())
         return;
-#ifdef Q_OS_WIN
-    // The shell's result is deliberately not examined.
-    const std::wstring file = address.toStdWString();
-    const std::wstring operation = verb.toStdWString();
-    HWND window = owner ? reinterpret_cast<HWND>(owner->winId()) : nullptr;
-    ::ShellExecuteW(window, verb.isEmpty() ? nullptr : operation.c_str(), file.c_str(), nullptr, nullptr,
-                    SW_SHOWNORMAL);
-#else
-    Q_UNUSED(owner);
-    Q_UNUSED(verb);
-    // One argument, no shell in between and no URL parsing: the share
-    // addresses may end inside an escape and must arrive exactly as composed.
-    launcher_(QStringLiteral("xdg-open"), QStringList{address});
-#endif
+    openWithSystem(owner, verb, address, launcher_);
 }
 
 std::shared_ptr<Shell> setShell(std::shared_ptr<Shell> shell)
