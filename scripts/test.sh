@@ -11,6 +11,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 
+# No include may point up the layers; checked before anything is built.
+"$root/scripts/check-layers.sh"
+
 stages=${VELKO_STAGES:-release asan tsan fuzz}
 jobs=$(nproc)
 launcher=()
