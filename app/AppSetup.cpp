@@ -1,11 +1,14 @@
 #include "app/AppSetup.h"
 
 #include "app/WebAddresses.h"
+#include "common/Version.h"
 #include "controls/button/VistaButton.h"
 #include "controls/share/SocialShare.h"
 #include "platform/forms/FormLoader.h"
 #include "platform/services/DoEvents.h"
 #include "platform/services/Fonts.h"
+
+#include <QCoreApplication>
 
 void registerUserControls()
 {
@@ -29,6 +32,7 @@ void registerUserControls()
 
 void setUpHost()
 {
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELKO_VERSION));
     Q_INIT_RESOURCE(velko);
     installFontSubstitutes();
     registerUserControls();

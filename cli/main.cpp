@@ -21,6 +21,7 @@
 #include "cli/NameEscape.h"
 #include "cli/Options.h"
 #include "cli/Progress.h"
+#include "common/Version.h"
 #include "engine/FileCrc32.h"
 #include "engine/clsCRC32.h"
 
