@@ -9,14 +9,13 @@ namespace {
 struct Entry {
     QPointer<QWidget> widget;
     WNDPROC procedure;
-    bool foreign = false;
-    std::uint32_t processId = 0;
 };
 
 struct Registry {
     std::unordered_map<HWND, Entry> entries;
     // Handles are never reused, so a stale one stays invalid.
     HWND next = 0x10010;
+    OtherProcessWindows otherProcesses;
 };
 
 Registry& registry()
@@ -35,11 +34,18 @@ Entry* liveEntry(HWND window)
     const auto it = entries.find(window);
     if (it == entries.end())
         return nullptr;
-    if (!it->second.foreign && it->second.widget.isNull()) {
+    if (it->second.widget.isNull()) {
         entries.erase(it);
         return nullptr;
     }
     return &it->second;
+}
+
+// The process of another process's window behind a handle; 0 for none.
+std::uint32_t otherProcessOf(HWND window)
+{
+    const OtherProcessWindows& lookup = registry().otherProcesses;
+    return window != 0 && lookup ? lookup(window) : 0;
 }
 
 }  // namespace
@@ -57,7 +63,7 @@ HWND handleOf(QWidget* window)
     Registry& r = registry();
     const HWND h = r.next;
     r.next += 4;
-    r.entries.emplace(h, Entry{window, DefWindowProc, false, GetCurrentProcessId()});
+    r.entries.emplace(h, Entry{window, DefWindowProc});
     window->setProperty(kHandleProperty, QVariant::fromValue<qulonglong>(h));
     return h;
 }
@@ -65,7 +71,7 @@ HWND handleOf(QWidget* window)
 QWidget* windowFromHandle(HWND window)
 {
     Entry* e = liveEntry(window);
-    return e && !e->foreign ? e->widget.data() : nullptr;
+    return e ? e->widget.data() : nullptr;
 }
 
 void forget(HWND window)
@@ -73,18 +79,14 @@ void forget(HWND window)
     registry().entries.erase(window);
 }
 
-HWND registerForeignWindow(std::uint32_t processId)
+void setOtherProcessWindows(OtherProcessWindows lookup)
 {
-    Registry& r = registry();
-    const HWND h = r.next;
-    r.next += 4;
-    r.entries.emplace(h, Entry{nullptr, WNDPROC{}, true, processId});
-    return h;
+    registry().otherProcesses = std::move(lookup);
 }
 
 bool IsWindow(HWND window)
 {
-    return liveEntry(window) != nullptr;
+    return liveEntry(window) != nullptr || otherProcessOf(window) != 0;
 }
 
 bool IsWindowVisible(HWND window)
@@ -95,10 +97,10 @@ bool IsWindowVisible(HWND window)
 
 std::uint32_t GetWindowThreadProcessId(HWND window, std::uint32_t* processId)
 {
-    const Entry* e = liveEntry(window);
+    const std::uint32_t process = liveEntry(window) ? GetCurrentProcessId() : otherProcessOf(window);
     if (processId)
-        *processId = e ? e->processId : 0;
-    return e ? 1 : 0;
+        *processId = process;
+    return process != 0 ? 1 : 0;
 }
 
 std::uint32_t GetCurrentProcessId()
@@ -110,10 +112,10 @@ WNDPROC SetWindowLong(HWND window, int index, WNDPROC procedure)
 {
     Entry* e = liveEntry(window);
     if (!e) {
-        lastError = ERROR_INVALID_WINDOW_HANDLE;
+        lastError = otherProcessOf(window) != 0 ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE;
         return {};
     }
-    if (e->foreign || index != GWL_WNDPROC || !procedure) {
+    if (index != GWL_WNDPROC || !procedure) {
         lastError = ERROR_ACCESS_DENIED;
         return {};
     }
@@ -136,7 +138,7 @@ LRESULT CallWindowProc(const WNDPROC& procedure, HWND window, UINT message, WPAR
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Entry* e = liveEntry(window);
-    if (!e || e->foreign)
+    if (!e)
         return 0;
     // A copy: the procedure may replace itself while it runs.
     const WNDPROC procedure = e->procedure;

@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         1, 0, "Invalid window handle"},
         SubclassFailure{"OtherProcess",
-                        [](HWND) { return WindowHandles::registerForeignWindow(WindowHandles::GetCurrentProcessId() + 1); },
+                        [](HWND) { return openOtherProcessWindow(WindowHandles::GetCurrentProcessId() + 1); },
                         1, 0, "Window handle belongs to another process"},
         SubclassFailure{"OrdinalZero", [](HWND h) { return h; }, 0, 0, "Callback method not found"},
         SubclassFailure{"OrdinalPastTheFirstHandler", [](HWND h) { return h; }, 3, 0, "Callback method not found"},
