@@ -1,9 +1,10 @@
 #!/bin/bash
 # Installs what is needed, builds everything with the tests and runs them all:
 # unit and widget tests offscreen, then the real program under Xvfb; then the
-# same suite under AddressSanitizer + UndefinedBehaviorSanitizer, the engine
-# and file-reader tests under ThreadSanitizer, and a short run of every fuzzer
-# (a clang build of the whole program). Any sanitizer report fails the run.
+# same suite under AddressSanitizer + UndefinedBehaviorSanitizer, the engine,
+# file-reader and form-host tests under ThreadSanitizer, and a short run of
+# every fuzzer (a clang build of the whole program). Any sanitizer report
+# fails the run.
 #
 # VELKO_STAGES picks stages (default: "release asan tsan fuzz"); each stage
 # builds in its own folder: build, build-asan, build-tsan, build-fuzz.
@@ -71,15 +72,18 @@ stage_asan() {
 }
 
 stage_tsan() {
-  banner "ThreadSanitizer: engine and file-reader tests"
+  banner "ThreadSanitizer: engine, file-reader and form-host tests"
   cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=Release -DVELKO_BUILD_TESTS=ON \
     -DVELKO_SANITIZE=thread "${launcher[@]}"
-  cmake --build "$root/build-tsan" --target engine_tests -j"$jobs"
+  # The form host decodes pictures and warms the font list on worker threads.
+  cmake --build "$root/build-tsan" --target engine_tests platform_tests -j"$jobs"
   sanitizer_env "$root/build-tsan/sanitizer-reports"
   # The thread sanitizer needs the address layout without randomisation on
   # newer kernels.
   local status=0
   setarch "$(uname -m)" -R "$root/build-tsan/tests/engine/engine_tests" --gtest_brief=1 || status=$?
+  QT_QPA_PLATFORM=offscreen setarch "$(uname -m)" -R "$root/build-tsan/tests/platform/platform_tests" \
+    --gtest_brief=1 || status=$?
   check_reports "$root/build-tsan/sanitizer-reports"
   return $status
 }
