@@ -1,14 +1,16 @@
-#include "AppSetup.h"
+#include "app/AppSetup.h"
 
-#include "App.h"
-#include "DoEvents.h"
-#include "Fonts.h"
-#include "FormLoader.h"
-#include "SocialShare.h"
-#include "VistaButton.h"
-#include "WebAddresses.h"
-#include "frmMain.h"
+#include "app/WebAddresses.h"
+#include "app/frmMain.h"
+#include "common/Version.h"
+#include "controls/button/VistaButton.h"
+#include "controls/share/SocialShare.h"
+#include "platform/forms/FormLoader.h"
+#include "platform/services/App.h"
+#include "platform/services/DoEvents.h"
+#include "platform/services/Fonts.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
 #include <QPointer>
@@ -35,6 +37,7 @@ void registerUserControls()
 
 void setUpHost()
 {
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELKO_VERSION));
     Q_INIT_RESOURCE(velko);
     installFontSubstitutes();
     registerUserControls();

@@ -1,4 +1,4 @@
-#include "ChecksumProgress.h"
+#include "app/ChecksumProgress.h"
 
 #include <algorithm>
 

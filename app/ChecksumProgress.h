@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileCrc32.h"
+#include "engine/FileCrc32.h"
 
 #include <QPointer>
 #include <QString>

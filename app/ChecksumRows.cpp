@@ -1,7 +1,7 @@
-#include "ChecksumRows.h"
+#include "app/ChecksumRows.h"
 
-#include "FileCrc32.h"
-#include "clsCRC32.h"
+#include "engine/FileCrc32.h"
+#include "engine/clsCRC32.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ChecksumProgress.h"
-#include "StepGuard.h"
+#include "app/ChecksumProgress.h"
+#include "platform/forms/StepGuard.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "FileDrops.h"
+#include "app/FileDrops.h"
 
-#include "TextBox.h"
-#include "VistaButton.h"
-#include "frmMain.h"
+#include "app/frmMain.h"
+#include "controls/button/VistaButton.h"
+#include "platform/controls/TextBox.h"
 
 #include <QApplication>
 #include <QDragMoveEvent>

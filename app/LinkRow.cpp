@@ -1,12 +1,12 @@
-#include "LinkRow.h"
+#include "app/LinkRow.h"
 
-#include "Form.h"
-#include "Label.h"
-#include "PictureBox.h"
-#include "Shell.h"
-#include "StepGuard.h"
-#include "WebAddresses.h"
-#include "frmProducts.h"
+#include "app/WebAddresses.h"
+#include "app/frmProducts.h"
+#include "platform/controls/Label.h"
+#include "platform/controls/PictureBox.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/StepGuard.h"
+#include "platform/services/Shell.h"
 
 #include <QPointF>
 

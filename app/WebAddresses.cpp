@@ -1,4 +1,4 @@
-#include "WebAddresses.h"
+#include "app/WebAddresses.h"
 
 #include <QUrl>
 

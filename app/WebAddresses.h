@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "ShareAddress.h"
+#include "controls/share/ShareAddress.h"
 
 // Every web address the program opens, in one place. They are settings of
 // the program, not of the person: nothing changes them at run time.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ChecksumRows.h"
-#include "CommonDialog.h"
-#include "Form.h"
+#include "app/ChecksumRows.h"
+#include "platform/forms/Form.h"
+#include "platform/services/CommonDialog.h"
 
 #include <QPointer>
 #include <cstdint>

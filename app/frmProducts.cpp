@@ -1,14 +1,14 @@
-#include "frmProducts.h"
+#include "app/frmProducts.h"
 
-#include "Form.h"
-#include "FormLoader.h"
-#include "Label.h"
-#include "PictureBox.h"
-#include "Shell.h"
-#include "StepGuard.h"
-#include "VistaButton.h"
-#include "WebAddresses.h"
-#include "clsShadow.h"
+#include "app/WebAddresses.h"
+#include "controls/button/VistaButton.h"
+#include "platform/controls/Label.h"
+#include "platform/controls/PictureBox.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/FormLoader.h"
+#include "platform/forms/StepGuard.h"
+#include "platform/services/Shell.h"
+#include "shadow/clsShadow.h"
 
 #include <QCoreApplication>
 #include <functional>

@@ -1,5 +1,6 @@
-#include "AppSetup.h"
-#include "frmMain.h"
+#include "app/AppSetup.h"
+#include "app/frmMain.h"
+#include "common/Version.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "Anchors.h"
+#include "bench/Anchors.h"
 
 namespace benchfile {
 

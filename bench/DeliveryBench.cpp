@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "BenchFile.h"
-#include "FileCrc32.h"
-#include "FileReadPlan.h"
-#include "clsCRC32.h"
+#include "bench/BenchFile.h"
+#include "engine/FileCrc32.h"
+#include "engine/FileReadPlan.h"
+#include "engine/clsCRC32.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Anchors.h"
-#include "CrcKernels.h"
-#include "clsCRC32.h"
+#include "bench/Anchors.h"
+#include "engine/CrcKernels.h"
+#include "engine/clsCRC32.h"
 
 namespace {
 

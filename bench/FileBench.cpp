@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <string>
 
-#include "BenchFile.h"
-#include "FileCrc32.h"
-#include "FileReadPlan.h"
-#include "clsCRC32.h"
+#include "bench/BenchFile.h"
+#include "engine/FileCrc32.h"
+#include "engine/FileReadPlan.h"
+#include "engine/clsCRC32.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "BenchFile.h"
+#include "bench/BenchFile.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -15,10 +15,10 @@
 #include <ctime>
 #include <string>
 
-#include "BenchFile.h"
-#include "DoEvents.h"
-#include "FileCrc32.h"
-#include "clsCRC32.h"
+#include "bench/BenchFile.h"
+#include "engine/FileCrc32.h"
+#include "engine/clsCRC32.h"
+#include "platform/services/DoEvents.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "Checklist.h"
+#include "cli/Checklist.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
 
-#include "NameEscape.h"
+#include "cli/NameEscape.h"
 
 namespace crcsum {
 

@@ -1,4 +1,4 @@
-#include "NameEscape.h"
+#include "cli/NameEscape.h"
 
 namespace crcsum {
 

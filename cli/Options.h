@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "NameEscape.h"
+#include "cli/NameEscape.h"
 
 namespace crcsum {
 

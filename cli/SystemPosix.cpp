@@ -1,4 +1,4 @@
-#include "System.h"
+#include "cli/System.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

@@ -1,4 +1,4 @@
-#include "System.h"
+#include "cli/System.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "WindowsErrors.h"
+#include "engine/WindowsErrors.h"
 
 namespace crcsum::sys {
 

@@ -11,17 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "Checklist.h"
-#include "FileCrc32.h"
-#include "NameEscape.h"
-#include "Options.h"
-#include "Progress.h"
-#include "System.h"
-#include "clsCRC32.h"
+#include "cli/Checklist.h"
+#include "cli/NameEscape.h"
+#include "cli/Options.h"
+#include "cli/Progress.h"
+#include "cli/System.h"
+#include "common/Version.h"
+#include "engine/FileCrc32.h"
+#include "engine/clsCRC32.h"
 
-#ifndef VELKO_VERSION
-#define VELKO_VERSION "1.0.9"
-#endif
 
 using namespace crcsum;
 

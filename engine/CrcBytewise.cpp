@@ -1,5 +1,5 @@
-#include "CrcConstants.h"
-#include "CrcKernelsInternal.h"
+#include "engine/CrcConstants.h"
+#include "engine/CrcKernelsInternal.h"
 
 std::uint32_t crcBytewise(std::uint32_t crcFinished, const std::uint8_t* p, std::size_t n) {
     const auto& table = crcconst::kTables[0];

@@ -5,8 +5,8 @@
 #define VELKO_X86 1
 #endif
 
-#include "CrcKernels.h"
-#include "CrcKernelsInternal.h"
+#include "engine/CrcKernels.h"
+#include "engine/CrcKernelsInternal.h"
 
 namespace {
 

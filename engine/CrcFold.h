@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "CrcConstants.h"
-#include "CrcKernelsInternal.h"
+#include "engine/CrcConstants.h"
+#include "engine/CrcKernelsInternal.h"
 
 #define VELKO_TARGET_PCLMUL __attribute__((target("sse4.1,pclmul")))
 

@@ -1,4 +1,4 @@
-#include "CrcFold.h"
+#include "engine/CrcFold.h"
 
 // Four independent 128-bit accumulators hide the multiply latency.
 VELKO_TARGET_PCLMUL std::uint32_t crcPclmul128(std::uint32_t crcFinished, const std::uint8_t* p,

@@ -1,5 +1,5 @@
-#include "CrcConstants.h"
-#include "CrcKernelsInternal.h"
+#include "engine/CrcConstants.h"
+#include "engine/CrcKernelsInternal.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "CrcFold.h"
+#include "engine/CrcFold.h"
 
 #define VELKO_TARGET_256 __attribute__((target("avx2,vpclmulqdq,pclmul,sse4.1")))
 

@@ -1,4 +1,4 @@
-#include "CrcFold.h"
+#include "engine/CrcFold.h"
 
 #define VELKO_TARGET_512 \
     __attribute__((target("avx512f,avx512bw,avx512vl,vpclmulqdq,avx2,pclmul,sse4.1")))

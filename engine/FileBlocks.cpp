@@ -1,4 +1,4 @@
-#include "FileBlocks.h"
+#include "engine/FileBlocks.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -10,9 +10,9 @@
 #include <span>
 #include <thread>
 
-#include "FileReadPlan.h"
-#include "HostError.h"
-#include "clsCRC32.h"
+#include "common/HostError.h"
+#include "engine/FileReadPlan.h"
+#include "engine/clsCRC32.h"
 
 namespace fileblocks {
 

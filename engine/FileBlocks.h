@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "FileCrc32.h"
+#include "engine/FileCrc32.h"
 
 class clsCRC32;
 

@@ -1,4 +1,4 @@
-#include "FileCrc32.h"
+#include "engine/FileCrc32.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "FileBlocks.h"
-#include "clsCRC32.h"
+#include "engine/FileBlocks.h"
+#include "engine/clsCRC32.h"
 
 using namespace fileblocks;
 

@@ -2,7 +2,7 @@
 // holds them) made wide for CreateFileW; failures carry the error numbers and
 // words a Linux build reports for the same situation.
 
-#include "FileCrc32.h"
+#include "engine/FileCrc32.h"
 
 #include <io.h>
 #include <windows.h>
@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <string>
 
-#include "FileBlocks.h"
-#include "WindowsErrors.h"
-#include "clsCRC32.h"
+#include "engine/FileBlocks.h"
+#include "engine/WindowsErrors.h"
+#include "engine/clsCRC32.h"
 
 using namespace fileblocks;
 

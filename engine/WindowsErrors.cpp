@@ -1,4 +1,4 @@
-#include "WindowsErrors.h"
+#include "engine/WindowsErrors.h"
 
 #include <iterator>
 

@@ -1,25 +1,9 @@
-#include "clsCRC32.h"
+#include "engine/clsCRC32.h"
 
-#include <atomic>
 #include <cmath>
 
-#include "CrcKernels.h"
-#include "HostError.h"
-
-namespace {
-std::atomic<YieldHook> g_yieldHook{nullptr};
-std::atomic<void*> g_yieldContext{nullptr};
-}  // namespace
-
-void setYieldHook(YieldHook hook, void* context) {
-    g_yieldContext.store(context, std::memory_order_relaxed);
-    g_yieldHook.store(hook, std::memory_order_release);
-}
-
-void yieldToHost() {
-    if (YieldHook hook = g_yieldHook.load(std::memory_order_acquire))
-        hook(g_yieldContext.load(std::memory_order_relaxed));
-}
+#include "common/HostError.h"
+#include "engine/CrcKernels.h"
 
 clsCRC32::clsCRC32() { tableReady_ = BuildTable(); }
 
@@ -50,8 +34,7 @@ std::int32_t clsCRC32::CRC32(std::int32_t running, std::span<const std::uint8_t>
 
     // The hook may run arbitrary code (even drop this object), so nothing of
     // *this is touched after it: the kernels carry their own tables.
-    if (YieldHook hook = g_yieldHook.load(std::memory_order_acquire))
-        hook(g_yieldContext.load(std::memory_order_relaxed));
+    yieldToHost();
 
     return static_cast<std::int32_t>(crcUpdate(static_cast<std::uint32_t>(running), data, count));
 }

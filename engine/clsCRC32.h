@@ -5,17 +5,7 @@
 #include <cstdint>
 #include <span>
 
-// Called once per CRC32 call, before the first byte, so a user interface can
-// stay responsive while a file is read. The host installs it; without one the
-// engine runs headless. The hook may run arbitrary code, including code that
-// drops the window owning the engine, so callers keep the engine alive
-// (shared ownership) across a call.
-using YieldHook = void (*)(void* context);
-void setYieldHook(YieldHook hook, void* context);
-
-// Calls the installed hook once, if there is one: lets a reader that is
-// waiting for data (a silent pipe) keep the user interface responsive.
-void yieldToHost();
+#include "common/YieldHook.h"
 
 // Table-driven CRC-32/ISO-HDLC (zlib, PNG, ZIP). An instance holds only its
 // table, so one instance serves any number of independent or nested chains.

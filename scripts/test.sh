@@ -1,11 +1,12 @@
 #!/bin/bash
 # Installs what is needed, builds everything with the tests and runs them all:
 # unit and widget tests offscreen, then the real program under Xvfb; then the
-# same suite under AddressSanitizer + UndefinedBehaviorSanitizer, the engine
-# and file-reader tests under ThreadSanitizer, and a short run of every fuzzer
-# (a clang build of the whole program). Any sanitizer report fails the run.
-# The windows stage cross-builds the engine and velko-crc32sum with mingw-w64
-# and runs their tests, and a comparison with the Linux tool, under Wine.
+# same suite under AddressSanitizer + UndefinedBehaviorSanitizer, the engine,
+# file-reader and form-host tests under ThreadSanitizer, and a short run of
+# every fuzzer (a clang build of the whole program). Any sanitizer report
+# fails the run. The windows stage cross-builds the engine and
+# velko-crc32sum with mingw-w64 and runs their tests, and a comparison with
+# the Linux tool, under Wine.
 #
 # VELKO_STAGES picks stages (default: "release windows asan tsan fuzz"); each
 # stage builds in its own folder: build, build-windows, build-asan,
@@ -13,6 +14,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
+
+# No include may point up the layers; checked before anything is built.
+"$root/scripts/check-layers.sh"
 
 stages=${VELKO_STAGES:-release windows asan tsan fuzz}
 jobs=$(nproc)
@@ -103,15 +107,18 @@ stage_asan() {
 }
 
 stage_tsan() {
-  banner "ThreadSanitizer: engine and file-reader tests"
+  banner "ThreadSanitizer: engine, file-reader and form-host tests"
   cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=Release -DVELKO_BUILD_TESTS=ON \
     -DVELKO_SANITIZE=thread "${launcher[@]}"
-  cmake --build "$root/build-tsan" --target engine_tests -j"$jobs"
+  # The form host decodes pictures and warms the font list on worker threads.
+  cmake --build "$root/build-tsan" --target engine_tests platform_tests -j"$jobs"
   sanitizer_env "$root/build-tsan/sanitizer-reports"
   # The thread sanitizer needs the address layout without randomisation on
   # newer kernels.
   local status=0
   setarch "$(uname -m)" -R "$root/build-tsan/tests/engine/engine_tests" --gtest_brief=1 || status=$?
+  QT_QPA_PLATFORM=offscreen setarch "$(uname -m)" -R "$root/build-tsan/tests/platform/platform_tests" \
+    --gtest_brief=1 || status=$?
   check_reports "$root/build-tsan/sanitizer-reports"
   return $status
 }

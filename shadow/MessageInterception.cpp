@@ -1,7 +1,7 @@
-#include "MessageInterception.h"
+#include "shadow/MessageInterception.h"
 
-#include "LayeredWindow.h"
-#include "ThreadTimer.h"
+#include "platform/messages/LayeredWindow.h"
+#include "platform/messages/ThreadTimer.h"
 
 #include <QMetaType>
 #include <unordered_map>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WindowHandles.h"
+#include "platform/messages/WindowHandles.h"
 
 #include <QString>
 #include <QVariantList>

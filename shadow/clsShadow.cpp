@@ -1,8 +1,8 @@
-#include "clsShadow.h"
+#include "shadow/clsShadow.h"
 
-#include "DisplayInfo.h"
-#include "LayeredWindow.h"
-#include "SysColor.h"
+#include "platform/messages/LayeredWindow.h"
+#include "platform/services/DisplayInfo.h"
+#include "platform/services/SysColor.h"
 
 #include <QVariant>
 #include <cmath>

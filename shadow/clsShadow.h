@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MessageInterception.h"
+#include "shadow/MessageInterception.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "ButtonGeometry.h"
+#include "controls/button/ButtonGeometry.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
-#include "VistaButton.h"
+#include "controls/button/VistaButton.h"
 
-#include "ButtonGeometry.h"
-#include "HostError.h"
-#include "OleColor.h"
-#include "HostInput.h"
-#include "PropertyBag.h"
-#include "PropertyReaders.h"
-#include "VistaButtonAccessible.h"
-#include "VistaButtonMnemonic.h"
+#include "common/HostError.h"
+#include "controls/button/ButtonGeometry.h"
+#include "controls/button/VistaButtonAccessible.h"
+#include "controls/button/VistaButtonMnemonic.h"
+#include "platform/forms/HostInput.h"
+#include "platform/forms/PropertyBag.h"
+#include "platform/forms/PropertyReaders.h"
+#include "platform/services/OleColor.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Canvas.h"
+#include "platform/forms/Canvas.h"
 
 #include <QFont>
 #include <QImage>

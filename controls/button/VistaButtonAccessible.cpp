@@ -1,6 +1,6 @@
-#include "VistaButtonAccessible.h"
+#include "controls/button/VistaButtonAccessible.h"
 
-#include "VistaButton.h"
+#include "controls/button/VistaButton.h"
 
 #include <QKeySequence>
 

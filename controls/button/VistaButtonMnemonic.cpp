@@ -1,6 +1,6 @@
-#include "VistaButtonMnemonic.h"
+#include "controls/button/VistaButtonMnemonic.h"
 
-#include "VistaButton.h"
+#include "controls/button/VistaButton.h"
 
 #include <QEvent>
 #include <QKeySequence>

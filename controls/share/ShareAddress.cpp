@@ -1,4 +1,4 @@
-#include "ShareAddress.h"
+#include "controls/share/ShareAddress.h"
 
 #include <array>
 #include <utility>

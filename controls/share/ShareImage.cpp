@@ -1,6 +1,6 @@
-#include "ShareImage.h"
+#include "controls/share/ShareImage.h"
 
-#include "HostInput.h"
+#include "platform/forms/HostInput.h"
 
 #include <QAccessible>
 #include <algorithm>

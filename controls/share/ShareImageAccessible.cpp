@@ -1,7 +1,7 @@
-#include "ShareImageAccessible.h"
+#include "controls/share/ShareImageAccessible.h"
 
-#include "ShareImage.h"
-#include "SocialShare.h"
+#include "controls/share/ShareImage.h"
+#include "controls/share/SocialShare.h"
 
 namespace {
 

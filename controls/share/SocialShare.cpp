@@ -1,11 +1,11 @@
-#include "SocialShare.h"
+#include "controls/share/SocialShare.h"
 
-#include "PictureFile.h"
-#include "PropertyBag.h"
-#include "PropertyReaders.h"
-#include "ShareImage.h"
-#include "ShareImageAccessible.h"
-#include "Shell.h"
+#include "controls/share/ShareImage.h"
+#include "controls/share/ShareImageAccessible.h"
+#include "platform/forms/PropertyBag.h"
+#include "platform/forms/PropertyReaders.h"
+#include "platform/services/PictureFile.h"
+#include "platform/services/Shell.h"
 
 #include <QCursor>
 #include <array>

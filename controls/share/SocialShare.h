@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ShareAddress.h"
+#include "controls/share/ShareAddress.h"
 
 #include <QString>
 #include <QWidget>

@@ -2,11 +2,11 @@
 // of the same row, or Clear, overtakes a running checksum, which then writes
 // nothing; the window going away ends it cleanly; a result is written only
 // while it still belongs to the path on screen.
-#include "ChecksumRows.h"
-#include "TempFiles.h"
-#include "YieldScript.h"
+#include "app/ChecksumRows.h"
+#include "tests/app/YieldScript.h"
+#include "tests/support/TempFiles.h"
 
-#include "clsCRC32.h"
+#include "engine/clsCRC32.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "AppFixture.h"
+#include "tests/support/AppFixture.h"
 
-#include "TextBox.h"
-#include "VistaButton.h"
+#include "controls/button/VistaButton.h"
+#include "platform/controls/TextBox.h"
 
 #include <QTimer>
 

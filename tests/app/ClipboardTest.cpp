@@ -1,9 +1,9 @@
-#include "AppFixture.h"
+#include "tests/support/AppFixture.h"
 
-#include "Clipboard.h"
-#include "OleColor.h"
-#include "TextBox.h"
-#include "VistaButton.h"
+#include "controls/button/VistaButton.h"
+#include "platform/controls/TextBox.h"
+#include "platform/services/Clipboard.h"
+#include "platform/services/OleColor.h"
 
 #include <QTest>
 

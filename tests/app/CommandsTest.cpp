@@ -1,10 +1,10 @@
-#include "AppFixture.h"
+#include "tests/support/AppFixture.h"
 
-#include "AniGif.h"
-#include "CheckBox.h"
-#include "OleColor.h"
-#include "TextBox.h"
-#include "VistaButton.h"
+#include "controls/button/VistaButton.h"
+#include "platform/controls/AniGif.h"
+#include "platform/controls/CheckBox.h"
+#include "platform/controls/TextBox.h"
+#include "platform/services/OleColor.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,9 +1,9 @@
-#include "AppFixture.h"
+#include "tests/support/AppFixture.h"
 
-#include "CheckBox.h"
-#include "Label.h"
-#include "TextBox.h"
-#include "VistaButton.h"
+#include "controls/button/VistaButton.h"
+#include "platform/controls/CheckBox.h"
+#include "platform/controls/Label.h"
+#include "platform/controls/TextBox.h"
 
 #include <QAccessible>
 #include <QApplication>

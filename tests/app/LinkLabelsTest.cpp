@@ -1,15 +1,15 @@
 // The main window's five link labels: bold under the pointer as the hover
 // rules say, a web page or the products window on a click.
-#include "AppFixture.h"
+#include "tests/support/AppFixture.h"
 
-#include "Form.h"
-#include "Label.h"
-#include "LinkRow.h"
-#include "PictureBox.h"
-#include "TextBox.h"
-#include "VistaButton.h"
-#include "WebAddresses.h"
-#include "frmProducts.h"
+#include "app/LinkRow.h"
+#include "app/WebAddresses.h"
+#include "app/frmProducts.h"
+#include "controls/button/VistaButton.h"
+#include "platform/controls/Label.h"
+#include "platform/controls/PictureBox.h"
+#include "platform/controls/TextBox.h"
+#include "platform/forms/Form.h"
 
 #include <QApplication>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 // Handing web addresses to the system's opener: exactly as composed, one
 // argument, one call per request, failures kept quiet.
-#include "Fakes.h"
-#include "Shell.h"
+#include "platform/services/Shell.h"
+#include "tests/support/Fakes.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,18 +1,18 @@
 // The products window: its layout, the hover rules of its two links, their
 // pages, and how the window loads, closes and comes back.
-#include "AppFixture.h"
+#include "tests/support/AppFixture.h"
 
-#include "HostOnce.h"
-#include "Fakes.h"
-#include "Form.h"
-#include "Label.h"
-#include "LinkRow.h"
-#include "OleColor.h"
-#include "PictureBox.h"
-#include "VistaButton.h"
-#include "WebAddresses.h"
-#include "clsShadow.h"
-#include "frmProducts.h"
+#include "app/LinkRow.h"
+#include "app/WebAddresses.h"
+#include "app/frmProducts.h"
+#include "controls/button/VistaButton.h"
+#include "platform/controls/Label.h"
+#include "platform/controls/PictureBox.h"
+#include "platform/forms/Form.h"
+#include "platform/services/OleColor.h"
+#include "shadow/clsShadow.h"
+#include "tests/support/Fakes.h"
+#include "tests/support/HostOnce.h"
 
 #include <QApplication>
 #include <QCoreApplication>

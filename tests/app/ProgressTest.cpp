@@ -1,13 +1,13 @@
-#include "AppFixture.h"
-#include "YieldScript.h"
+#include "tests/app/YieldScript.h"
+#include "tests/support/AppFixture.h"
 
-#include "AniGif.h"
-#include "ChecksumProgress.h"
-#include "DoEvents.h"
-#include "MsgBox.h"
-#include "TextBox.h"
-#include "VistaButton.h"
-#include "clsCRC32.h"
+#include "app/ChecksumProgress.h"
+#include "controls/button/VistaButton.h"
+#include "engine/clsCRC32.h"
+#include "platform/controls/AniGif.h"
+#include "platform/controls/TextBox.h"
+#include "platform/services/DoEvents.h"
+#include "platform/services/MsgBox.h"
 
 #include <QFile>
 #include <QRegularExpression>

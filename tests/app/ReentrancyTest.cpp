@@ -1,13 +1,13 @@
-#include "AppFixture.h"
-#include "YieldScript.h"
+#include "tests/app/YieldScript.h"
+#include "tests/support/AppFixture.h"
 
-#include "AniGif.h"
-#include "CheckBox.h"
-#include "DoEvents.h"
-#include "OleColor.h"
-#include "TextBox.h"
-#include "VistaButton.h"
-#include "clsCRC32.h"
+#include "controls/button/VistaButton.h"
+#include "engine/clsCRC32.h"
+#include "platform/controls/AniGif.h"
+#include "platform/controls/CheckBox.h"
+#include "platform/controls/TextBox.h"
+#include "platform/services/DoEvents.h"
+#include "platform/services/OleColor.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -1,10 +1,11 @@
-#include "AppFixture.h"
+#include "tests/support/AppFixture.h"
 
-#include "AppSetup.h"
-#include "Clipboard.h"
-#include "OleColor.h"
-#include "TextBox.h"
-#include "VistaButton.h"
+#include "app/AppSetup.h"
+#include "common/Version.h"
+#include "controls/button/VistaButton.h"
+#include "platform/controls/TextBox.h"
+#include "platform/services/Clipboard.h"
+#include "platform/services/OleColor.h"
 
 #include <QCoreApplication>
 #include <QDir>

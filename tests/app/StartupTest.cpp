@@ -1,12 +1,12 @@
-#include "AppFixture.h"
+#include "tests/support/AppFixture.h"
 
-#include "AniGif.h"
-#include "App.h"
-#include "Clipboard.h"
-#include "CheckBox.h"
-#include "OleColor.h"
-#include "TextBox.h"
-#include "VistaButton.h"
+#include "controls/button/VistaButton.h"
+#include "platform/controls/AniGif.h"
+#include "platform/controls/CheckBox.h"
+#include "platform/controls/TextBox.h"
+#include "platform/services/App.h"
+#include "platform/services/Clipboard.h"
+#include "platform/services/OleColor.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
-#include "AppFixture.h"
+#include "tests/support/AppFixture.h"
 
-#include "PictureBox.h"
-#include "TextBox.h"
-#include "VistaButton.h"
+#include "controls/button/VistaButton.h"
+#include "platform/controls/PictureBox.h"
+#include "platform/controls/TextBox.h"
 
 #include <QColor>
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DoEvents.h"
+#include "platform/services/DoEvents.h"
 
 #include <functional>
 #include <map>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VistaButton.h"
+#include "controls/button/VistaButton.h"
 
 #include <QString>
 #include <QTimer>

@@ -1,6 +1,6 @@
-#include "PropertyBag.h"
-#include "VistaButton.h"
-#include "VistaButtonAccessible.h"
+#include "controls/button/VistaButton.h"
+#include "controls/button/VistaButtonAccessible.h"
+#include "platform/forms/PropertyBag.h"
 
 #include <QAccessible>
 #include <QApplication>

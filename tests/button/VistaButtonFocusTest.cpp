@@ -1,6 +1,6 @@
 // Focus, activation, hover and keys through Qt's own events, as a person
 // produces them: no hooks into the button.
-#include "ButtonProbe.h"
+#include "tests/button/ButtonProbe.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,5 +1,5 @@
-#include "ButtonProbe.h"
-#include "PropertyBag.h"
+#include "platform/forms/PropertyBag.h"
+#include "tests/button/ButtonProbe.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
-#include "ButtonProbe.h"
-#include "HostError.h"
-#include "PropertyBag.h"
+#include "common/HostError.h"
+#include "platform/forms/PropertyBag.h"
+#include "tests/button/ButtonProbe.h"
 
 #include <QFont>
 #include <QImage>

@@ -1,5 +1,5 @@
-#include "ButtonGeometry.h"
-#include "ButtonProbe.h"
+#include "controls/button/ButtonGeometry.h"
+#include "tests/button/ButtonProbe.h"
 
 #include <QFont>
 #include <QImage>

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "Checklist.h"
-#include "NameEscape.h"
+#include "cli/Checklist.h"
+#include "cli/NameEscape.h"
 
 using namespace crcsum;
 

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "TempFile.h"
-#include "TerminalLine.h"
+#include "tests/cli/TerminalLine.h"
+#include "tests/support/TempFile.h"
 
 extern char** environ;
 

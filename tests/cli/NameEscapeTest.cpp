@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "NameEscape.h"
+#include "cli/NameEscape.h"
 
 using namespace crcsum;
 

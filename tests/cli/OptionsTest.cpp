@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "Options.h"
+#include "cli/Options.h"
 
 using namespace crcsum;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Progress.h"
-#include "TerminalLine.h"
+#include "cli/Progress.h"
+#include "tests/cli/TerminalLine.h"
 
 using namespace crcsum;
 

@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "WindowOnScreen.h"
+#include "tests/support/WindowOnScreen.h"
 
 namespace {
 const QRgb kDisabledFace = qRgb(244, 244, 244);

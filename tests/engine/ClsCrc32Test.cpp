@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "CrcConstants.h"
-#include "HostError.h"
-#include "clsCRC32.h"
+#include "common/HostError.h"
+#include "engine/CrcConstants.h"
+#include "engine/clsCRC32.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include <thread>
 #include <vector>
 
-#include "CrcKernels.h"
-#include "FileCrc32.h"
-#include "FileCrcTesting.h"
-#include "TempFile.h"
-#include "clsCRC32.h"
+#include "engine/CrcKernels.h"
+#include "engine/FileCrc32.h"
+#include "engine/clsCRC32.h"
+#include "tests/engine/FileCrcTesting.h"
+#include "tests/support/TempFile.h"
 
 // The reader on POSIX systems: what only they have (permissions, sparse
 // files, FIFOs, /dev, /proc, sockets).

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "CrcKernels.h"
-#include "FileCrc32.h"
-#include "FileCrcTesting.h"
-#include "FileReadPlan.h"
-#include "HostError.h"
-#include "TempFile.h"
-#include "clsCRC32.h"
+#include "common/HostError.h"
+#include "engine/CrcKernels.h"
+#include "engine/FileCrc32.h"
+#include "engine/FileReadPlan.h"
+#include "engine/clsCRC32.h"
+#include "tests/engine/FileCrcTesting.h"
+#include "tests/support/TempFile.h"
 
 // The reader's behaviour on every operating system: block pattern, results,
 // failures, abandoning, progress. What only one system has (FIFOs, /proc,

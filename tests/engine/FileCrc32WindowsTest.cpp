@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "CrcKernels.h"
-#include "FileCrc32.h"
-#include "FileCrcTesting.h"
-#include "TempFile.h"
-#include "clsCRC32.h"
+#include "engine/CrcKernels.h"
+#include "engine/FileCrc32.h"
+#include "engine/clsCRC32.h"
+#include "tests/engine/FileCrcTesting.h"
+#include "tests/support/TempFile.h"
 
 // The reader on Windows: wide names from UTF-8, share modes, devices and
 // pipes, with the error numbers and words of the Linux build.

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "CrcKernels.h"
-#include "FileCrc32.h"
-#include "clsCRC32.h"
+#include "engine/CrcKernels.h"
+#include "engine/FileCrc32.h"
+#include "engine/clsCRC32.h"
 
 // One definition for every test file (gtest requires one fixture class per suite).
 namespace filecrctesting {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "CrcKernels.h"
-#include "TempFile.h"
-#include "clsCRC32.h"
+#include "engine/CrcKernels.h"
+#include "engine/clsCRC32.h"
+#include "tests/support/TempFile.h"
 
 // Readable test names and messages for the tier parameter.
 void PrintTo(CrcTier tier, std::ostream* os) { *os << tierName(tier); }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "WindowsErrors.h"
+#include "engine/WindowsErrors.h"
 
 namespace {
 

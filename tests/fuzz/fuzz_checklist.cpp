@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "Checklist.h"
-#include "NameEscape.h"
+#include "cli/Checklist.h"
+#include "cli/NameEscape.h"
 
 using namespace crcsum;
 

@@ -3,11 +3,11 @@
 // "properties" object through the property bag and the button's typed readers.
 // A definition may be refused with a HostError; anything else (a crash, a
 // sanitizer report, another exception) is a fault.
-#include "AppSetup.h"
-#include "Form.h"
-#include "FormLoader.h"
-#include "HostError.h"
-#include "PropertyBag.h"
+#include "app/AppSetup.h"
+#include "common/HostError.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/FormLoader.h"
+#include "platform/forms/PropertyBag.h"
 
 #include <QApplication>
 #include <QJsonArray>

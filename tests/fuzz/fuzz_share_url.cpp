@@ -2,8 +2,8 @@
 // Input: byte 0 picks the network, the rest is UTF-8 split at NUL bytes into
 // UrlToShare, the Twitter, Pinterest and LinkedIn messages, the LinkedIn title
 // and the picture address (missing fields are empty).
-#include "ShareAddress.h"
-#include "../share/ShareTestSettings.h"
+#include "controls/share/ShareAddress.h"
+#include "tests/share/ShareTestSettings.h"
 
 #include <QString>
 #include <QStringList>

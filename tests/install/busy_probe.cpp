@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "WindowOnScreen.h"
+#include "tests/support/WindowOnScreen.h"
 
 namespace {
 // The busy animation's place in the window at its design size.

@@ -1,7 +1,7 @@
 // What screen readers and the keyboard get from the form host's own
 // controls: link labels and forms.
-#include "Form.h"
-#include "Label.h"
+#include "platform/controls/Label.h"
+#include "platform/forms/Form.h"
 
 #include <QAccessible>
 #include <QSignalSpy>

@@ -1,10 +1,10 @@
 // Numbers in a window definition or a property bag that do not fit the value
 // they become are refused with the host's error, never cast blindly.
-#include "Form.h"
-#include "FormLoader.h"
-#include "HostError.h"
-#include "PropertyBag.h"
-#include "PropertyReaders.h"
+#include "common/HostError.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/FormLoader.h"
+#include "platform/forms/PropertyBag.h"
+#include "platform/forms/PropertyReaders.h"
 
 #include <QFile>
 #include <QFont>

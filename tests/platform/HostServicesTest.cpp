@@ -1,15 +1,15 @@
-#include "Fakes.h"
+#include "tests/support/Fakes.h"
 
-#include "App.h"
-#include "DoEvents.h"
-#include "Form.h"
-#include "FormLoader.h"
-#include "HostError.h"
-#include "PictureBox.h"
-#include "PropertyBag.h"
-#include "Shell.h"
-#include "StepGuard.h"
-#include "clsCRC32.h"
+#include "common/HostError.h"
+#include "engine/clsCRC32.h"
+#include "platform/controls/PictureBox.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/FormLoader.h"
+#include "platform/forms/PropertyBag.h"
+#include "platform/forms/StepGuard.h"
+#include "platform/services/App.h"
+#include "platform/services/DoEvents.h"
+#include "platform/services/Shell.h"
 
 #include <QFont>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "PictureFile.h"
+#include "platform/services/PictureFile.h"
 
-#include "TempFiles.h"
+#include "tests/support/TempFiles.h"
 
 #include <QBuffer>
 #include <QColor>

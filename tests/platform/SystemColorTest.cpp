@@ -1,5 +1,5 @@
-#include "OleColor.h"
-#include "TextBox.h"
+#include "platform/controls/TextBox.h"
+#include "platform/services/OleColor.h"
 
 #include <QAccessible>
 #include <QApplication>

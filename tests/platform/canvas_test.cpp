@@ -1,4 +1,4 @@
-#include "Canvas.h"
+#include "platform/forms/Canvas.h"
 
 #include <QFontMetrics>
 #include <QSet>

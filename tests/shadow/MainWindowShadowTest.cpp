@@ -1,9 +1,9 @@
-#include "AppFixture.h"
-#include "LayeredWindow.h"
-#include "ShadowFakes.h"
-#include "clsShadow.h"
-#include "frmProducts.h"
-#include "HostOnce.h"
+#include "app/frmProducts.h"
+#include "platform/messages/LayeredWindow.h"
+#include "shadow/clsShadow.h"
+#include "tests/shadow/ShadowFakes.h"
+#include "tests/support/AppFixture.h"
+#include "tests/support/HostOnce.h"
 
 #include <QCoreApplication>
 #include <QTest>

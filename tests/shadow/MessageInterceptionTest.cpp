@@ -1,7 +1,7 @@
-#include "LayeredWindow.h"
-#include "MessageInterception.h"
-#include "ShadowFakes.h"
-#include "ThreadTimer.h"
+#include "platform/messages/LayeredWindow.h"
+#include "platform/messages/ThreadTimer.h"
+#include "shadow/MessageInterception.h"
+#include "tests/shadow/ShadowFakes.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         1, 0, "Invalid window handle"},
         SubclassFailure{"OtherProcess",
-                        [](HWND) { return WindowHandles::registerForeignWindow(WindowHandles::GetCurrentProcessId() + 1); },
+                        [](HWND) { return openOtherProcessWindow(WindowHandles::GetCurrentProcessId() + 1); },
                         1, 0, "Window handle belongs to another process"},
         SubclassFailure{"OrdinalZero", [](HWND h) { return h; }, 0, 0, "Callback method not found"},
         SubclassFailure{"OrdinalPastTheFirstHandler", [](HWND h) { return h; }, 3, 0, "Callback method not found"},

@@ -1,8 +1,10 @@
-#include "ShadowFakes.h"
+#include "tests/shadow/ShadowFakes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+
+#include <map>
 
 ScopedReports::ScopedReports()
 {
@@ -35,4 +37,39 @@ bool waitUntilFreed(std::uintptr_t address, int timeoutMs)
         QThread::msleep(2);
     }
     return true;
+}
+
+namespace {
+// Far above the handles the host gives its own windows.
+struct OtherProcessWindowTable {
+    std::map<HWND, std::uint32_t> processes;
+    HWND next = 0x40000000;
+};
+
+OtherProcessWindowTable& otherProcessWindows()
+{
+    static OtherProcessWindowTable table = [] {
+        WindowHandles::setOtherProcessWindows([](HWND window) -> std::uint32_t {
+            const auto& processes = otherProcessWindows().processes;
+            const auto it = processes.find(window);
+            return it == processes.end() ? 0 : it->second;
+        });
+        return OtherProcessWindowTable{};
+    }();
+    return table;
+}
+}  // namespace
+
+HWND openOtherProcessWindow(std::uint32_t processId)
+{
+    OtherProcessWindowTable& table = otherProcessWindows();
+    const HWND h = table.next;
+    table.next += 4;
+    table.processes.emplace(h, processId);
+    return h;
+}
+
+void closeOtherProcessWindow(HWND window)
+{
+    otherProcessWindows().processes.erase(window);
 }

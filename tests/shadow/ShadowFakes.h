@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DisplayInfo.h"
-#include "MessageInterception.h"
-#include "WindowHandles.h"
+#include "platform/messages/WindowHandles.h"
+#include "platform/services/DisplayInfo.h"
+#include "shadow/MessageInterception.h"
 
 #include <QList>
 #include <QString>
@@ -59,3 +59,9 @@ struct RecordingProcedure {
 // Waits (running the event loop) until the thunk at address has been freed;
 // false when it is still alive after timeoutMs.
 bool waitUntilFreed(std::uintptr_t address, int timeoutMs = 2000);
+
+// Windows of other processes, through the host's lookup of them (installed on
+// first use): a new handle naming a live window of process processId, and the
+// end of such a window.
+HWND openOtherProcessWindow(std::uint32_t processId);
+void closeOtherProcessWindow(HWND window);

@@ -1,8 +1,8 @@
-#include "Form.h"
-#include "LayeredWindow.h"
-#include "ShadowFakes.h"
-#include "SysColor.h"
-#include "clsShadow.h"
+#include "platform/forms/Form.h"
+#include "platform/messages/LayeredWindow.h"
+#include "platform/services/SysColor.h"
+#include "shadow/clsShadow.h"
+#include "tests/shadow/ShadowFakes.h"
 
 #include <QApplication>
 #include <QPointer>

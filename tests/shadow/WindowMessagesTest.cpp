@@ -1,7 +1,7 @@
-#include "DisplayInfo.h"
-#include "Form.h"
-#include "ShadowFakes.h"
-#include "ThreadTimer.h"
+#include "platform/forms/Form.h"
+#include "platform/messages/ThreadTimer.h"
+#include "platform/services/DisplayInfo.h"
+#include "tests/shadow/ShadowFakes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -72,7 +72,7 @@ TEST(WindowHandleRegistry, HandlesAreStableNonZeroAndDieWithTheirWindow)
 
 TEST(WindowHandleRegistry, ForeignWindowsExistButCannotBeHookedOrFound)
 {
-    const HWND h = WindowHandles::registerForeignWindow(4242);
+    const HWND h = openOtherProcessWindow(4242);
     EXPECT_TRUE(WindowHandles::IsWindow(h));
     EXPECT_EQ(WindowHandles::windowFromHandle(h), nullptr);
     std::uint32_t pid = 0;
@@ -80,7 +80,8 @@ TEST(WindowHandleRegistry, ForeignWindowsExistButCannotBeHookedOrFound)
     EXPECT_EQ(pid, 4242u);
     EXPECT_FALSE(WindowHandles::SetWindowLong(h, GWL_WNDPROC, WindowHandles::DefWindowProc));
     EXPECT_EQ(WindowHandles::GetLastError(), ERROR_ACCESS_DENIED);
-    WindowHandles::forget(h);
+    closeOtherProcessWindow(h);
+    EXPECT_FALSE(WindowHandles::IsWindow(h));
 }
 
 TEST(WindowHandleRegistry, ReplacingAProcedureReturnsThePreviousOne)

@@ -1,10 +1,10 @@
-#include "../app/HostOnce.h"
-#include "Fakes.h"
-#include "PictureBox.h"
-#include "ShareImage.h"
-#include "SocialShare.h"
-#include "WebAddresses.h"
-#include "frmMain.h"
+#include "app/WebAddresses.h"
+#include "app/frmMain.h"
+#include "controls/share/ShareImage.h"
+#include "controls/share/SocialShare.h"
+#include "platform/controls/PictureBox.h"
+#include "tests/support/Fakes.h"
+#include "tests/support/HostOnce.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,5 +1,5 @@
-#include "ShareAddress.h"
-#include "ShareTestSettings.h"
+#include "controls/share/ShareAddress.h"
+#include "tests/share/ShareTestSettings.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ShareAddress.h"
+#include "controls/share/ShareAddress.h"
 
 // Share pages and defaults of the tests' own; the Twitter prefix keeps the
 // program's length of 32 characters.

@@ -1,9 +1,9 @@
-#include "Fakes.h"
-#include "HostError.h"
-#include "PropertyBag.h"
-#include "ShareImage.h"
-#include "ShareTestSettings.h"
-#include "SocialShare.h"
+#include "common/HostError.h"
+#include "controls/share/ShareImage.h"
+#include "controls/share/SocialShare.h"
+#include "platform/forms/PropertyBag.h"
+#include "tests/share/ShareTestSettings.h"
+#include "tests/support/Fakes.h"
 
 #include <QAccessible>
 #include <QApplication>

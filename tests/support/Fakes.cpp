@@ -1,4 +1,4 @@
-#include "Fakes.h"
+#include "tests/support/Fakes.h"
 
 int FakeMessageBox::show(QWidget* owner, const QString& text, int style, const QString& title)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CommonDialog.h"
-#include "MsgBox.h"
-#include "Shell.h"
+#include "platform/services/CommonDialog.h"
+#include "platform/services/MsgBox.h"
+#include "platform/services/Shell.h"
 
 #include <QList>
 #include <QPointer>

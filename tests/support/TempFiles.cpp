@@ -1,6 +1,20 @@
-#include "TempFiles.h"
+#include "tests/support/TempFiles.h"
+
+#include "tests/support/TempFile.h"
 
 #include <QFile>
+
+#include <filesystem>
+#include <system_error>
+
+TempFiles::TempFiles() : dir_(std::make_unique<TempPath>(TempPath::Kind::Folder)) {}
+
+TempFiles::~TempFiles()
+{
+    // The folder may hold more than write() put there (a test's own files).
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_->path(), ignored);
+}
 
 QString TempFiles::write(const QString& name, const QByteArray& bytes)
 {
@@ -11,17 +25,19 @@ QString TempFiles::write(const QString& name, const QByteArray& bytes)
     return p;
 }
 
-QString TempFiles::path(const QString& name) const { return dir_.filePath(name); }
+// The folder itself for an empty name.
+QString TempFiles::path(const QString& name) const
+{
+    const QString folder = QString::fromStdString(dir_->path());
+    return name.isEmpty() ? folder : folder + QLatin1Char('/') + name;
+}
 
 QByteArray patternBytes(qsizetype n, unsigned seed)
 {
-    QByteArray out(n, Qt::Uninitialized);
-    unsigned x = seed * 2654435761u + 12345u;
-    for (qsizetype i = 0; i < n; ++i) {
-        x = x * 1103515245u + 12345u;
-        out[i] = char(x >> 16);
-    }
-    return out;
+    // Small seeds spread over the generator's whole state, one stream each.
+    const std::vector<std::uint8_t> bytes =
+        patternBytes(static_cast<std::size_t>(n), 0x9E3779B97F4A7C15ull ^ (std::uint64_t{seed} << 1));
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
 QString referenceCrcText(const QByteArray& bytes)

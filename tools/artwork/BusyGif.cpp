@@ -1,5 +1,5 @@
-#include "Artwork.h"
-#include "GifWriter.h"
+#include "tools/artwork/Artwork.h"
+#include "tools/artwork/GifWriter.h"
 
 #include <QBuffer>
 #include <QByteArray>

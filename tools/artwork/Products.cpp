@@ -2,7 +2,7 @@
 // product box beside the window's heading and the speech-bubble window icon.
 // The products are our maker's own inventions.
 
-#include "Artwork.h"
+#include "tools/artwork/Artwork.h"
 
 #include <QColor>
 #include <QDir>

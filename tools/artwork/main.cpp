@@ -1,7 +1,7 @@
 // velko-artwork: redraws the application's bitmaps.
 // Usage: QT_QPA_PLATFORM=offscreen velko-artwork <output-dir> [<desktop-icons-dir>]
 
-#include "Artwork.h"
+#include "tools/artwork/Artwork.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,0 +1,58 @@
+#include "platform/controls/PictureBox.h"
+
+#include "platform/services/OleColor.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+}
+
+void PictureBox::setPicture(const QImage& picture)
+{
+    picture_ = picture;
+    if (autoSize_ && !picture_.isNull())
+        resize(int(picture_.width() * sx_ + 0.5), int(picture_.height() * sy_ + 0.5));
+    update();
+}
+
+void PictureBox::setAutoSize(bool on)
+{
+    autoSize_ = on;
+    setPicture(picture_);
+}
+
+void PictureBox::setBackColor(std::uint32_t oleColor)
+{
+    backColor_ = oleColor;
+    update();
+}
+
+void PictureBox::setPictureScale(double sx, double sy)
+{
+    sx_ = sx;
+    sy_ = sy;
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), OleColor::toQColor(backColor_));
+    if (picture_.isNull())
+        return;
+    if (sx_ == 1.0 && sy_ == 1.0) {
+        p.drawImage(QPoint(0, 0), picture_);
+    } else {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(0, 0, picture_.width() * sx_, picture_.height() * sy_), picture_);
+    }
+}
+
+void PictureBox::mouseMoveEvent(QMouseEvent* event)
+{
+    QWidget::mouseMoveEvent(event);
+    emit MouseMove(0, 0, event->position().x(), event->position().y());
+}

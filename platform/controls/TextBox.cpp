@@ -1,0 +1,37 @@
+#include "platform/controls/TextBox.h"
+
+#include "platform/services/OleColor.h"
+
+TextBox::TextBox(QWidget* parent) : QLineEdit(parent), backColor_(OleColor::Window)
+{
+    connect(this, &QLineEdit::textChanged, this, &TextBox::Change);
+    applyBackColor();
+}
+
+void TextBox::setBackColor(std::uint32_t oleColor)
+{
+    backColor_ = oleColor;
+    applyBackColor();
+}
+
+QString TextBox::verdictDescription(std::uint32_t oleColor)
+{
+    if (oleColor == OleColor::Green)
+        return QStringLiteral("matches");
+    if (oleColor == OleColor::Red)
+        return QStringLiteral("does not match");
+    return QString();
+}
+
+void TextBox::applyBackColor()
+{
+    QPalette pal = palette();
+    const QColor c = OleColor::toQColor(backColor_);
+    // Disabled and read-only boxes keep the colour they were given.
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        pal.setColor(group, QPalette::Base, c);
+    setPalette(pal);
+    // The green or red verdict is also told to screen readers, so it is not
+    // given by colour alone.
+    setAccessibleDescription(verdictDescription(backColor_));
+}
