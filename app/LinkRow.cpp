@@ -38,6 +38,12 @@ LinkRow::LinkRow(Form& form) : QObject(&form), form_(form)
         connect(label, &Label::Click, this, [this, link] { click(link); });
         connect(label, &Label::MouseMove, this, [this, i] { moveOver(static_cast<Place>(i)); });
     }
+    // Keyboard users reach the links after every control of the window, left
+    // to right as they stand.
+    for (const Link link : {Link::Website, Link::Update, Link::Products, Link::Donate, Link::Help}) {
+        label(link)->setLink(true);
+        form_.appendToTabOrder(label(link));
+    }
     // The window reports moves over its bare client area too.
     form_.setMouseTracking(true);
     connect(&form_, &Form::MouseMove, this, [this] { moveOver(Place::Window); });

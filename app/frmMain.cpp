@@ -5,6 +5,8 @@
 #include "app/FileDrops.h"
 #include "app/LinkRow.h"
 #include "controls/button/VistaButton.h"
+#include "controls/share/ShareImage.h"
+#include "controls/share/SocialShare.h"
 #include "engine/clsCRC32.h"
 #include "platform/controls/AniGif.h"
 #include "platform/controls/CheckBox.h"
@@ -66,6 +68,9 @@ frmMain::frmMain(QWidget* parent) : Form(parent), dlgMount(this)
     cbCopy2->setAccessibleName(QStringLiteral("Copy second checksum"));
     cbPaste->setAccessibleName(QStringLiteral("Paste checksum"));
     links_ = new LinkRow(*this);
+    // The share strip's buttons come last, after the links.
+    if (auto* share = control<SocialShare>(QStringLiteral("SocialShare")))
+        appendToTabOrder(share->IMG());
 
     rows_ = std::make_unique<ChecksumRows>(static_cast<ChecksumRows::View&>(*this),
                                            std::make_unique<ChecksumProgress>(this, AniGif2));

@@ -100,6 +100,11 @@ void frmProducts::load()
     lblURL->fitToText();
     lblLarkbyte->setText(hostOf(webAddresses().makerSite));
     lblLarkbyte->fitToText();
+    // Keyboard users reach both links after Close, left to right.
+    for (Label* link : {lblURL, lblLarkbyte}) {
+        link->setLink(true);
+        window->appendToTabOrder(link);
+    }
 
     const QMetaObject::Connection bareMoves = connect(window, &Form::MouseMove, this, &frmProducts::Form_MouseMove);
     connect(window, &Form::unloaded, this, [this, window, bareMoves] {

@@ -2,6 +2,8 @@
 
 #include "platform/services/OleColor.h"
 
+#include <QAccessible>
+
 TextBox::TextBox(QWidget* parent) : QLineEdit(parent), backColor_(OleColor::Window)
 {
     connect(this, &QLineEdit::textChanged, this, &TextBox::Change);
@@ -32,6 +34,14 @@ void TextBox::applyBackColor()
         pal.setColor(group, QPalette::Base, c);
     setPalette(pal);
     // The green or red verdict is also told to screen readers, so it is not
-    // given by colour alone.
-    setAccessibleDescription(verdictDescription(backColor_));
+    // given by colour alone; they hear it once each time it changes, not on
+    // every keystroke that leaves it as it was.
+    const QString verdict = verdictDescription(backColor_);
+    if (verdict == accessibleDescription())
+        return;
+    setAccessibleDescription(verdict);
+    // Setting the description tells the bridge nothing by itself (Qt 6.4).
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
+    emit VerdictAnnounced(verdict);
 }

@@ -25,6 +25,9 @@ public:
 
 signals:
     void Change();
+    // The verdict screen readers were just told ("matches", "does not
+    // match", or "" for none): once for each change of it.
+    void VerdictAnnounced(const QString& verdict);
 
 private:
     void applyBackColor();

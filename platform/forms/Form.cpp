@@ -19,6 +19,13 @@ Form::Form(QWidget* parent)
     installFormAccessible();
 }
 
+void Form::appendToTabOrder(QWidget* w)
+{
+    if (lastInTabOrder_)
+        QWidget::setTabOrder(lastInTabOrder_, w);
+    lastInTabOrder_ = w;
+}
+
 Form::~Form()
 {
     messages_->sendNcDestroy();

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QSize>
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -53,6 +54,11 @@ public:
     void setDesignClientSize(QSize pixels) { designClientSize_ = pixels; }
     QSize designClientSize() const { return designClientSize_; }
     void setResizer(ActiveResize* resizer) { resizer_ = resizer; }
+
+    // Puts w next in the Tab order, after the definition's own order and
+    // whatever was added since.
+    void appendToTabOrder(QWidget* w);
+    void setLastInTabOrder(QWidget* w) { lastInTabOrder_ = w; }
     ActiveResize* resizer() const { return resizer_; }
 
     // The window's handle for the message-based code (WindowHandles.h).
@@ -76,6 +82,7 @@ private:
 
     QHash<QString, QWidget*> controls_;
     QStringList order_;
+    QPointer<QWidget> lastInTabOrder_;
     int startUpPosition_ = 0;
     bool shownOnce_ = false;
     bool unloaded_ = false;

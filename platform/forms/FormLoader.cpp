@@ -274,6 +274,7 @@ void FormLoader::load(Form* form, const QJsonObject& def)
             QWidget::setTabOrder(previous, w);
         previous = w;
     }
+    form->setLastInTabOrder(previous);
 
     if (def.contains("resize")) {
         const QJsonObject r = def.value("resize").toObject();

@@ -243,3 +243,34 @@ TEST_F(DarkDesktop, LabelsAndBoxesStayDarkOnLightWhenTheDesktopIsDarkFromTheStar
     startWith(files.write("a.bin", patternBytes(100, 1)), QStringLiteral("clipboard text"));
     expectReadable();
 }
+
+// ------------------------------------------------------------ announcements
+
+// Screen readers hear a box's verdict once each time it appears or changes
+// (the bridge gets a description-changed event at the same point), never
+// again for a keystroke or a paste that leaves it as it was.
+TEST_F(AppFixture, EachVerdictIsAnnouncedOnceWhenItAppearsOrChanges)
+{
+    startWith(files.write("abc.txt", "abc"));  // 352441c2
+    QStringList seen;
+    for (TextBox* box : {form->txtVerify, form->txtCompareFile, form->txtClipboard})
+        QObject::connect(box, &TextBox::VerdictAnnounced, box, [&seen, box](const QString& verdict) {
+            seen << box->objectName() + QStringLiteral(": ") + verdict;
+        });
+    form->txtClipboard->setFocus();
+    // Typing: red from the first digit, and it stays red until the last.
+    QTest::keyClicks(form->txtClipboard, QStringLiteral("352441c"));
+    EXPECT_EQ(seen, QStringList{QStringLiteral("txtClipboard: does not match")});
+    QTest::keyClicks(form->txtClipboard, QStringLiteral("2"));
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen.value(1), QStringLiteral("txtClipboard: matches"));
+    EXPECT_EQ(form->txtClipboard->accessibleDescription(), QStringLiteral("matches"));
+    // The same verdict again (a paste of the same text) is not told again.
+    QGuiApplication::clipboard()->setText(QStringLiteral("352441C2"));
+    form->cbPaste_Click();
+    EXPECT_EQ(seen.size(), 2);
+    // Clear takes the verdict away, and says so once.
+    form->cmdClear_Click();
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen.value(2), QStringLiteral("txtClipboard: "));
+}

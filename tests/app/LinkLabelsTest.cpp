@@ -11,6 +11,7 @@
 #include "platform/controls/TextBox.h"
 #include "platform/forms/Form.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -272,3 +273,31 @@ TEST_F(LinkLabels, DonateWithoutABrowserShowsNothing)
 }
 
 }  // namespace
+
+// Keyboard users reach the links after every control of the window, left to
+// right, then the share strip; Enter on a link opens its page.
+TEST_F(LinkLabels, TheKeyboardReachesEveryLinkAfterTheControlsAndOpensIt)
+{
+    QStringList order;
+    QWidget* w = form->Control(QStringLiteral("cbCopy2"));
+    for (int i = 0; i < 6; ++i) {
+        w = w->nextInFocusChain();
+        while (w && (!w->isEnabled() || !w->isVisible() || (w->focusPolicy() & Qt::TabFocus) == 0))
+            w = w->nextInFocusChain();
+        ASSERT_NE(w, nullptr);
+        order << w->objectName();
+    }
+    EXPECT_EQ(order, (QStringList{"lblWebsite", "lblUpdate", "lblProducts", "lblDonate", "lblHelp", "IMG"}));
+    for (const char* name : {"lblWebsite", "lblHelp"}) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(link(QString::fromLatin1(name)));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->role(), QAccessible::Link) << name;
+    }
+    QTest::keyClick(link(QStringLiteral("lblHelp")), Qt::Key_Return);
+    ASSERT_EQ(fakes.shell->calls.size(), 1);
+    EXPECT_EQ(fakes.shell->calls[0].address, webAddresses().helpPage);
+    // The window is a frame to screen readers.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form.data());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+}

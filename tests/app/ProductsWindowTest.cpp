@@ -14,6 +14,7 @@
 #include "tests/support/Fakes.h"
 #include "tests/support/HostOnce.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -341,3 +342,29 @@ TEST_F(ProductsAndMain, ProductsWindowOutlivesTheMainWindowsExit)
 }
 
 }  // namespace
+
+// Keyboard users reach both links after Close; Space opens one; the window
+// is a frame to screen readers.
+TEST_F(ProductsWindow, TheKeyboardReachesBothLinksAfterClose)
+{
+    ScopedFakes fakes;
+    QWidget* w = products().cmdClose;
+    QStringList order;
+    for (int i = 0; i < 2; ++i) {
+        w = w->nextInFocusChain();
+        while (w && (w->focusPolicy() & Qt::TabFocus) == 0)
+            w = w->nextInFocusChain();
+        ASSERT_NE(w, nullptr);
+        order << w->objectName();
+    }
+    EXPECT_EQ(order, (QStringList{"lblURL", "lblLarkbyte"}));
+    QAccessibleInterface* link = QAccessible::queryAccessibleInterface(products().lblURL);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->role(), QAccessible::Link);
+    QTest::keyClick(products().lblLarkbyte, Qt::Key_Space);
+    ASSERT_EQ(fakes.shell->calls.size(), 1);
+    EXPECT_EQ(fakes.shell->calls[0].address, webAddresses().makerSite);
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(window.data());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->role(), QAccessible::Window);
+}
