@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -35,6 +36,17 @@ FileReadPlan g_plan = kDefaultPlan;
 
 // What one read() of a pipe or device asks for.
 constexpr std::size_t kStreamRead = 256 << 10;
+
+// Without the engine, the sink takes the bytes in pieces of this size, and
+// the host gets a yield after each.
+constexpr std::size_t kSinkPiece = 64 << 10;
+
+std::atomic<std::uint64_t> g_sources{0};
+std::atomic<std::uint64_t> g_bytesRead{0};
+
+void countRead(ssize_t got) {
+    if (got > 0) g_bytesRead.fetch_add(static_cast<std::uint64_t>(got), std::memory_order_relaxed);
+}
 
 struct FdCloser {
     int fd = -1;
@@ -130,6 +142,7 @@ Buffer newBuffer(std::size_t size) {
 int readFully(int fd, std::uint8_t* into, std::size_t n) {
     while (n > 0) {
         const ssize_t got = ::read(fd, into, n);
+        countRead(got);
         if (got < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -239,12 +252,29 @@ private:
     Buffer buffer_;
 };
 
+// Hands the sink every chunk whole, and sinks without an engine pieces of
+// it with a yield after each.
+bool feedSink(const ByteSink* sink, bool alone, const std::uint8_t* data, std::size_t size, KeepGoing keepGoing,
+              void* context) {
+    if (!sink) return true;
+    if (!alone) {
+        sink->consume(sink->context, data, size);
+        return true;
+    }
+    for (std::size_t at = 0; at < size; at += kSinkPiece) {
+        sink->consume(sink->context, data + at, std::min(kSinkPiece, size - at));
+        yieldToHost();
+        if (keepGoing && !keepGoing(context)) return false;
+    }
+    return true;
+}
+
 // Hands the engine the blocks of every chunk: 2048 bytes each while more
-// than 2049 bytes of the file remain, then the rest as the last block.
+// than 2049 bytes of the file remain, then the rest as the last block. With
+// no feeder only the sink gets the bytes.
 template <class Reader>
-FileCrcResult hashChunks(Reader& reader, std::uint64_t length, clsCRC32& engine, KeepGoing keepGoing,
-                         void* context) {
-    BlockFeeder feeder(engine, keepGoing, context);
+FileCrcResult hashChunks(Reader& reader, std::uint64_t length, BlockFeeder* feeder, const ByteSink* sink,
+                         KeepGoing keepGoing, void* context) {
     std::uint64_t left = length;
     try {
         while (left > 0) {
@@ -253,11 +283,16 @@ FileCrcResult hashChunks(Reader& reader, std::uint64_t length, clsCRC32& engine,
             // missing bytes as data.
             if (chunk.error == -1) return failure(HostErrors::InputPastEndOfFile, "Input past end of file");
             if (chunk.error != 0) return errnoFailure(chunk.error);
+            if (!feedSink(sink, !feeder, chunk.data, chunk.size, keepGoing, context)) return abandoned();
+            if (!feeder) {
+                left -= chunk.size;
+                continue;
+            }
             const std::uint8_t* pos = chunk.data;
             const std::uint8_t* const end = chunk.data + chunk.size;
             while (pos < end) {
                 const std::size_t need = left > kLastBlockMax ? kBlock : static_cast<std::size_t>(left);
-                const bool goOn = feeder.feed(pos, need);
+                const bool goOn = feeder->feed(pos, need);
                 pos += need;
                 left -= need;
                 if (!goOn) return abandoned();
@@ -266,7 +301,7 @@ FileCrcResult hashChunks(Reader& reader, std::uint64_t length, clsCRC32& engine,
     } catch (const HostError& e) {
         return failure(e.Number, e.Description);
     }
-    return feeder.finished();
+    return feeder ? feeder->finished() : FileCrcResult{};
 }
 
 // How long one wait for a silent source lasts before the host gets a yield
@@ -295,8 +330,10 @@ Wait waitForData(int fd, KeepGoing keepGoing, void* context) {
 // length that turns out: 2048 bytes while more than 2049 are known to
 // remain, the final block (up to 2049 bytes) held back until the end shows.
 // The descriptor is non-blocking, so a silent source never freezes the host.
-FileCrcResult hashStream(int fd, bool isFifo, clsCRC32& engine, KeepGoing keepGoing, void* context) {
-    BlockFeeder feeder(engine, keepGoing, context);
+// The sink gets each read as it arrives; with no feeder only the sink does.
+FileCrcResult hashStream(int fd, bool isFifo, BlockFeeder* feeder, const ByteSink* sink, KeepGoing keepGoing,
+                         void* context) {
+    g_sources.fetch_add(1, std::memory_order_relaxed);
     const Buffer buffer = newBuffer(kStreamRead + kLastBlockMax);
     std::uint8_t* const data = buffer.get();
     std::size_t held = 0;  // bytes at the front of the buffer not fed yet, at most kLastBlockMax
@@ -306,6 +343,7 @@ FileCrcResult hashStream(int fd, bool isFifo, clsCRC32& engine, KeepGoing keepGo
         for (;;) {
             if (mustWait && waitForData(fd, keepGoing, context) == Wait::Abandoned) return abandoned();
             const ssize_t got = ::read(fd, data + held, kStreamRead);
+            countRead(got);
             if (got < 0) {
                 if (errno == EINTR) continue;
                 if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -316,18 +354,21 @@ FileCrcResult hashStream(int fd, bool isFifo, clsCRC32& engine, KeepGoing keepGo
             }
             mustWait = false;
             if (got == 0) break;
+            if (!feedSink(sink, !feeder, data + held, static_cast<std::size_t>(got), keepGoing, context))
+                return abandoned();
+            if (!feeder) continue;
             const std::size_t have = held + static_cast<std::size_t>(got);
             std::size_t pos = 0;
             for (; have - pos > kLastBlockMax; pos += kBlock)
-                if (!feeder.feed(data + pos, kBlock)) return abandoned();
+                if (!feeder->feed(data + pos, kBlock)) return abandoned();
             held = have - pos;
             std::memmove(data, data + pos, held);
         }
-        if (held > 0 && !feeder.feed(data, held)) return abandoned();
+        if (held > 0 && !feeder->feed(data, held)) return abandoned();
     } catch (const HostError& e) {
         return failure(e.Number, e.Description);
     }
-    return feeder.finished();
+    return feeder ? feeder->finished() : FileCrcResult{};
 }
 
 int openForReading(const std::string& path, int extraFlags) {
@@ -338,9 +379,9 @@ int openForReading(const std::string& path, int extraFlags) {
     return fd;
 }
 
-}  // namespace
-
-FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing keepGoing, void* context) {
+// Reads the file at path for the feeder (the CRC-32), the sink, or both.
+FileCrcResult readFile(const std::string& path, BlockFeeder* feeder, const ByteSink* sink, KeepGoing keepGoing,
+                       void* context) {
     // The length is taken once, up front; the block pattern follows from it.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return errnoFailure(errno);
@@ -358,37 +399,62 @@ FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing kee
         if (source.fd < 0) {
             if (regular) {
                 FileCrcResult empty;
-                empty.text = "00000000";
+                if (feeder) empty.text = "00000000";
                 return empty;
             }
             return errnoFailure(errno);
         }
-        return hashStream(source.fd, S_ISFIFO(st.st_mode), engine, keepGoing, context);
+        return hashStream(source.fd, S_ISFIFO(st.st_mode), feeder, sink, keepGoing, context);
     }
 
     FdCloser file;
     file.fd = openForReading(path, 0);
     if (file.fd < 0) return errnoFailure(errno);
+    g_sources.fetch_add(1, std::memory_order_relaxed);
     ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     const FileReadPlan plan = g_plan;
-    if (!plan.readAhead || length <= plan.readSize + kLastBlockMax) {
+    // A sink hashes far slower than the file is read: reading the next piece
+    // meanwhile hides the read behind the hashing.
+    const bool ahead = plan.readAhead || sink;
+    if (!ahead || length <= plan.readSize + kLastBlockMax) {
         ReadInTurn reader(file.fd, length, plan.readSize);
-        return hashChunks(reader, length, engine, keepGoing, context);
+        return hashChunks(reader, length, feeder, sink, keepGoing, context);
     }
     // Declared after the file, so the reading thread has stopped before the
     // file is closed, also when the caller abandons the checksum.
     ReadAhead reader(file.fd, length, plan.readSize);
-    return hashChunks(reader, length, engine, keepGoing, context);
+    return hashChunks(reader, length, feeder, sink, keepGoing, context);
 }
 
-FileCrcResult streamCrc32(int fd, clsCRC32& engine, KeepGoing keepGoing, void* context) {
+}  // namespace
+
+FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing keepGoing, void* context,
+                        const ByteSink* sink) {
+    BlockFeeder feeder(engine, keepGoing, context);
+    return readFile(path, &feeder, sink, keepGoing, context);
+}
+
+FileCrcResult streamCrc32(int fd, clsCRC32& engine, KeepGoing keepGoing, void* context, const ByteSink* sink) {
     // Already open, so a FIFO here has (or had) its writer: no first wait.
-    return hashStream(fd, false, engine, keepGoing, context);
+    BlockFeeder feeder(engine, keepGoing, context);
+    return hashStream(fd, false, &feeder, sink, keepGoing, context);
+}
+
+FileCrcResult fileBytes(const std::string& path, const ByteSink& sink, KeepGoing keepGoing, void* context) {
+    return readFile(path, nullptr, &sink, keepGoing, context);
+}
+
+FileCrcResult streamBytes(int fd, const ByteSink& sink, KeepGoing keepGoing, void* context) {
+    return hashStream(fd, false, nullptr, &sink, keepGoing, context);
 }
 
 FileReadPlan fileReadPlan() { return g_plan; }
 
 void setFileReadPlan(FileReadPlan plan) {
     g_plan = plan.readSize >= kBlock && plan.readSize % kBlock == 0 ? plan : kDefaultPlan;
+}
+
+ReadCounts readCounts() {
+    return {g_sources.load(std::memory_order_relaxed), g_bytesRead.load(std::memory_order_relaxed)};
 }

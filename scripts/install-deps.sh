@@ -10,6 +10,7 @@ packages=(
   ccache clang libclang-rt-14-dev
   fonts-liberation2 fonts-open-sans fonts-dejavu-core
   desktop-file-utils appstream dpkg-dev file
+  libssl-dev
 )
 missing=()
 for p in "${packages[@]}"; do
