@@ -265,20 +265,24 @@ void toDigest(void* digest, const std::uint8_t* data, std::size_t size) {
     static_cast<Digest*>(digest)->update(data, size);
 }
 
-class FileDigestTest : public ::testing::TestWithParam<FileReadPlan> {
-protected:
-    void SetUp() override {
-        saved_ = fileReadPlan();
-        setFileReadPlan(GetParam());
-    }
-    void TearDown() override {
-        setFileReadPlan(saved_);
-        setYieldHook(nullptr, nullptr);
-    }
-    clsCRC32 engine;
+// Puts the reader plan of the test in place, and the one before back after.
+class ScopedReadPlan {
+public:
+    explicit ScopedReadPlan(FileReadPlan plan) : saved_(fileReadPlan()) { setFileReadPlan(plan); }
+    ~ScopedReadPlan() { setFileReadPlan(saved_); }
+    ScopedReadPlan(const ScopedReadPlan&) = delete;
+    ScopedReadPlan& operator=(const ScopedReadPlan&) = delete;
 
 private:
-    FileReadPlan saved_{};
+    FileReadPlan saved_;
+};
+
+// Every reader plan runs the same cases.
+class FileDigestTest : public ::testing::TestWithParam<FileReadPlan> {
+protected:
+    void TearDown() override { setYieldHook(nullptr, nullptr); }
+    ScopedReadPlan plan{GetParam()};
+    clsCRC32 engine;
 };
 
 std::string crcOf(clsCRC32& engine, const std::vector<std::uint8_t>& bytes) {
