@@ -6,7 +6,8 @@
 // run. Every program of a group runs once per round, in turn; the best wall
 // time and the best CPU time (user + system of the whole process) of N rounds
 // are kept. Ratios are speed ratios: above 1 means ours is faster.
-// Usage: digest_bench [ROUNDS]
+// Usage: digest_bench [ROUNDS [GROUP]]   (GROUP: sha256, md5, sha1, sha512, one-read
+// or crc32 runs only that group)
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -135,6 +136,8 @@ void header(const char* title) {
 
 int main(int argc, char** argv) {
     const int rounds = benchfile::roundsArgument(argc, argv);
+    const std::string only = argc > 2 ? argv[2] : "";
+    auto wanted = [&](const std::string& group) { return only.empty() || only == group; };
     const std::string file = benchfile::path();
     if (!benchfile::prepare(file)) return 1;
     const std::string ours = VELKO_CRC32SUM, evp = VELKO_EVP_SUM, both = VELKO_FILE_DIGEST, isal = VELKO_ISAL_SUM;
@@ -151,6 +154,7 @@ int main(int argc, char** argv) {
                           {"sha1", "sha1", "sha1sum"},
                           {"sha512", "sha512", "sha512sum"}};
     for (const Kind& k : kinds) {
+        if (!wanted(k.option)) continue;
         std::vector<Program> group = {
             {std::string("velko-crc32sum -a ") + k.option, {ours, "-a", k.option, file}},
             {std::string("1 MiB reads + EVP (evp_sum, yardstick)"), {evp, k.option, file}},
@@ -167,14 +171,17 @@ int main(int argc, char** argv) {
         {"SHA-256 alone (file_digest alone)", {both, "alone", "sha256", file}},
         {"velko-crc32sum -a sha256", {ours, "-a", "sha256", file}},
     };
-    if (!measure(oneRead, rounds)) return 1;
-    header("CRC-32 and SHA-256 from one read (x above 0.95 keeps within 5 %)");
-    for (const Program& p : oneRead) row(p, oneRead.front());
+    if (wanted("one-read")) {
+        if (!measure(oneRead, rounds)) return 1;
+        header("CRC-32 and SHA-256 from one read (x above 0.95 keeps within 5 %)");
+        for (const Program& p : oneRead) row(p, oneRead.front());
+    }
 
     std::vector<Program> crc = {
         {"velko-crc32sum (CRC-32)", {ours, file}},
         {"1 MiB reads + ISA-L (isal_sum, yardstick)", {isal, file}},
     };
+    if (!wanted("crc32")) return 0;
     if (!measure(crc, rounds)) return 1;
     header("CRC-32 path");
     for (const Program& p : crc) row(p, crc.front());

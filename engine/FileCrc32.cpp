@@ -252,15 +252,9 @@ private:
     Buffer buffer_;
 };
 
-// Hands the sink every chunk whole, and sinks without an engine pieces of
-// it with a yield after each.
-bool feedSink(const ByteSink* sink, bool alone, const std::uint8_t* data, std::size_t size, KeepGoing keepGoing,
-              void* context) {
-    if (!sink) return true;
-    if (!alone) {
-        sink->consume(sink->context, data, size);
-        return true;
-    }
+// Hands a sink without an engine a chunk in pieces, with a yield after each.
+bool feedSinkAlone(const ByteSink* sink, const std::uint8_t* data, std::size_t size, KeepGoing keepGoing,
+                   void* context) {
     for (std::size_t at = 0; at < size; at += kSinkPiece) {
         sink->consume(sink->context, data + at, std::min(kSinkPiece, size - at));
         yieldToHost();
@@ -283,15 +277,23 @@ FileCrcResult hashChunks(Reader& reader, std::uint64_t length, BlockFeeder* feed
             // missing bytes as data.
             if (chunk.error == -1) return failure(HostErrors::InputPastEndOfFile, "Input past end of file");
             if (chunk.error != 0) return errnoFailure(chunk.error);
-            if (!feedSink(sink, !feeder, chunk.data, chunk.size, keepGoing, context)) return abandoned();
             if (!feeder) {
+                if (!feedSinkAlone(sink, chunk.data, chunk.size, keepGoing, context)) return abandoned();
                 left -= chunk.size;
                 continue;
             }
             const std::uint8_t* pos = chunk.data;
             const std::uint8_t* const end = chunk.data + chunk.size;
+            const std::uint8_t* sunk = pos;  // the sink has had the bytes before this
             while (pos < end) {
                 const std::size_t need = left > kLastBlockMax ? kBlock : static_cast<std::size_t>(left);
+                // The sink takes a piece just before the engine hashes its
+                // blocks, so the engine finds them in the nearest cache.
+                if (sink && pos + need > sunk) {
+                    const std::size_t piece = std::min<std::size_t>(kSinkPiece, static_cast<std::size_t>(end - sunk));
+                    sink->consume(sink->context, sunk, piece);
+                    sunk += piece;
+                }
                 const bool goOn = feeder->feed(pos, need);
                 pos += need;
                 left -= need;
@@ -354,9 +356,12 @@ FileCrcResult hashStream(int fd, bool isFifo, BlockFeeder* feeder, const ByteSin
             }
             mustWait = false;
             if (got == 0) break;
-            if (!feedSink(sink, !feeder, data + held, static_cast<std::size_t>(got), keepGoing, context))
-                return abandoned();
-            if (!feeder) continue;
+            if (!feeder) {
+                if (!feedSinkAlone(sink, data + held, static_cast<std::size_t>(got), keepGoing, context))
+                    return abandoned();
+                continue;
+            }
+            if (sink) sink->consume(sink->context, data + held, static_cast<std::size_t>(got));
             const std::size_t have = held + static_cast<std::size_t>(got);
             std::size_t pos = 0;
             for (; have - pos > kLastBlockMax; pos += kBlock)
