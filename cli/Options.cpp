@@ -122,7 +122,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         const int c = getopt_long(argc, argv.data(), ":a:ce:uqh", kLongOptions, nullptr);
         if (c == -1) break;
         switch (c) {
-            case 'a': algorithm = optarg; break;
+            case 'a':
+                algorithm = optarg;
+                o.algorithmGiven = true;
+                break;
             case 'c': check = true; break;
             case 'e':
                 expect = true;

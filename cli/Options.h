@@ -15,6 +15,7 @@ struct Options {
     Mode mode = Mode::Sum;
     OutputStyle style = OutputStyle::Plain;
     std::optional<DigestAlgorithm> digest;  // -a: the digest to print; nothing for CRC-32
+    bool algorithmGiven = false;            // -a was given (even as crc32)
     bool upper = false;          // print checksums in upper case
     std::string expected;        // --expect's checksum
     bool quiet = false;          // checking: no line for a file that matches

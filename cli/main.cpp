@@ -220,7 +220,7 @@ int expect(const Options& o, clsCRC32& engine, const ProgressPolicy& progress) {
     // Without -a the expected text says what to compute: a long checksum is
     // checked against every algorithm that makes that many digits, all from
     // one read; anything else is compared with the CRC-32.
-    const Wanted wanted = o.digest ? wantedBy(o.digest) : longChecksumCandidates(o.expected);
+    const Wanted wanted = o.algorithmGiven ? wantedBy(o.digest) : longChecksumCandidates(o.expected);
     const Outcome r = checksumOperand(file, wanted, engine, progress);
     if (!r.ok) {
         reportError(file, r.number, r.description);

@@ -848,6 +848,9 @@ TEST_F(DigestCliTest, ExpectTakesADigestOfAnyLength) {
     EXPECT_EQ(run({"-a", "sha512", "-e", b2, "abc.txt"}, "", folder.path()).exitCode, 1);
     EXPECT_EQ(run({"-a", "md5", "-e", digits("md5sum"), "abc.txt"}, "", folder.path()).exitCode, 0);
     EXPECT_EQ(run({"-a", "md5", "-e", digits("sha256sum"), "abc.txt"}, "", folder.path()).exitCode, 1);
+    // -a crc32 asks for the CRC-32 whatever the expected text looks like.
+    EXPECT_EQ(run({"-a", "crc32", "-e", digits("sha256sum"), "abc.txt"}, "", folder.path()).exitCode, 1);
+    EXPECT_EQ(run({"-a", "crc32", "-e", "352441C2", "abc.txt"}, "", folder.path()).exitCode, 0);
 }
 
 TEST_F(DigestCliTest, UnreadableFilesAndUsageErrors) {

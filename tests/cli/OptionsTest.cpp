@@ -140,6 +140,7 @@ TEST(Options, AlgorithmNamesTheDigestOrCrc32) {
         const ParsedOptions p = parseOptions(r.args);
         ASSERT_TRUE(p.ok) << p.error << " " << r.args.front();
         EXPECT_EQ(p.options.digest, r.digest) << r.args[0] << " " << r.args.back();
+        EXPECT_EQ(p.options.algorithmGiven, r.args.front() != "f") << r.args[0];
     }
 }
 
