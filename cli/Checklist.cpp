@@ -52,11 +52,12 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-bool isHex8(std::string_view s) {
-    return s.size() == 8 && std::all_of(s.begin(), s.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-           });
-}
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool isHex8(std::string_view s) { return s.size() == 8 && std::all_of(s.begin(), s.end(), isHexDigit); }
+
+// A CRC-32's 8 digits, or as many as some digest has.
+bool isChecksum(std::string_view s) { return isHex8(s) || !longChecksumCandidates(s).empty(); }
 
 std::string upper(std::string_view hex) {
     std::string s(hex);
@@ -68,23 +69,41 @@ std::string upper(std::string_view hex) {
 struct Fields {
     std::string_view name;
     std::string_view crc;
+    std::optional<DigestAlgorithm> digest = {};  // the digest a tag names
 };
 
-// "CRC32 (name) = crc"
+// "TAG (name) = checksum": TAG is CRC32 or a digest's tag ("SHA256",
+// "BLAKE2b"), and the checksum has as many digits as that algorithm makes.
+// The name may hold ") = ", so the checksum is taken from the end.
 std::optional<Fields> tagFields(std::string_view s) {
-    constexpr std::string_view head = "CRC32 (";
+    constexpr std::string_view open = " (";
     constexpr std::string_view mid = ") = ";
-    if (s.size() < head.size() + 1 + mid.size() + 8 || s.substr(0, head.size()) != head) return std::nullopt;
-    const std::string_view crc = s.substr(s.size() - 8);
-    if (!isHex8(crc) || s.substr(s.size() - 8 - mid.size(), mid.size()) != mid) return std::nullopt;
-    return Fields{s.substr(head.size(), s.size() - head.size() - mid.size() - 8), crc};
+    const std::size_t tagEnd = s.find(open);
+    if (tagEnd == std::string_view::npos) return std::nullopt;
+    const std::string_view tag = s.substr(0, tagEnd);
+    std::optional<DigestAlgorithm> digest;
+    std::size_t digits = 8;
+    if (tag != "CRC32") {
+        digest = digestByTag(tag);
+        if (!digest) return std::nullopt;
+        digits = digestHexLength(*digest);
+    }
+    const std::size_t nameStart = tagEnd + open.size();
+    if (s.size() < nameStart + 1 + mid.size() + digits) return std::nullopt;
+    const std::string_view crc = s.substr(s.size() - digits);
+    if (!std::all_of(crc.begin(), crc.end(), isHexDigit) || s.substr(s.size() - digits - mid.size(), mid.size()) != mid)
+        return std::nullopt;
+    return Fields{s.substr(nameStart, s.size() - nameStart - mid.size() - digits), crc, digest};
 }
 
-// "crc  name", also "crc *name" (the binary-mode mark of the usual tools)
+// "checksum  name", also "checksum *name" (the binary-mode mark of the usual
+// tools); the checksum has 8 digits or as many as a digest has.
 std::optional<Fields> plainFields(std::string_view s) {
-    if (s.size() < 11 || !isHex8(s.substr(0, 8)) || s[8] != ' ' || (s[9] != ' ' && s[9] != '*'))
+    const std::size_t digits = static_cast<std::size_t>(std::find_if_not(s.begin(), s.end(), isHexDigit) - s.begin());
+    if (!isChecksum(s.substr(0, digits)) || s.size() < digits + 3 || s[digits] != ' ' ||
+        (s[digits + 1] != ' ' && s[digits + 1] != '*'))
         return std::nullopt;
-    return Fields{s.substr(10), s.substr(0, 8)};
+    return Fields{s.substr(digits + 2), s.substr(0, digits)};
 }
 
 // "name crc": the checksum is the last field, so names may hold blanks
@@ -104,7 +123,8 @@ std::optional<Fields> sfvFields(std::string_view s) {
 }
 
 const char* const kExpected =
-    "improperly formatted line (expected \"crc  name\", \"name crc\" or \"CRC32 (name) = crc\")";
+    "improperly formatted line (expected \"checksum  name\", \"name crc\" or \"TAG (name) = checksum\" with a "
+    "CRC-32 or a digest of MD5, SHA-1, SHA-2, SHA-3 or BLAKE2b)";
 
 }  // namespace
 
@@ -153,6 +173,7 @@ LineParser::Result LineParser::parse(std::string_view line) {
             r.entry.name = std::string(own->name);
         }
         r.entry.crc = upper(own->crc);
+        r.entry.digest = own->digest;
         r.entry.format = ownFormat;
     } else {
         r.problem = kExpected;
@@ -200,6 +221,15 @@ ChecklistReader::Event ChecklistReader::next() {
         e.entry = std::move(r.entry);
         return e;
     }
+}
+
+std::optional<DigestAlgorithm> entryDigest(const ListEntry& entry, std::optional<DigestAlgorithm> preferred) {
+    if (entry.digest) return entry.digest;
+    const std::span<const DigestAlgorithm> candidates = longChecksumCandidates(entry.crc);
+    if (candidates.empty()) return std::nullopt;  // 8 digits: a CRC-32
+    if (preferred && std::find(candidates.begin(), candidates.end(), *preferred) != candidates.end())
+        return preferred;
+    return candidates.front();
 }
 
 ReadFn memorySource(std::string_view bytes) {

@@ -2,13 +2,17 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Reading a checksum list: SFV ("name crc", ";" comments), this tool's own
-// lines ("crc  name") and BSD-style lines ("CRC32 (name) = crc"), the last
-// two escaped as NameEscape.h describes.
+#include "engine/Digest.h"
+
+// Reading a checksum list: SFV ("name crc", ";" comments), the lines of this
+// tool and of the usual digest tools ("checksum  name") and BSD-style lines
+// ("CRC32 (name) = crc", "SHA256 (name) = digest"), the last two escaped as
+// NameEscape.h describes. A list may mix algorithms line by line.
 namespace crcsum {
 
 // Fills up to `size` bytes at `into`; returns the count, 0 at the end, or
@@ -49,9 +53,17 @@ enum class ListFormat { Unknown, Plain, Sfv, Tag };
 
 struct ListEntry {
     std::string name;  // unescaped; may hold any byte but NUL
-    std::string crc;   // 8 upper-case hex digits
+    std::string crc;   // upper-case hex: 8 digits (CRC-32) or as many as a digest has (32 to 128)
     ListFormat format = ListFormat::Unknown;
+    std::optional<DigestAlgorithm> digest;  // the digest a BSD-style tag names; nothing for CRC32 and untagged lines
 };
+
+// The algorithm that checks an entry, nothing meaning CRC-32: the one its
+// tag names; else by the number of digits (8 CRC-32, 32 MD5, 40 SHA-1, 56
+// SHA-224, 96 SHA-384), and where two algorithms make that many (64, 128)
+// the preferred one if it is one of them, else SHA-256 or SHA-512, the ones
+// sha256sum and sha512sum write such lines with.
+std::optional<DigestAlgorithm> entryDigest(const ListEntry& entry, std::optional<DigestAlgorithm> preferred);
 
 // Reads one line at a time. Holds one piece of state: the format the list
 // has shown so far, which settles the rare line that fits two formats

@@ -49,7 +49,8 @@ bool sfvCanHold(std::string_view name) {
 
 }  // namespace
 
-std::optional<std::string> formatLine(OutputStyle style, std::string_view crc, std::string_view name) {
+std::optional<std::string> formatLine(OutputStyle style, std::string_view crc, std::string_view name,
+                                      std::string_view tag) {
     std::string line;
     switch (style) {
         case OutputStyle::Sfv:
@@ -62,7 +63,7 @@ std::optional<std::string> formatLine(OutputStyle style, std::string_view crc, s
             break;
         case OutputStyle::Tag:
             if (needsEscape(name)) line += '\\';
-            line.append("CRC32 (").append(escapeName(name)).append(") = ").append(crc);
+            line.append(tag).append(" (").append(escapeName(name)).append(") = ").append(crc);
             break;
     }
     line += '\n';

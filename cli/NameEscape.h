@@ -22,14 +22,16 @@ std::optional<std::string> unescapeName(std::string_view escaped);
 
 enum class OutputStyle { Plain, Sfv, Tag };
 
-// The line (with its "\n") that lists `name` with the 8-digit `crc`:
+// The line (with its "\n") that lists `name` with the checksum `crc` (8
+// digits, or a digest's, whose `tag` is then "SHA256", "MD5", "BLAKE2b"...):
 //   Plain  "crc  name"
 //   Tag    "CRC32 (name) = crc"
 //   Sfv    "name crc"
 // Plain and Tag lines are escaped as above. SFV has no escapes, so a name it
 // cannot carry unchanged (a line break, leading or trailing blanks, a leading
 // ";") gives nothing.
-std::optional<std::string> formatLine(OutputStyle style, std::string_view crc, std::string_view name);
+std::optional<std::string> formatLine(OutputStyle style, std::string_view crc, std::string_view name,
+                                      std::string_view tag = "CRC32");
 
 // Why formatLine gave nothing for an SFV line.
 inline constexpr const char* kSfvCannotHold =

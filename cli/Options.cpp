@@ -6,16 +6,25 @@ namespace crcsum {
 
 const char* const kHelp =
     "Usage: velko-crc32sum [OPTION]... [FILE]...\n"
-    "Print or check CRC-32 checksums (as in zip, gzip and PNG).\n"
+    "Print or check CRC-32 checksums (as in zip, gzip and PNG) or the digests\n"
+    "download pages publish (MD5, SHA-1, SHA-2, SHA-3, BLAKE2b).\n"
     "With no FILE, or when FILE is -, read standard input.\n"
     "\n"
+    "  -a, --algorithm=NAME  crc32 (the default), md5, sha1, sha224, sha256,\n"
+    "                        sha384, sha512, sha3-256, sha3-512 or blake2b\n"
+    "                        (BLAKE2b-512); digests print as md5sum, sha256sum\n"
+    "                        or b2sum print them\n"
     "  -c, --check           read checksum lists from the FILEs and check them\n"
     "  -e, --expect=HEX      check the one FILE against HEX; they match when equal\n"
     "                        after both are upper-cased (any other difference,\n"
-    "                        such as a space, is a mismatch)\n"
+    "                        such as a space, is a mismatch). Without -a, 8 digits\n"
+    "                        are a CRC-32 and 32, 40, 56, 64, 96 or 128 digits a\n"
+    "                        digest of that length (64: SHA-256 or SHA3-256; 128:\n"
+    "                        SHA-512, SHA3-512 or BLAKE2b-512, any of them)\n"
     "  -u, --upper           print checksums in upper case\n"
-    "      --sfv             print SFV lines: \"name crc\"\n"
-    "      --tag             print BSD-style lines: \"CRC32 (name) = crc\"\n"
+    "      --sfv             print SFV lines: \"name crc\" (CRC-32 only)\n"
+    "      --tag             print BSD-style lines: \"CRC32 (name) = crc\",\n"
+    "                        \"SHA256 (name) = digest\", \"BLAKE2b (name) = ...\"\n"
     "\n"
     "The following three options are useful only when checking:\n"
     "      --ignore-missing  don't fail or report status for missing files\n"
@@ -32,12 +41,16 @@ const char* const kHelp =
     "escapes, so such a name is refused with --sfv.\n"
     "\n"
     "When checking, a list may hold SFV lines (\"name crc\", ; starts a comment),\n"
-    "this program's own lines and BSD-style lines, with CR LF or LF line ends\n"
-    "and an optional UTF-8 byte-order mark. Names are relative to the list's\n"
-    "folder; a name with \\ separators is also tried with /. An entry named -\n"
-    "is the file called -. A line may be at most 65536 bytes long; a longer\n"
-    "one ends the reading of that list. One line per file: \"name: OK\",\n"
-    "\"name: FAILED\" or \"name: FAILED open or read\".\n"
+    "the lines of this program, md5sum, sha1sum, sha256sum, sha512sum and b2sum,\n"
+    "and BSD-style lines of any of them, mixed, with CR LF or LF line ends and\n"
+    "an optional UTF-8 byte-order mark. Each line is checked with the algorithm\n"
+    "its tag names, else the one its number of digits gives; 64 digits are\n"
+    "SHA-256 and 128 digits SHA-512, unless -a names SHA3-256, SHA3-512 or\n"
+    "BLAKE2b. Names are relative to the list's folder; a name with \\\n"
+    "separators is also tried with /. An entry named - is the file called -.\n"
+    "A line may be at most 65536 bytes long; a longer one ends the reading of\n"
+    "that list. One line per file: \"name: OK\", \"name: FAILED\" or\n"
+    "\"name: FAILED open or read\".\n"
     "\n"
     "On a terminal, a file that takes more than a second shows its progress\n"
     "on standard error.\n"
@@ -54,6 +67,7 @@ namespace {
 enum LongOnly { kSfv = 256, kTag, kStatus, kIgnoreMissing, kVersion };
 
 const option kLongOptions[] = {
+    {"algorithm", required_argument, nullptr, 'a'},
     {"check", no_argument, nullptr, 'c'},
     {"expect", required_argument, nullptr, 'e'},
     {"upper", no_argument, nullptr, 'u'},
@@ -100,13 +114,18 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     const int argc = static_cast<int>(storage.size());
 
     Options o;
+    std::string algorithm = "crc32";
     bool check = false, expect = false, sfv = false, tag = false;
     optind = 0;  // start afresh (glibc), also after an earlier parse
     opterr = 0;  // messages are ours
     for (;;) {
-        const int c = getopt_long(argc, argv.data(), ":ce:uqh", kLongOptions, nullptr);
+        const int c = getopt_long(argc, argv.data(), ":a:ce:uqh", kLongOptions, nullptr);
         if (c == -1) break;
         switch (c) {
+            case 'a':
+                algorithm = optarg;
+                o.algorithmGiven = true;
+                break;
             case 'c': check = true; break;
             case 'e':
                 expect = true;
@@ -125,6 +144,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             // argument given to an option that takes none (--check=yes).
             case ':':
                 if (optopt == 'e') return failed("option '--expect' (-e) requires an argument");
+                if (optopt == 'a') return failed("option '--algorithm' (-a) requires an argument");
                 [[fallthrough]];
             default: {
                 const char* arg = optind >= 1 && optind <= argc ? argv[static_cast<std::size_t>(optind - 1)] : "";
@@ -137,6 +157,13 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     for (int i = optind; i < argc; ++i) o.files.emplace_back(argv[static_cast<std::size_t>(i)]);
     if (o.files.empty()) o.files.emplace_back("-");
 
+    if (algorithm != "crc32") {
+        o.digest = digestByOptionName(algorithm);
+        if (!o.digest)
+            return failed("invalid argument '" + algorithm + "' for '--algorithm' (valid: crc32, md5, sha1, sha224, "
+                          "sha256, sha384, sha512, sha3-256, sha3-512, blake2b)");
+    }
+    if (sfv && o.digest) return failed("--sfv lists hold CRC-32s only; it cannot be used with --algorithm=" + algorithm);
     if (sfv && tag) return failed("--sfv and --tag cannot be used together");
     if (check && expect) return failed("--check and --expect cannot be used together");
     if ((check || expect) && (o.upper || sfv || tag))

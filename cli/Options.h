@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/NameEscape.h"
+#include "engine/Digest.h"
 
 namespace crcsum {
 
@@ -12,6 +14,8 @@ enum class Mode { Sum, Check, Expect, Help, Version };
 struct Options {
     Mode mode = Mode::Sum;
     OutputStyle style = OutputStyle::Plain;
+    std::optional<DigestAlgorithm> digest;  // -a: the digest to print; nothing for CRC-32
+    bool algorithmGiven = false;            // -a was given (even as crc32)
     bool upper = false;          // print checksums in upper case
     std::string expected;        // --expect's checksum
     bool quiet = false;          // checking: no line for a file that matches

@@ -1,12 +1,13 @@
-// velko-crc32sum: CRC-32 checksums of files from the command line, through the
-// same engine and block reader as the window.
-
+// velko-crc32sum: CRC-32 checksums (and the digests download pages publish)
+// of files from the command line, through the same engine and block reader
+// as the window.
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "cli/Progress.h"
 #include "cli/System.h"
 #include "common/Version.h"
+#include "engine/Digest.h"
 #include "engine/FileCrc32.h"
 #include "engine/clsCRC32.h"
 
@@ -32,10 +34,14 @@ constexpr int kStandardInput = 0;
 
 struct Outcome {
     bool ok = false;
-    std::string upperHex;  // 8 digits when ok
+    std::string upperHex;  // when ok: the CRC-32's 8 digits, or the first digest's
+    std::vector<DigestValue> digests;  // when ok and digests were asked for
     int number = 0;
     std::string description;
 };
+
+// What to compute for a file: the digests named, or (none named) the CRC-32.
+using Wanted = std::span<const DigestAlgorithm>;
 
 void reportError(std::string_view name, int number, const std::string& description) {
     sys::writeErr("velko-crc32sum: " + escapeName(name) + ": " + std::to_string(number) + " - " + description + "\n");
@@ -48,6 +54,12 @@ void put(std::string_view text) { sys::writeOut(text); }
 std::string toLower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string toUpper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
 }
 
@@ -86,15 +98,39 @@ bool advanceMeter(void* context, const ReadProgress& progress) {
 }
 
 Outcome outcomeOf(const FileCrcResult& r) {
-    if (r.status == FileCrcResult::Status::Ok) return {true, r.text, 0, {}};
-    return {false, {}, r.errorNumber, r.errorDescription};
+    if (r.status == FileCrcResult::Status::Ok) return {true, r.text, {}, 0, {}};
+    return {false, {}, {}, r.errorNumber, r.errorDescription};
+}
+
+// Where the reader hands the bytes of a file whose digests are wanted; the
+// reader itself tells the progress meter how far it has come.
+struct DigestSink {
+    DigestSet digests;
+    static void consume(void* self, const std::uint8_t* data, std::size_t size) {
+        static_cast<DigestSink*>(self)->digests.update(data, size);
+    }
+};
+
+Outcome digestOutcome(const FileCrcResult& r, DigestSink& sink) {
+    Outcome o = outcomeOf(r);
+    if (o.ok) {
+        o.digests = sink.digests.finish();
+        o.upperHex = toUpper(o.digests.front().hex);
+    }
+    return o;
 }
 
 // A file by its path, taken as it stands ("-" is a file called "-"). The
-// engine reads pipes, devices and /proc files to their end itself.
-Outcome checksumPath(const std::string& path, std::string_view label, clsCRC32& engine,
+// reader reads pipes, devices and /proc files to their end itself.
+Outcome checksumPath(const std::string& path, std::string_view label, Wanted wanted, clsCRC32& engine,
                      const ProgressPolicy& progress) {
     const auto meter = progress.start(label);
+    if (!wanted.empty()) {
+        DigestSink sink{DigestSet(wanted)};
+        const ByteSink bytes{&DigestSink::consume, &sink};
+        return digestOutcome(meter ? fileBytes(path, bytes, advanceMeter, meter.get()) : fileBytes(path, bytes),
+                             sink);
+    }
     return outcomeOf(meter ? fileCrc32(path, engine, advanceMeter, meter.get()) : fileCrc32(path, engine));
 }
 
@@ -102,22 +138,36 @@ Outcome checksumPath(const std::string& path, std::string_view label, clsCRC32& 
 // reopened by name: reopening would lose a redirected file's current offset
 // and fails for sockets, and it must not be made non-blocking, since other
 // processes may share it.
-Outcome checksumStandardInput(clsCRC32& engine, const ProgressPolicy& progress) {
+Outcome checksumStandardInput(Wanted wanted, clsCRC32& engine, const ProgressPolicy& progress) {
     const auto meter = progress.start("-");
+    if (!wanted.empty()) {
+        DigestSink sink{DigestSet(wanted)};
+        const ByteSink bytes{&DigestSink::consume, &sink};
+        return digestOutcome(meter ? streamBytes(kStandardInput, bytes, advanceMeter, meter.get())
+                                   : streamBytes(kStandardInput, bytes),
+                             sink);
+    }
     return outcomeOf(meter ? streamCrc32(kStandardInput, engine, advanceMeter, meter.get())
                            : streamCrc32(kStandardInput, engine));
 }
 
 // A FILE operand: "-" is standard input.
-Outcome checksumOperand(const std::string& operand, clsCRC32& engine, const ProgressPolicy& progress) {
-    if (operand == "-") return checksumStandardInput(engine, progress);
-    return checksumPath(operand, operand, engine, progress);
+Outcome checksumOperand(const std::string& operand, Wanted wanted, clsCRC32& engine,
+                        const ProgressPolicy& progress) {
+    if (operand == "-") return checksumStandardInput(wanted, engine, progress);
+    return checksumPath(operand, operand, wanted, engine, progress);
+}
+
+// The one digest -a names, or none (CRC-32).
+Wanted wantedBy(const std::optional<DigestAlgorithm>& digest) {
+    return digest ? Wanted(&*digest, 1) : Wanted();
 }
 
 int printSums(const Options& o, clsCRC32& engine, const ProgressPolicy& progress) {
     int status = kExitOk;
+    const std::string_view tag = o.digest ? digestTag(*o.digest) : std::string_view("CRC32");
     for (const auto& f : o.files) {
-        const Outcome r = checksumOperand(f, engine, progress);
+        const Outcome r = checksumOperand(f, wantedBy(o.digest), engine, progress);
         if (!r.ok) {
             reportError(f, r.number, r.description);
             status = kExitError;
@@ -125,7 +175,7 @@ int printSums(const Options& o, clsCRC32& engine, const ProgressPolicy& progress
         }
         // SFV lists carry upper-case checksums by custom.
         const bool upper = o.upper || o.style == OutputStyle::Sfv;
-        const std::optional<std::string> line = formatLine(o.style, upper ? r.upperHex : toLower(r.upperHex), f);
+        const std::optional<std::string> line = formatLine(o.style, upper ? r.upperHex : toLower(r.upperHex), f, tag);
         if (!line) {
             warn(escapeName(f) + ": " + kSfvCannotHold);
             status = kExitError;
@@ -138,16 +188,18 @@ int printSums(const Options& o, clsCRC32& engine, const ProgressPolicy& progress
 
 int expect(const Options& o, clsCRC32& engine, const ProgressPolicy& progress) {
     const std::string& file = o.files.front();
-    const Outcome r = checksumOperand(file, engine, progress);
+    // Without -a the expected text says what to compute: a long checksum is
+    // checked against every algorithm that makes that many digits, all from
+    // one read; anything else is compared with the CRC-32.
+    const Wanted wanted = o.algorithmGiven ? wantedBy(o.digest) : longChecksumCandidates(o.expected);
+    const Outcome r = checksumOperand(file, wanted, engine, progress);
     if (!r.ok) {
         reportError(file, r.number, r.description);
         return kExitError;
     }
     // Equal after both are upper-cased, as the window compares.
-    std::string want = o.expected;
-    for (char& c : want)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    const bool match = want == r.upperHex;
+    const bool match = wanted.empty() ? toUpper(o.expected) == r.upperHex
+                                      : matchingDigest(o.expected, r.digests).has_value();
     put(verdictLine(file, match ? "OK" : "FAILED"));
     return match ? kExitOk : kExitFailed;
 }
@@ -208,13 +260,14 @@ bool checkList(const std::string& listPath, const Options& o, clsCRC32& engine, 
         ++entries;
         const std::string& name = e.entry.name;
         const std::string path = sys::isAbsolute(name) ? name : folder + name;
-        Outcome r = checksumPath(path, name, engine, progress);
+        const std::optional<DigestAlgorithm> digest = entryDigest(e.entry, o.digest);
+        Outcome r = checksumPath(path, name, wantedBy(digest), engine, progress);
         // Lists made on Windows separate folders with "\".
         if (!r.ok && r.number == ENOENT && name.find('\\') != std::string::npos) {
             std::string slashed = path;
             std::replace(slashed.begin() + static_cast<std::ptrdiff_t>(path.size() - name.size()), slashed.end(),
                          '\\', '/');
-            const Outcome second = checksumPath(slashed, name, engine, progress);
+            const Outcome second = checksumPath(slashed, name, wantedBy(digest), engine, progress);
             if (second.ok || second.number != ENOENT) r = second;
         }
         if (!r.ok) {

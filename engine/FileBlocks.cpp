@@ -1,6 +1,7 @@
 #include "engine/FileBlocks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,13 @@ FileReadPlan g_plan = kDefaultPlan;
 
 // What one read of a pipe or device asks for.
 constexpr std::size_t kStreamRead = 256 << 10;
+
+// Without the engine, the sink takes the bytes in pieces of this size, and
+// the host gets a yield after each.
+constexpr std::size_t kSinkPiece = 64 << 10;
+
+std::atomic<std::uint64_t> g_sources{0};
+std::atomic<std::uint64_t> g_bytesRead{0};
 
 struct AlignedDelete {
     void operator()(std::uint8_t* p) const { ::operator delete[](p, kAlign); }
@@ -137,6 +145,7 @@ private:
             chunk.data = buffers_[k % 2].get();
             chunk.size = plan_.next();
             chunk.error = source_.readFully(buffers_[k % 2].get(), chunk.size);
+            if (chunk.error == 0) countBytes(chunk.size);
             {
                 std::lock_guard lock(mutex_);
                 slot.chunk = chunk;
@@ -171,6 +180,7 @@ public:
         chunk.data = buffer_.get();
         chunk.size = plan_.next();
         chunk.error = source_.readFully(buffer_.get(), chunk.size);
+        if (chunk.error == 0) countBytes(chunk.size);
         return chunk;
     }
 
@@ -182,10 +192,10 @@ private:
 
 // Hands the engine the blocks of every chunk: 2048 bytes each while more
 // than 2049 bytes of the file remain, then the rest as the last block.
+// Without the engine only the sink gets the bytes.
 template <class Reader>
-FileCrcResult hashChunks(Reader& reader, std::uint64_t length, clsCRC32& engine, KeepGoing keepGoing,
-                         void* context) {
-    BlockFeeder feeder(engine, keepGoing, context, length);
+FileCrcResult hashChunks(Reader& reader, std::uint64_t length, const Reading& reading) {
+    BlockFeeder feeder(reading, length);
     std::uint64_t left = length;
     try {
         while (left > 0) {
@@ -195,10 +205,23 @@ FileCrcResult hashChunks(Reader& reader, std::uint64_t length, clsCRC32& engine,
             if (chunk.error == FileSource::kEndedEarly)
                 return failure(HostErrors::InputPastEndOfFile, "Input past end of file");
             if (chunk.error != 0) return failure(chunk.error, errorText(chunk.error));
+            if (!feeder.crc()) {
+                if (!feeder.sinkAlone(chunk.data, chunk.size)) return abandoned();
+                left -= chunk.size;
+                continue;
+            }
             const std::uint8_t* pos = chunk.data;
             const std::uint8_t* const end = chunk.data + chunk.size;
+            const std::uint8_t* sunk = pos;  // the sink has had the bytes before this
             while (pos < end) {
                 const std::size_t need = left > kLastBlockMax ? kBlock : static_cast<std::size_t>(left);
+                // The sink takes a piece just before the engine hashes its
+                // blocks, so the engine finds them in the nearest cache.
+                if (pos + need > sunk) {
+                    const std::size_t piece = std::min<std::size_t>(kSinkPiece, static_cast<std::size_t>(end - sunk));
+                    feeder.sink(sunk, piece);
+                    sunk += piece;
+                }
                 const bool goOn = feeder.feed(pos, need);
                 pos += need;
                 left -= need;
@@ -227,15 +250,34 @@ FileCrcResult zeroes() {
     return r;
 }
 
-BlockFeeder::BlockFeeder(clsCRC32& engine, KeepGoing keepGoing, void* context, std::optional<std::uint64_t> total)
-    : engine_(engine), keepGoing_(keepGoing), context_(context) {
+FileCrcResult nothingRead(const Reading& reading) { return reading.engine ? zeroes() : FileCrcResult{}; }
+
+void countBytes(std::size_t n) { g_bytesRead.fetch_add(n, std::memory_order_relaxed); }
+
+BlockFeeder::BlockFeeder(const Reading& reading, std::optional<std::uint64_t> total)
+    : engine_(reading.engine), sink_(reading.sink), keepGoing_(reading.keepGoing), context_(reading.context) {
     progress_.total = total;
 }
 
 bool BlockFeeder::feed(const std::uint8_t* p, std::size_t n) {
-    crc_ = engine_.CRC32(crc_, std::span<const std::uint8_t>(p, n), static_cast<double>(n - 1));
+    crc_ = engine_->CRC32(crc_, std::span<const std::uint8_t>(p, n), static_cast<double>(n - 1));
     progress_.done += n;
     return !keepGoing_ || keepGoing_(context_, progress_);
+}
+
+void BlockFeeder::sink(const std::uint8_t* p, std::size_t n) const {
+    if (sink_) sink_->consume(sink_->context, p, n);
+}
+
+bool BlockFeeder::sinkAlone(const std::uint8_t* p, std::size_t n) {
+    for (std::size_t at = 0; at < n; at += kSinkPiece) {
+        const std::size_t piece = std::min(kSinkPiece, n - at);
+        sink_->consume(sink_->context, p + at, piece);
+        progress_.done += piece;
+        yieldToHost();
+        if (keepGoing_ && !keepGoing_(context_, progress_)) return false;
+    }
+    return true;
 }
 
 bool BlockFeeder::idle() {
@@ -245,27 +287,31 @@ bool BlockFeeder::idle() {
 
 FileCrcResult BlockFeeder::finished() const {
     FileCrcResult r;
+    if (!engine_) return r;
     r.text = hex8(static_cast<std::uint32_t>(crc_));
     return r;
 }
 
-FileCrcResult hashFile(FileSource& source, std::uint64_t length, clsCRC32& engine, KeepGoing keepGoing,
-                       void* context) {
+FileCrcResult hashFile(FileSource& source, std::uint64_t length, const Reading& reading) {
+    g_sources.fetch_add(1, std::memory_order_relaxed);
     const FileReadPlan plan = g_plan;
-    if (!plan.readAhead || length <= plan.readSize + kLastBlockMax) {
+    // A sink hashes far slower than the file is read: reading the next piece
+    // meanwhile hides the read behind the hashing.
+    const bool ahead = plan.readAhead || reading.sink;
+    if (!ahead || length <= plan.readSize + kLastBlockMax) {
         ReadInTurn reader(source, length, plan.readSize);
-        return hashChunks(reader, length, engine, keepGoing, context);
+        return hashChunks(reader, length, reading);
     }
     // The reading thread has stopped before this returns, so the caller may
     // close the file then, also when the host abandons the checksum.
     ReadAhead reader(source, length, plan.readSize);
-    return hashChunks(reader, length, engine, keepGoing, context);
+    return hashChunks(reader, length, reading);
 }
 
 FileCrcResult hashStream(StreamSource& source, bool waitFirst, std::optional<std::uint64_t> total,
-                         clsCRC32& engine, KeepGoing keepGoing, void* context)
-{
-    BlockFeeder feeder(engine, keepGoing, context, total);
+                         const Reading& reading) {
+    g_sources.fetch_add(1, std::memory_order_relaxed);
+    BlockFeeder feeder(reading, total);
     const Buffer buffer = newBuffer(kStreamRead + kLastBlockMax);
     std::uint8_t* const data = buffer.get();
     std::size_t held = 0;  // bytes at the front of the buffer not fed yet, at most kLastBlockMax
@@ -281,6 +327,13 @@ FileCrcResult hashStream(StreamSource& source, bool waitFirst, std::optional<std
             if (got.error != 0) return failure(got.error, errorText(got.error));
             mustWait = false;
             if (got.got == 0) break;
+            countBytes(got.got);
+            if (!feeder.crc()) {
+                if (!feeder.sinkAlone(data + held, got.got)) return abandoned();
+                continue;
+            }
+            // The sink gets each read as it arrives, before the engine.
+            feeder.sink(data + held, got.got);
             const std::size_t have = held + got.got;
             std::size_t pos = 0;
             for (; have - pos > kLastBlockMax; pos += kBlock)
@@ -302,4 +355,29 @@ FileReadPlan fileReadPlan() { return fileblocks::g_plan; }
 void setFileReadPlan(FileReadPlan plan) {
     using namespace fileblocks;
     g_plan = plan.readSize >= kBlock && plan.readSize % kBlock == 0 ? plan : kDefaultPlan;
+}
+
+ReadCounts readCounts() {
+    using namespace fileblocks;
+    return {g_sources.load(std::memory_order_relaxed), g_bytesRead.load(std::memory_order_relaxed)};
+}
+
+// The reader's public functions, the same on every operating system: each
+// says who takes the bytes, and the operating system's reader does the rest.
+
+FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing keepGoing, void* context,
+                        const ByteSink* sink) {
+    return fileblocks::readPath(path, {&engine, sink, keepGoing, context});
+}
+
+FileCrcResult streamCrc32(int fd, clsCRC32& engine, KeepGoing keepGoing, void* context, const ByteSink* sink) {
+    return fileblocks::readOpen(fd, {&engine, sink, keepGoing, context});
+}
+
+FileCrcResult fileBytes(const std::string& path, const ByteSink& sink, KeepGoing keepGoing, void* context) {
+    return fileblocks::readPath(path, {nullptr, &sink, keepGoing, context});
+}
+
+FileCrcResult streamBytes(int fd, const ByteSink& sink, KeepGoing keepGoing, void* context) {
+    return fileblocks::readOpen(fd, {nullptr, &sink, keepGoing, context});
 }

@@ -32,19 +32,49 @@ FileCrcResult zeroes();
 // operating system's reader defines it.
 std::string errorText(int number);
 
+// Who takes the bytes of one read: the engine (the CRC-32), a sink (a
+// digest), or both; and the host's keep-going question with its context.
+struct Reading {
+    clsCRC32* engine = nullptr;  // none: the sink alone, no CRC-32
+    const ByteSink* sink = nullptr;
+    KeepGoing keepGoing = nullptr;
+    void* context = nullptr;
+};
+
+// What a source with no bytes gives: "00000000", or an empty text for the
+// sink alone.
+FileCrcResult nothingRead(const Reading& reading);
+
+// Counts bytes the reader got from the operating system, for readCounts().
+void countBytes(std::size_t n);
+
+// Each operating system's reader defines these two; the public functions of
+// FileCrc32.h call them with what the caller asked for. readPath opens the
+// path, readOpen reads an open descriptor from where it stands.
+FileCrcResult readPath(const std::string& path, const Reading& reading);
+FileCrcResult readOpen(int fd, const Reading& reading);
+
 // Feeds the engine one block per call, the running checksum carried along,
-// and asks the host after each block whether to go on.
+// and asks the host after each block whether to go on. Without the engine,
+// only the sink takes the bytes.
 class BlockFeeder {
 public:
-    BlockFeeder(clsCRC32& engine, KeepGoing keepGoing, void* context, std::optional<std::uint64_t> total);
-    // False when the host abandons the checksum.
+    BlockFeeder(const Reading& reading, std::optional<std::uint64_t> total);
+    bool crc() const { return engine_ != nullptr; }
+    // One block for the engine. False when the host abandons the checksum.
     bool feed(const std::uint8_t* p, std::size_t n);
+    // Bytes for the sink just before the engine hashes them (no question).
+    void sink(const std::uint8_t* p, std::size_t n) const;
+    // Bytes for the sink alone, in pieces of at most 64 KiB, with a yield and
+    // the question after each; false when the host abandons.
+    bool sinkAlone(const std::uint8_t* p, std::size_t n);
     // While waiting for a silent source: one yield, then the same question.
     bool idle();
     FileCrcResult finished() const;
 
 private:
-    clsCRC32& engine_;
+    clsCRC32* engine_;
+    const ByteSink* sink_;
     KeepGoing keepGoing_;
     void* context_;
     ReadProgress progress_;
@@ -65,8 +95,7 @@ protected:
 
 // Reads the first `length` bytes of source in the block pattern, with the
 // current read plan; the host is told `length` as the total.
-FileCrcResult hashFile(FileSource& source, std::uint64_t length, clsCRC32& engine, KeepGoing keepGoing,
-                       void* context);
+FileCrcResult hashFile(FileSource& source, std::uint64_t length, const Reading& reading);
 
 // A source whose length says nothing: pipe, FIFO, device, pseudo-file.
 class StreamSource {
@@ -91,6 +120,6 @@ protected:
 // waitFirst the first read waits for data (a FIFO with no writer yet reads as
 // ended). total is what the host is told as the size (none for most).
 FileCrcResult hashStream(StreamSource& source, bool waitFirst, std::optional<std::uint64_t> total,
-                         clsCRC32& engine, KeepGoing keepGoing, void* context);
+                         const Reading& reading);
 
 }  // namespace fileblocks

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "engine/FileBlocks.h"
-#include "engine/clsCRC32.h"
 
 using namespace fileblocks;
 
@@ -87,7 +86,7 @@ int openForReading(const std::string& path, int extraFlags) {
 
 }  // namespace
 
-FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing keepGoing, void* context) {
+FileCrcResult fileblocks::readPath(const std::string& path, const Reading& reading) {
     // Opened first and without waiting: a path that has become a FIFO since
     // it was chosen must not block here until a writer comes. What the
     // descriptor then reports decides how it is read, so nothing can change
@@ -100,7 +99,7 @@ FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing kee
         // as it always was; anything else that cannot be opened is a
         // failure, never a checksum made up from its size.
         struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) return zeroes();
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) return nothingRead(reading);
         return errnoFailure(err);
     }
     // The length is taken once, here; the block pattern follows from it.
@@ -114,7 +113,7 @@ FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing kee
         // to their end, without blocking. A FIFO with no writer yet reads as
         // ended: wait for its first data or hang-up.
         FdStream stream(file.fd);
-        return hashStream(stream, S_ISFIFO(st.st_mode), std::nullopt, engine, keepGoing, context);
+        return hashStream(stream, S_ISFIFO(st.st_mode), std::nullopt, reading);
     }
 
     // A regular file is read with plain blocking reads.
@@ -123,10 +122,10 @@ FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing kee
     ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     FdFile source(file.fd);
-    return hashFile(source, length, engine, keepGoing, context);
+    return hashFile(source, length, reading);
 }
 
-FileCrcResult streamCrc32(int fd, clsCRC32& engine, KeepGoing keepGoing, void* context) {
+FileCrcResult fileblocks::readOpen(int fd, const Reading& reading) {
     // A regular file (a redirected standard input) is read from where it
     // stands, so what remains from there is its total.
     std::optional<std::uint64_t> total;
@@ -137,5 +136,5 @@ FileCrcResult streamCrc32(int fd, clsCRC32& engine, KeepGoing keepGoing, void* c
     }
     // Already open, so a FIFO here has (or had) its writer: no first wait.
     FdStream stream(fd);
-    return hashStream(stream, false, total, engine, keepGoing, context);
+    return hashStream(stream, false, total, reading);
 }

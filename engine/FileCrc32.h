@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,7 +11,7 @@ class clsCRC32;
 struct FileCrcResult {
     enum class Status { Ok, Failed, Abandoned };
     Status status = Status::Ok;
-    std::string text;          // 8 upper-case hex digits when Ok, else empty
+    std::string text;          // 8 upper-case hex digits when Ok (empty from fileBytes), else empty
     std::int32_t errorNumber = 0;  // errno, or a HostErrors number
     std::string errorDescription;  // strerror text, or the host's text
 };
@@ -25,6 +26,15 @@ struct ReadProgress {
 // no result, no error).
 using KeepGoing = bool (*)(void* context, const ReadProgress& progress);
 
+// Where a reader also hands every byte it reads, in file order, in pieces of
+// any size: a digest made from the same read as the checksum, so a file is
+// read once for both. Always called on the caller's thread, each piece just
+// before the engine hashes it.
+struct ByteSink {
+    void (*consume)(void* context, const std::uint8_t* data, std::size_t size) = nullptr;
+    void* context = nullptr;
+};
+
 // Reads the file at path (taken exactly as given) in the 2048-byte block
 // pattern, one engine call per block, and returns its checksum text.
 // The path is opened first, without waiting (a FIFO with no writer must not
@@ -33,12 +43,24 @@ using KeepGoing = bool (*)(void* context, const ReadProgress& progress);
 // (error 62 if it turns out shorter); pipes, devices, pseudo-files and
 // regular files of length 0 are read to their end, an endless one until
 // keepGoing says stop. No bytes give "00000000". Sizes are 64-bit.
+// With a sink, every byte also goes to it (and the file is read ahead on a
+// second thread, since the sink's hashing is the slow part).
 FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing keepGoing = nullptr,
-                        void* context = nullptr);
+                        void* context = nullptr, const ByteSink* sink = nullptr);
 
 // Reads an already open descriptor (standard input, say) to its end in the
 // same block pattern as a pipe given by path. The descriptor stays open and
 // keeps its flags; a blocking one simply blocks in read(). A regular file
 // reports as its total the bytes from its current offset to its end. On
 // Windows fd is a C runtime descriptor, read through its handle.
-FileCrcResult streamCrc32(int fd, clsCRC32& engine, KeepGoing keepGoing = nullptr, void* context = nullptr);
+FileCrcResult streamCrc32(int fd, clsCRC32& engine, KeepGoing keepGoing = nullptr, void* context = nullptr,
+                          const ByteSink* sink = nullptr);
+
+// Read like fileCrc32 and streamCrc32 with the same failures, but the bytes
+// go only to the sink (a digest on its own: no CRC-32, no engine). A regular
+// file is read ahead on a second thread while the sink hashes the piece
+// before. Yields to the host and asks keepGoing after every piece the sink
+// took (at most 64 KiB). The result's text is empty.
+FileCrcResult fileBytes(const std::string& path, const ByteSink& sink, KeepGoing keepGoing = nullptr,
+                        void* context = nullptr);
+FileCrcResult streamBytes(int fd, const ByteSink& sink, KeepGoing keepGoing = nullptr, void* context = nullptr);

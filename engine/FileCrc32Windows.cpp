@@ -12,7 +12,6 @@
 
 #include "engine/FileBlocks.h"
 #include "engine/WindowsErrors.h"
-#include "engine/clsCRC32.h"
 
 using namespace fileblocks;
 
@@ -109,7 +108,7 @@ private:
 
 }  // namespace
 
-FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing keepGoing, void* context) {
+FileCrcResult fileblocks::readPath(const std::string& path, const Reading& reading) {
     // No file has an empty name or one that is not UTF-8.
     std::wstring wide;
     if (path.empty() || !widen(path, wide)) return errnoFailure(windowserrors::kNoEntry);
@@ -134,26 +133,26 @@ FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing kee
             if (!::GetFileSizeEx(file.h, &size)) return errnoFailure(errnoOf(::GetLastError()));
             if (size.QuadPart > 0) {
                 HandleFile source(file.h);
-                return hashFile(source, static_cast<std::uint64_t>(size.QuadPart), engine, keepGoing, context);
+                return hashFile(source, static_cast<std::uint64_t>(size.QuadPart), reading);
             }
             // Length 0: read to its end, as a file that says nothing of its size.
             HandleStream stream(file.h, false);
-            return hashStream(stream, false, std::nullopt, engine, keepGoing, context);
+            return hashStream(stream, false, std::nullopt, reading);
         }
         case FILE_TYPE_PIPE: {
             HandleStream stream(file.h, true);
-            return hashStream(stream, false, std::nullopt, engine, keepGoing, context);
+            return hashStream(stream, false, std::nullopt, reading);
         }
         default: {
             HandleStream stream(file.h, false);
-            return hashStream(stream, false, std::nullopt, engine, keepGoing, context);
+            return hashStream(stream, false, std::nullopt, reading);
         }
     }
 }
 
-FileCrcResult streamCrc32(int fd, clsCRC32& engine, KeepGoing keepGoing, void* context) {
+FileCrcResult fileblocks::readOpen(int fd, const Reading& reading) {
     const auto h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     if (h == INVALID_HANDLE_VALUE) return errnoFailure(errnoOf(ERROR_INVALID_HANDLE));
     HandleStream stream(h, false);
-    return hashStream(stream, false, std::nullopt, engine, keepGoing, context);
+    return hashStream(stream, false, std::nullopt, reading);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // How the block reader reads a regular file with a length: how many bytes one
 // read() asks for, and whether a second thread reads the next piece while the
@@ -16,3 +17,13 @@ FileReadPlan fileReadPlan();
 // Replaces the plan for later calls of fileCrc32; a readSize that is no
 // multiple of 2048 (or 0) puts back the default.
 void setFileReadPlan(FileReadPlan plan);
+
+// What the reader has read since the program started, for tests that prove a
+// file was read once: sources opened (or taken as descriptors) and bytes
+// that read() returned. Counted by every thread of the reader.
+struct ReadCounts {
+    std::uint64_t sources = 0;
+    std::uint64_t bytes = 0;
+};
+
+ReadCounts readCounts();

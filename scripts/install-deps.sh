@@ -11,6 +11,7 @@ packages=(
   fonts-liberation2 fonts-open-sans fonts-dejavu-core
   desktop-file-utils appstream dpkg-dev file lintian x11-utils
   g++-mingw-w64-x86-64-posix wine wine64
+  libssl-dev
 )
 missing=()
 for p in "${packages[@]}"; do

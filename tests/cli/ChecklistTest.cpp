@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/Checklist.h"
 #include "cli/NameEscape.h"
@@ -265,3 +270,118 @@ TEST(ChecklistReader, WhatItWritesItReadsBack) {
 }
 
 }  // namespace
+
+// ---- Digest lines, as md5sum, sha256sum, b2sum and their --tag write them ----
+
+namespace {
+
+std::string hexRun(std::size_t n, char first = 'a') {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += "0123456789abcdef"[(static_cast<std::size_t>(first) + i) % 16];
+    return s;
+}
+
+std::string upperOf(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+TEST(DigestLines, TagOrDigitCountChoosesTheAlgorithm) {
+    using A = DigestAlgorithm;
+    struct Row {
+        std::string line;
+        std::string name;
+        std::size_t digits;
+        std::optional<A> tagged;      // what the line's tag names
+        std::optional<A> chosen;      // without -a
+        std::optional<A> withSha3;    // with -a sha3-256
+        std::optional<A> withBlake2;  // with -a blake2b
+    };
+    const std::string h32 = hexRun(32), h40 = hexRun(40), h56 = hexRun(56), h64 = hexRun(64), h96 = hexRun(96),
+                      h128 = hexRun(128);
+    const Row rows[] = {
+        {h32 + "  file.iso", "file.iso", 32, {}, A::Md5, A::Md5, A::Md5},
+        {h40 + " *file.iso", "file.iso", 40, {}, A::Sha1, A::Sha1, A::Sha1},
+        {h56 + "  f", "f", 56, {}, A::Sha224, A::Sha224, A::Sha224},
+        {h64 + "  f", "f", 64, {}, A::Sha256, A::Sha3_256, A::Sha256},
+        {upperOf(h64) + "  f", "f", 64, {}, A::Sha256, A::Sha3_256, A::Sha256},
+        {h96 + "  f", "f", 96, {}, A::Sha384, A::Sha384, A::Sha384},
+        {h128 + "  f", "f", 128, {}, A::Sha512, A::Sha512, A::Blake2b512},
+        {"\\" + h64 + "  a\\\\b", "a\\b", 64, {}, A::Sha256, A::Sha3_256, A::Sha256},
+        {"352441c2  f", "f", 8, {}, {}, {}, {}},
+        {"MD5 (f) = " + h32, "f", 32, A::Md5, A::Md5, A::Md5, A::Md5},
+        {"SHA1 (f) = " + h40, "f", 40, A::Sha1, A::Sha1, A::Sha1, A::Sha1},
+        {"SHA224 (f) = " + h56, "f", 56, A::Sha224, A::Sha224, A::Sha224, A::Sha224},
+        {"SHA256 (f) = " + h64, "f", 64, A::Sha256, A::Sha256, A::Sha256, A::Sha256},
+        {"SHA3-256 (f) = " + h64, "f", 64, A::Sha3_256, A::Sha3_256, A::Sha3_256, A::Sha3_256},
+        {"SHA384 (f) = " + h96, "f", 96, A::Sha384, A::Sha384, A::Sha384, A::Sha384},
+        {"SHA512 (a) = b) = " + h128, "a) = b", 128, A::Sha512, A::Sha512, A::Sha512, A::Sha512},
+        {"SHA3-512 (f) = " + h128, "f", 128, A::Sha3_512, A::Sha3_512, A::Sha3_512, A::Sha3_512},
+        {"BLAKE2b (f) = " + h128, "f", 128, A::Blake2b512, A::Blake2b512, A::Blake2b512, A::Blake2b512},
+        {"BLAKE2b-512 (f) = " + h128 + "\r", "f", 128, A::Blake2b512, A::Blake2b512, A::Blake2b512, A::Blake2b512},
+        {"\\SHA256 (new\\nline) = " + h64, "new\nline", 64, A::Sha256, A::Sha256, A::Sha256, A::Sha256},
+        {"CRC32 (f) = 352441c2", "f", 8, {}, {}, {}, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.line);
+        LineParser parser;
+        const LineParser::Result got = parser.parse(r.line);
+        ASSERT_EQ(got.kind, LineParser::Kind::Entry) << got.problem;
+        EXPECT_EQ(got.entry.name, r.name);
+        EXPECT_EQ(got.entry.crc.size(), r.digits);
+        EXPECT_EQ(got.entry.crc, upperOf(got.entry.crc));
+        EXPECT_EQ(got.entry.digest, r.tagged);
+        EXPECT_EQ(entryDigest(got.entry, std::nullopt), r.chosen);
+        EXPECT_EQ(entryDigest(got.entry, A::Sha3_256), r.withSha3);
+        EXPECT_EQ(entryDigest(got.entry, A::Blake2b512), r.withBlake2);
+        // -a md5 never overrides a 64- or 128-digit line: MD5 makes 32.
+        EXPECT_EQ(entryDigest(got.entry, A::Md5), r.chosen);
+    }
+}
+
+TEST(DigestLines, WrongLengthsAndUnknownTagsAreMalformed) {
+    const std::string bad[] = {
+        hexRun(31) + "  f",                // one digit too few
+        hexRun(65) + "  f",                // one too many
+        hexRun(63) + "g  f",               // not hex
+        hexRun(64) + " f",                 // one blank only
+        hexRun(64) + "  ",                 // no name
+        hexRun(64),                        // nothing after
+        "SHA256 (f) = " + hexRun(63),      // the tag's length is 64
+        "SHA256 (f) = " + hexRun(128),     // a SHA-512's digits under SHA256
+        "SHA256 (f) = " + hexRun(62) + "xy",
+        "SHA256 (f)= " + hexRun(64),       // OpenSSL's own spacing differs
+        "SHA2-256 (f) = " + hexRun(64),    // no such tag
+        "BLAKE2b-256 (f) = " + hexRun(64), // only the 512-bit BLAKE2b
+        "sha256 (f) = " + hexRun(64),      // tags are case-sensitive
+        "MD5 () = " + hexRun(32),          // no name
+        std::string("MD5 (a\0b) = ", 12) + hexRun(32),
+    };
+    for (const std::string& line : bad) {
+        LineParser parser;
+        const LineParser::Result r = parser.parse(line);
+        EXPECT_EQ(r.kind, LineParser::Kind::Malformed) << escapeName(line) << " gave " << escapeName(r.entry.name);
+        if (r.kind == LineParser::Kind::Malformed) {
+            EXPECT_FALSE(r.problem.empty());
+        }
+    }
+}
+
+TEST(DigestLines, AMixedListReadsLineByLine) {
+    const std::string list = "\xEF\xBB\xBF" + hexRun(64) + "  a\n" + "MD5 (b) = " + hexRun(32) + "\r\n" +
+                             "352441c2  c\n" + "BLAKE2b (d) = " + hexRun(128) + "\n" + "garbage\n" + hexRun(40) +
+                             " *e\n";
+    ChecklistReader reader(memorySource(list));
+    std::vector<std::pair<std::string, std::size_t>> entries;
+    std::vector<std::size_t> malformed;
+    for (ChecklistReader::Event e = reader.next(); e.kind != ChecklistReader::Kind::End; e = reader.next()) {
+        if (e.kind == ChecklistReader::Kind::Entry) entries.emplace_back(e.entry.name, e.entry.crc.size());
+        if (e.kind == ChecklistReader::Kind::Malformed) malformed.push_back(e.line);
+    }
+    const std::vector<std::pair<std::string, std::size_t>> want = {
+        {"a", 64}, {"b", 32}, {"c", 8}, {"d", 128}, {"e", 40}};
+    EXPECT_EQ(entries, want);
+    EXPECT_EQ(malformed, std::vector<std::size_t>{5});
+}

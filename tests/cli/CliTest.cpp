@@ -8,6 +8,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,11 +52,13 @@ int waitExit(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Runs velko-crc32sum with args, stdin fed from `input`, in folder `cwd`.
-ToolRun run(const std::vector<std::string>& args, const std::string& input = "", const std::string& cwd = "") {
+// Runs `program` (found on PATH unless it holds a "/") with args, stdin fed
+// from `input`, in folder `cwd`.
+ToolRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                   const std::string& cwd) {
     TempPath in, out, err;
     in.write(input);
-    std::vector<std::string> argv{VELKO_CRC32SUM};
+    std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv = argvOf(argv);
 
@@ -66,16 +70,21 @@ ToolRun run(const std::vector<std::string>& args, const std::string& input = "",
     if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     pid_t pid = 0;
     ToolRun r;
-    const int rc = posix_spawn(&pid, VELKO_CRC32SUM, &actions, nullptr, cargv.data(), environ);
+    const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, cargv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
-        ADD_FAILURE() << "cannot start " << VELKO_CRC32SUM << ": " << std::strerror(rc);
+        ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(rc);
         return r;
     }
     r.exitCode = waitExit(pid);
     r.out = slurp(out.path());
     r.err = slurp(err.path());
     return r;
+}
+
+// Runs velko-crc32sum with args, stdin fed from `input`, in folder `cwd`.
+ToolRun run(const std::vector<std::string>& args, const std::string& input = "", const std::string& cwd = "") {
+    return runProgram(VELKO_CRC32SUM, args, input, cwd);
 }
 
 // CRC-32 bit by bit, independent of the program's tables and kernels.
@@ -591,6 +600,274 @@ TEST_F(CliTest, FifoIsCheckedByItsContentNotItsSize) {
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
         EXPECT_EQ(r.out, c.verdict.empty() ? "352441c2  " + fifo + "\n" : fifo + c.verdict);
     }
+}
+
+// ---- Digests, side by side with coreutils' md5sum, sha*sum and b2sum ----
+
+// Lines of standard error that are summaries ("WARNING: ..."), without the
+// program's name, so two tools' summaries compare.
+std::vector<std::string> warnings(const std::string& err) {
+    std::vector<std::string> found;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        const auto at = line.find("WARNING: ");
+        if (at != std::string::npos) found.push_back(line.substr(at));
+    }
+    return found;
+}
+
+class DigestCliTest : public CliTest {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        add("back\\slash", "abc");
+        add("new\nline", std::string(100000, 'x'));
+        add("big.bin", std::string(3 << 20, '\x5a'));
+    }
+    const std::vector<std::string> names = {"abc.txt", "digits.txt", "name with spaces.bin", "empty",
+                                            "back\\slash", "new\nline", "big.bin"};
+
+    // What the coreutils tool prints for these arguments (in the folder).
+    ToolRun coreutils(const std::string& tool, const std::vector<std::string>& args, const std::string& input = "") {
+        return runProgram(tool, args, input, folder.path());
+    }
+    std::vector<std::string> with(std::vector<std::string> head, const std::vector<std::string>& tail) const {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    }
+};
+
+struct CoreutilsTool {
+    const char* algorithm;
+    const char* tool;
+};
+
+const CoreutilsTool kTools[] = {{"md5", "md5sum"},       {"sha1", "sha1sum"},     {"sha224", "sha224sum"},
+                                {"sha256", "sha256sum"}, {"sha384", "sha384sum"}, {"sha512", "sha512sum"},
+                                {"blake2b", "b2sum"}};
+
+TEST_F(DigestCliTest, PrintsExactlyWhatTheCoreutilsToolPrints) {
+    for (const CoreutilsTool& t : kTools) {
+        SCOPED_TRACE(t.tool);
+        for (const std::vector<std::string>& style : {std::vector<std::string>{}, {"--tag"}}) {
+            const ToolRun theirs = coreutils(t.tool, with(style, names));
+            ASSERT_EQ(theirs.exitCode, 0) << theirs.err;
+            const ToolRun ours = run(with(with({"-a", t.algorithm}, style), names), "", folder.path());
+            EXPECT_EQ(ours.exitCode, 0) << ours.err;
+            EXPECT_EQ(ours.out, theirs.out);
+            EXPECT_EQ(ours.err, "");
+        }
+        // Standard input, named "-" as they name it.
+        const ToolRun theirs = coreutils(t.tool, {}, "abc\n");
+        EXPECT_EQ(run({"--algorithm=" + std::string(t.algorithm)}, "abc\n", folder.path()).out, theirs.out);
+        // --upper is ours alone: the same digits in upper case.
+        std::string upper = coreutils(t.tool, {"abc.txt"}).out;
+        std::transform(upper.begin(), upper.end() - 9, upper.begin(), [](char c) { return std::toupper(c); });
+        EXPECT_EQ(run({"-u", "-a", t.algorithm, "abc.txt"}, "", folder.path()).out, upper);
+    }
+}
+
+// SHA-3 has no coreutils tool here: Python's own implementation gives the
+// digits, the lines are written as the other tools write theirs.
+TEST_F(DigestCliTest, Sha3LinesCarryPythonsDigests) {
+    for (const char* algorithm : {"sha3-256", "sha3-512"}) {
+        SCOPED_TRACE(algorithm);
+        const std::string py = std::string("import sys, hashlib; ") +
+                               "print(hashlib.new('" + (algorithm[5] == '2' ? "sha3_256" : "sha3_512") +
+                               "', sys.stdin.buffer.read()).hexdigest(), end='')";
+        const ToolRun python = runProgram("python3", {"-c", py}, "123456789", folder.path());
+        ASSERT_EQ(python.exitCode, 0) << python.err;
+        const std::string tag = algorithm[5] == '2' ? "SHA3-256" : "SHA3-512";
+        EXPECT_EQ(run({"-a", algorithm, "digits.txt"}, "", folder.path()).out, python.out + "  digits.txt\n");
+        EXPECT_EQ(run({"-a", algorithm, "--tag", "digits.txt"}, "", folder.path()).out,
+                  tag + " (digits.txt) = " + python.out + "\n");
+    }
+}
+
+// The lists each tool writes, checked by that tool and by us: the same lines
+// on standard output, the same summaries, the same exit status.
+TEST_F(DigestCliTest, ChecksTheirListsAsTheyDo) {
+    add("doomed", "will be removed");
+    add("changes", "before");
+    for (const CoreutilsTool& t : kTools) {
+        SCOPED_TRACE(t.tool);
+        for (const std::vector<std::string>& style : {std::vector<std::string>{}, {"--tag"}}) {
+            const std::string listName = std::string(t.tool) + (style.empty() ? ".list" : ".tag.list");
+            // Not "back\\slash": coreutils 9.1 writes its verdict line unescaped, we
+            // escape it as every other line that carries that name.
+            std::vector<std::string> listed = names;
+            std::erase(listed, "back\\slash");
+            const ToolRun written = coreutils(t.tool, with(style, with(listed, {"doomed", "changes"})));
+            ASSERT_EQ(written.exitCode, 0) << written.err;
+            add(listName, written.out);
+        }
+    }
+    ::remove(at("doomed").c_str());
+    add("changes", "after");
+    add("good.sha256", coreutils("sha256sum", {"abc.txt", "digits.txt", "new\nline"}).out);
+    add("good.b2tag", coreutils("b2sum", {"--tag", "abc.txt", "empty"}).out);
+    add("only-missing.sha256", coreutils("sha256sum", {"abc.txt"}).out + coreutils("md5sum", {"abc.txt"}).out);
+
+    struct Case {
+        const char* tool;
+        std::vector<std::string> args;
+        std::vector<std::string> ours = {};  // our options before args: an untagged
+                                             // BLAKE2b list needs -a, like b2sum's own -c
+    };
+    std::vector<Case> cases;
+    for (const CoreutilsTool& t : kTools) {
+        const std::string list = std::string(t.tool) + ".list", tagList = std::string(t.tool) + ".tag.list";
+        const std::vector<std::string> a = {"-a", t.algorithm};
+        cases.push_back({t.tool, {"-c", list}, a});
+        cases.push_back({t.tool, {"-c", tagList}});
+        cases.push_back({t.tool, {"-c", "--quiet", list}, a});
+        cases.push_back({t.tool, {"-c", "--status", tagList}});
+        cases.push_back({t.tool, {"-c", "--ignore-missing", list}, a});
+    }
+    cases.push_back({"sha256sum", {"-c", "good.sha256"}});
+    cases.push_back({"sha256sum", {"-c", "--quiet", "good.sha256"}});
+    cases.push_back({"sha256sum", {"-c", "good.sha256", "sha256sum.list"}});
+    cases.push_back({"sha512sum", {"-c", "sha512sum.list"}});  // 128 digits without -a: SHA-512
+    cases.push_back({"b2sum", {"-c", "good.b2tag"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " " + c.args[1] + " " + c.args.back());
+        const ToolRun theirs = coreutils(c.tool, c.args);
+        const ToolRun ours = run(with(c.ours, c.args), "", folder.path());
+        EXPECT_EQ(ours.out, theirs.out);
+        EXPECT_EQ(ours.exitCode, theirs.exitCode) << ours.err;
+        EXPECT_EQ(warnings(ours.err), warnings(theirs.err)) << ours.err << "---\n" << theirs.err;
+    }
+    // An improperly formatted line fails the check, as sha256sum's --strict
+    // makes it (without it, sha256sum exits 0 and says only with -w).
+    add("bad.sha256", coreutils("sha256sum", {"abc.txt"}).out + "garbage\n" + coreutils("sha256sum", {"empty"}).out);
+    const ToolRun strict = coreutils("sha256sum", {"-c", "--strict", "bad.sha256"});
+    const ToolRun badOurs = run({"-c", "bad.sha256"}, "", folder.path());
+    EXPECT_EQ(badOurs.out, strict.out);
+    EXPECT_EQ(badOurs.exitCode, strict.exitCode);
+    EXPECT_EQ(warnings(badOurs.err), warnings(strict.err)) << badOurs.err << "---\n" << strict.err;
+    // The doomed file's error names the file and the system's reason.
+    const ToolRun missing = run({"-c", "sha256sum.list"}, "", folder.path());
+    EXPECT_NE(missing.err.find("doomed: 2 - No such file or directory"), std::string::npos) << missing.err;
+}
+
+TEST_F(DigestCliTest, MixedListsChooseTheAlgorithmLineByLine) {
+    const std::string sha256 = coreutils("sha256sum", {"abc.txt", "new\nline"}).out;
+    const std::string md5 = coreutils("md5sum", {"digits.txt"}).out;
+    const std::string b2tag = coreutils("b2sum", {"--tag", "empty", "big.bin"}).out;
+    const std::string sha512tag = coreutils("sha512sum", {"--tag", "name with spaces.bin"}).out;
+    const std::string sha1 = coreutils("sha1sum", {"back\\slash"}).out;
+    const std::string ours = run({"-a", "sha3-512", "--tag", "digits.txt"}, "", folder.path()).out +
+                             run({"abc.txt"}, "", folder.path()).out +
+                             run({"--tag", "digits.txt"}, "", folder.path()).out;
+    add("mixed.list", sha256 + md5 + "\r\n" + b2tag + sha512tag + sha1 + ours + "abc.txt 352441C2\n");
+    const ToolRun r = run({"-c", "mixed.list"}, "", folder.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "abc.txt: OK\n\\new\\nline: OK\ndigits.txt: OK\nempty: OK\nbig.bin: OK\nname with spaces.bin: OK\n"
+              "\\back\\\\slash: OK\ndigits.txt: OK\nabc.txt: OK\ndigits.txt: OK\nabc.txt: OK\n");
+    EXPECT_EQ(r.err, "");
+
+    // One changed digit in each kind of line is caught on that line alone,
+    // and bad lines are reported with their numbers.
+    std::string broken = sha256 + md5 + b2tag;
+    broken[3] = broken[3] == '0' ? '1' : '0';                                   // abc.txt's SHA-256
+    broken[broken.size() - 2] = broken[broken.size() - 2] == '0' ? '1' : '0';  // big.bin's BLAKE2b
+    broken += "SHA256 (abc.txt) = 0123\n";                                      // too few digits for its tag
+    broken += "SHA2 (abc.txt) = " + sha256.substr(0, 64) + "\n";                // no such tag
+    broken += sha256.substr(0, 63) + "  abc.txt\n";                             // a length no algorithm has
+    add("broken.list", broken);
+    const ToolRun b = run({"-c", "broken.list"}, "", folder.path());
+    EXPECT_EQ(b.exitCode, 1);
+    EXPECT_EQ(b.out, "abc.txt: FAILED\n\\new\\nline: OK\ndigits.txt: OK\nempty: OK\nbig.bin: FAILED\n");
+    for (const char* part : {"broken.list:6: improperly formatted", "broken.list:7: improperly formatted",
+                             "broken.list:8: improperly formatted", "WARNING: 3 lines are improperly formatted",
+                             "WARNING: 2 computed checksums did NOT match"})
+        EXPECT_NE(b.err.find(part), std::string::npos) << part << " in\n" << b.err;
+}
+
+TEST_F(DigestCliTest, UntaggedLinesOf64Or128DigitsFollowTheAlgorithmOption) {
+    // Untagged SHA3-256 and BLAKE2b lines: without -a they are read as
+    // SHA-256 and SHA-512 lines (as sha256sum and sha512sum would), so they fail.
+    add("sha3.list", run({"-a", "sha3-256", "abc.txt", "digits.txt"}, "", folder.path()).out);
+    add("b2.list", coreutils("b2sum", {"abc.txt"}).out);
+    EXPECT_EQ(run({"-c", "sha3.list"}, "", folder.path()).exitCode, 1);
+    EXPECT_EQ(run({"-c", "b2.list"}, "", folder.path()).exitCode, 1);
+    const ToolRun sha3 = run({"-a", "sha3-256", "-c", "sha3.list"}, "", folder.path());
+    EXPECT_EQ(sha3.exitCode, 0) << sha3.err;
+    EXPECT_EQ(sha3.out, "abc.txt: OK\ndigits.txt: OK\n");
+    const ToolRun b2 = run({"-c", "--algorithm=blake2b", "b2.list"}, "", folder.path());
+    EXPECT_EQ(b2.exitCode, 0) << b2.err;
+    EXPECT_EQ(b2.out, "abc.txt: OK\n");
+    // -a chooses only among algorithms of the line's length: CRC-32 and MD5
+    // lines stay what they are.
+    add("crc-md5.list", run({"abc.txt"}, "", folder.path()).out + coreutils("md5sum", {"digits.txt"}).out);
+    const ToolRun other = run({"-a", "sha3-256", "-c", "crc-md5.list"}, "", folder.path());
+    EXPECT_EQ(other.exitCode, 0) << other.err;
+    EXPECT_EQ(other.out, "abc.txt: OK\ndigits.txt: OK\n");
+    // What we write in every algorithm, the matching coreutils tool checks.
+    for (const CoreutilsTool& t : kTools) {
+        add("ours.list", run({"-a", t.algorithm, "abc.txt", "new\nline", "empty"}, "", folder.path()).out);
+        const ToolRun theirs = coreutils(t.tool, {"-c", "ours.list"});
+        EXPECT_EQ(theirs.exitCode, 0) << t.tool << ": " << theirs.err;
+        EXPECT_EQ(theirs.out, "abc.txt: OK\n\\new\\nline: OK\nempty: OK\n") << t.tool;
+    }
+}
+
+TEST_F(DigestCliTest, ExpectTakesADigestOfAnyLength) {
+    auto digits = [&](const char* tool) { return coreutils(tool, {"abc.txt"}).out.substr(0, coreutils(tool, {"abc.txt"}).out.find(' ')); };
+    for (const CoreutilsTool& t : kTools) {
+        SCOPED_TRACE(t.tool);
+        const std::string hex = digits(t.tool);
+        std::string upper = hex;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::string changed = hex;
+        changed.back() = changed.back() == '0' ? '1' : '0';
+        struct Case {
+            std::vector<std::string> args;
+            int exitCode;
+            std::string out;
+        };
+        const Case cases[] = {
+            {{"--expect=" + hex, "abc.txt"}, 0, "abc.txt: OK\n"},
+            {{"-e", upper, "abc.txt"}, 0, "abc.txt: OK\n"},
+            {{"-a", t.algorithm, "-e", hex, "abc.txt"}, 0, "abc.txt: OK\n"},
+            {{"-e", changed, "abc.txt"}, 1, "abc.txt: FAILED\n"},
+            {{"-e", hex + " ", "abc.txt"}, 1, "abc.txt: FAILED\n"},
+            {{"-e", hex + "\n", "abc.txt"}, 1, "abc.txt: FAILED\n"},
+            {{"-e", hex.substr(1), "abc.txt"}, 1, "abc.txt: FAILED\n"},
+            {{"-e", hex}, 0, "-: OK\n"},  // standard input holds "abc"
+        };
+        for (const Case& c : cases) {
+            const ToolRun r = run(c.args, "abc", folder.path());
+            EXPECT_EQ(r.exitCode, c.exitCode) << c.args[1] << " " << r.err;
+            EXPECT_EQ(r.out, c.out) << c.args[1];
+        }
+    }
+    // A BLAKE2b's 128 digits match without -a, but not when -a names another algorithm of that length.
+    const std::string b2 = digits("b2sum");
+    EXPECT_EQ(run({"-a", "sha512", "-e", b2, "abc.txt"}, "", folder.path()).exitCode, 1);
+    EXPECT_EQ(run({"-a", "md5", "-e", digits("md5sum"), "abc.txt"}, "", folder.path()).exitCode, 0);
+    EXPECT_EQ(run({"-a", "md5", "-e", digits("sha256sum"), "abc.txt"}, "", folder.path()).exitCode, 1);
+    // -a crc32 asks for the CRC-32 whatever the expected text looks like.
+    EXPECT_EQ(run({"-a", "crc32", "-e", digits("sha256sum"), "abc.txt"}, "", folder.path()).exitCode, 1);
+    EXPECT_EQ(run({"-a", "crc32", "-e", "352441C2", "abc.txt"}, "", folder.path()).exitCode, 0);
+}
+
+TEST_F(DigestCliTest, UnreadableFilesAndUsageErrors) {
+    const ToolRun missing = run({"-a", "sha256", "abc.txt", "no-such-file", "digits.txt"}, "", folder.path());
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.out, coreutils("sha256sum", {"abc.txt", "digits.txt"}).out);
+    EXPECT_NE(missing.err.find("no-such-file: 2 - No such file or directory"), std::string::npos) << missing.err;
+    const ToolRun folderOperand = run({"-a", "md5", "."}, "", folder.path());
+    EXPECT_EQ(folderOperand.exitCode, 2);
+    EXPECT_NE(folderOperand.err.find(".: 21 - Is a directory"), std::string::npos) << folderOperand.err;
+    const ToolRun bad = run({"-a", "sha256sum", "abc.txt"}, "", folder.path());
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_NE(bad.err.find("invalid argument 'sha256sum' for '--algorithm'"), std::string::npos) << bad.err;
+    const ToolRun sfv = run({"-a", "sha1", "--sfv", "abc.txt"}, "", folder.path());
+    EXPECT_EQ(sfv.exitCode, 2);
+    EXPECT_NE(sfv.err.find("CRC-32s only"), std::string::npos) << sfv.err;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "cli/Options.h"
@@ -107,7 +108,41 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--quiet", "a"}, "only with --check"},
                       BadCase{{"--status", "a"}, "only with --check"},
                       BadCase{{"--ignore-missing"}, "only with --check"},
-                      BadCase{{"-e", "00000000", "a", "b"}, "exactly one file"}));
+                      BadCase{{"-e", "00000000", "a", "b"}, "exactly one file"},
+                      BadCase{{"-a"}, "'--algorithm' (-a) requires an argument"},
+                      BadCase{{"-a", "sha-256", "f"}, "invalid argument 'sha-256' for '--algorithm'"},
+                      BadCase{{"--algorithm=SHA256", "f"}, "invalid argument 'SHA256'"},
+                      BadCase{{"-a", "", "f"}, "invalid argument ''"},
+                      BadCase{{"-a", "sha256", "--sfv", "f"}, "CRC-32s only"}));
+
+TEST(Options, AlgorithmNamesTheDigestOrCrc32) {
+    struct Row {
+        std::vector<std::string> args;
+        std::optional<DigestAlgorithm> digest;
+    };
+    using A = DigestAlgorithm;
+    const Row rows[] = {
+        {{"f"}, std::nullopt},
+        {{"-a", "crc32", "f"}, std::nullopt},
+        {{"-a", "sha256", "--sfv", "-a", "crc32", "f"}, std::nullopt},  // the last one counts
+        {{"-amd5", "f"}, A::Md5},
+        {{"--algorithm=sha1", "f"}, A::Sha1},
+        {{"--algo", "sha224", "f"}, A::Sha224},
+        {{"-a", "sha256", "--tag", "f"}, A::Sha256},
+        {{"-a", "sha384", "f"}, A::Sha384},
+        {{"-ua", "sha512", "f"}, A::Sha512},
+        {{"-a", "sha3-256", "f"}, A::Sha3_256},
+        {{"-a", "sha3-512", "f"}, A::Sha3_512},
+        {{"-a", "blake2b", "-c", "l"}, A::Blake2b512},
+        {{"-e", "x", "-a", "md5", "f"}, A::Md5},
+    };
+    for (const Row& r : rows) {
+        const ParsedOptions p = parseOptions(r.args);
+        ASSERT_TRUE(p.ok) << p.error << " " << r.args.front();
+        EXPECT_EQ(p.options.digest, r.digest) << r.args[0] << " " << r.args.back();
+        EXPECT_EQ(p.options.algorithmGiven, r.args.front() != "f") << r.args[0];
+    }
+}
 
 TEST(Options, HelpAndVersionCarryNothingElse) {
     for (const std::vector<std::string>& args :

@@ -319,6 +319,54 @@ TEST_F(StreamTest, SilentFifoKeepsYieldingAndCanBeAbandoned) {
     }
 }
 
+// What a sink was handed.
+struct ByteLog {
+    std::vector<std::uint8_t> bytes;
+    static void consume(void* self, const std::uint8_t* data, std::size_t size) {
+        auto& v = static_cast<ByteLog*>(self)->bytes;
+        v.insert(v.end(), data, data + size);
+    }
+};
+
+TEST_F(StreamTest, FifoFeedsTheSinkWithOrWithoutTheChecksum) {
+    for (const bool withCrc : {true, false})
+        for (const std::size_t size : {std::size_t{0}, std::size_t{2050}, std::size_t{600001}}) {
+            SCOPED_TRACE(std::to_string(size) + (withCrc ? " with the checksum" : " bytes alone"));
+            Fifo fifo;
+            const auto content = patternBytes(size, size + 13);
+            ByteLog log;
+            const ByteSink sink{&ByteLog::consume, &log};
+            FeedRecorder recorder;
+            FileCrcResult r;
+            {
+                FifoWriter writer(fifo.path(), content, 777);
+                r = withCrc ? fileCrc32(fifo.path(), engine, nullptr, nullptr, &sink) : fileBytes(fifo.path(), sink);
+            }
+            ASSERT_EQ(r.status, Status::Ok) << r.errorDescription;
+            EXPECT_TRUE(log.bytes == content);
+            if (withCrc) {
+                EXPECT_EQ(r.text, hexUpper(bitwiseCrc(content)));
+                EXPECT_EQ(FeedRecorder::sizes, expectedBlocks(size));
+            } else {
+                EXPECT_TRUE(r.text.empty());  // not even "00000000" for no bytes
+                EXPECT_TRUE(FeedRecorder::sizes.empty());
+            }
+        }
+}
+
+TEST_F(StreamTest, SilentFifoWithBytesAloneKeepsYieldingAndCanBeAbandoned) {
+    Fifo fifo;
+    LeavingHost host{5};
+    setYieldHook(&LeavingHost::hook, &host);
+    ByteLog log;
+    const int fdsBefore = openDescriptorCount();
+    const FileCrcResult r = fileBytes(fifo.path(), ByteSink{&ByteLog::consume, &log}, &LeavingHost::keepGoing, &host);
+    EXPECT_EQ(r.status, Status::Abandoned);
+    EXPECT_EQ(host.yields, 5);
+    EXPECT_TRUE(log.bytes.empty());
+    EXPECT_EQ(openDescriptorCount(), fdsBefore);
+}
+
 // A redirected file on standard input is read from where it stands, and
 // what remains from there is its total.
 TEST_F(StreamTest, OpenRegularFileReportsWhatRemainsAsItsTotal) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/HostError.h"
@@ -241,6 +243,97 @@ TEST_P(ReadPlanTest, TellsTheHostTheBytesDoneAndTheFileSize) {
             EXPECT_EQ(log.seen[i].total, std::optional<std::uint64_t>(size)) << size << " block " << i;
         }
         EXPECT_EQ(done, size);
+    }
+}
+
+// What a sink was handed, and whether the engine ever saw bytes the sink had
+// not had yet: the engine's kernel checks each block against the sink's log.
+struct SinkBeforeEngine {
+    static inline SinkBeforeEngine* current = nullptr;
+    static inline CrcKernel next = nullptr;
+    std::thread::id caller = std::this_thread::get_id();
+    std::vector<std::uint8_t> sunk;
+    std::vector<std::size_t> blocks;
+    std::uint64_t hashed = 0;
+    bool otherThread = false;
+    bool engineAhead = false;
+
+    static void consume(void* self, const std::uint8_t* data, std::size_t size) {
+        auto* s = static_cast<SinkBeforeEngine*>(self);
+        if (std::this_thread::get_id() != s->caller) s->otherThread = true;
+        s->sunk.insert(s->sunk.end(), data, data + size);
+    }
+    static std::uint32_t kernel(std::uint32_t crc, const std::uint8_t* p, std::size_t n) {
+        SinkBeforeEngine* s = current;
+        if (s->sunk.size() < s->hashed + n || !std::equal(p, p + n, s->sunk.begin() + s->hashed))
+            s->engineAhead = true;
+        s->hashed += n;
+        s->blocks.push_back(n);
+        return next(crc, p, n);
+    }
+    SinkBeforeEngine() {
+        current = this;
+        next = tierKernel(activeTier());
+        setCrcKernel(&kernel);
+    }
+    ~SinkBeforeEngine() {
+        setCrcKernel(nullptr);
+        current = nullptr;
+    }
+};
+
+TEST_P(ReadPlanTest, OneReadFeedsTheSinkFirstOnTheCallersThread) {
+    for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{2049}, std::size_t{(64u << 10) + 3},
+                             std::size_t{(1u << 20) + 2050}, std::size_t{(3u << 20) + 5}}) {
+        SCOPED_TRACE(size);
+        TempPath file;
+        const auto content = patternBytes(size, size + 7);
+        file.write(content);
+        SinkBeforeEngine log;
+        const ByteSink sink{&SinkBeforeEngine::consume, &log};
+        ProgressLog progress;
+        const FileCrcResult r = fileCrc32(file.path(), engine, &ProgressLog::keepGoing, &progress, &sink);
+        ASSERT_EQ(r.status, Status::Ok) << r.errorDescription;
+        // The checksum and its block pattern are those without a sink.
+        EXPECT_EQ(r.text, hexUpper(bitwiseCrc(content)));
+        EXPECT_EQ(log.blocks, expectedBlocks(size));
+        EXPECT_EQ(progress.seen.size(), log.blocks.size());
+        // The sink had every byte once, in file order, on this thread, before
+        // the engine hashed it.
+        EXPECT_TRUE(log.sunk == content);
+        EXPECT_FALSE(log.otherThread);
+        EXPECT_FALSE(log.engineAhead);
+    }
+}
+
+TEST_P(ReadPlanTest, BytesAloneGoToTheSinkWithProgressAndNoChecksum) {
+    for (std::size_t size : {std::size_t{0}, std::size_t{5}, std::size_t{(64u << 10) + 1},
+                             std::size_t{(2u << 20) + 3}}) {
+        SCOPED_TRACE(size);
+        TempPath file;
+        const auto content = patternBytes(size, size + 11);
+        file.write(content);
+        SinkBeforeEngine log;
+        const ByteSink sink{&SinkBeforeEngine::consume, &log};
+        ProgressLog progress;
+        const FileCrcResult r = fileBytes(file.path(), sink, &ProgressLog::keepGoing, &progress);
+        ASSERT_EQ(r.status, Status::Ok) << r.errorDescription;
+        EXPECT_TRUE(r.text.empty());
+        EXPECT_TRUE(log.blocks.empty());  // the engine is not used at all
+        EXPECT_TRUE(log.sunk == content);
+        EXPECT_FALSE(log.otherThread);
+        // Asked after every piece of at most 64 KiB, told the bytes done and the size.
+        EXPECT_GE(progress.seen.size(), (size + (64u << 10) - 1) / (64u << 10));
+        std::uint64_t before = 0;
+        for (const ReadProgress& p : progress.seen) {
+            EXPECT_GT(p.done, before);
+            EXPECT_LE(p.done - before, 64u << 10);
+            before = p.done;
+        }
+        if (!progress.seen.empty()) {
+            EXPECT_EQ(progress.seen.back().done, size);
+            EXPECT_EQ(progress.seen.back().total, std::optional<std::uint64_t>(size));
+        }
     }
 }
 

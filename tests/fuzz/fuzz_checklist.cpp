@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the checksum-list reader as a list, in reads of
-// varying size, and checks what it hands out: well-formed entries that read
-// back unchanged when written again in any style.
+// varying size, and checks what it hands out: well-formed entries (a CRC-32
+// or a digest with as many digits as its algorithm makes) that read back
+// unchanged when written again in any style that can hold them.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "cli/Checklist.h"
 #include "cli/NameEscape.h"
+#include "engine/Digest.h"
 
 using namespace crcsum;
 
@@ -21,11 +23,16 @@ void require(bool condition) {
     if (!condition) std::abort();
 }
 
-bool isUpperHex8(const std::string& s) {
-    if (s.size() != 8) return false;
+bool isUpperHex(const std::string& s) {
     for (char c : s)
         if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
     return true;
+}
+
+// The tag a BSD-style line of this entry carries.
+std::string_view tagOf(const ListEntry& e) {
+    if (e.crc.size() == 8) return "CRC32";
+    return digestTag(*entryDigest(e, std::nullopt));
 }
 
 // The first byte picks how much one read hands over, so lines straddle reads.
@@ -41,7 +48,7 @@ ReadFn chunked(std::string_view bytes, std::size_t step) {
 }
 
 void readsBack(OutputStyle style, const ListEntry& e) {
-    const std::optional<std::string> line = formatLine(style, e.crc, e.name);
+    const std::optional<std::string> line = formatLine(style, e.crc, e.name, tagOf(e));
     if (!line) {
         require(style == OutputStyle::Sfv);  // only SFV may refuse a name
         return;
@@ -56,6 +63,9 @@ void readsBack(OutputStyle style, const ListEntry& e) {
     require(r.kind == LineParser::Kind::Entry);
     require(r.entry.name == e.name);
     require(r.entry.crc == e.crc);
+    // Untagged lines name no algorithm; a tag names the one it was written for.
+    if (style == OutputStyle::Tag) require(entryDigest(r.entry, std::nullopt) == entryDigest(e, std::nullopt));
+    require(r.entry.digest.has_value() == (style == OutputStyle::Tag && e.crc.size() != 8));
 }
 
 }  // namespace
@@ -83,10 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         require(!e.entry.name.empty());
         require(e.entry.name.find('\0') == std::string::npos);
-        require(isUpperHex8(e.entry.crc));
+        require(isUpperHex(e.entry.crc));
+        require(e.entry.crc.size() == 8 || !longChecksumCandidates(e.entry.crc).empty());
+        if (e.entry.digest) require(e.entry.crc.size() == digestHexLength(*e.entry.digest));
         readsBack(OutputStyle::Plain, e.entry);
         readsBack(OutputStyle::Tag, e.entry);
-        readsBack(OutputStyle::Sfv, e.entry);
+        if (e.entry.crc.size() == 8) readsBack(OutputStyle::Sfv, e.entry);  // SFV holds CRC-32s only
     }
     return 0;
 }

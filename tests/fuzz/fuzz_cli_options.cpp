@@ -24,7 +24,8 @@ bool same(const ParsedOptions& a, const ParsedOptions& b) {
     const Options& x = a.options;
     const Options& y = b.options;
     return x.mode == y.mode && x.style == y.style && x.upper == y.upper && x.expected == y.expected &&
-           x.quiet == y.quiet && x.status == y.status && x.ignoreMissing == y.ignoreMissing && x.files == y.files;
+           x.quiet == y.quiet && x.status == y.status && x.ignoreMissing == y.ignoreMissing && x.files == y.files &&
+           x.digest == y.digest && x.algorithmGiven == y.algorithmGiven;
 }
 
 }  // namespace
@@ -57,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (o.mode == Mode::Check) require(!o.upper && o.style == OutputStyle::Plain);
         if (o.mode == Mode::Expect) require(o.files.size() == 1);
+        if (o.digest) require(o.style != OutputStyle::Sfv && o.algorithmGiven);  // SFV holds CRC-32s only
         if (o.mode != Mode::Check) require(!o.quiet && !o.status && !o.ignoreMissing);
     }
     require(same(first, parseOptions(args)));

@@ -1,0 +1,189 @@
+// Digests as whole processes on the page-cached 1 GiB file: velko-crc32sum -a
+// against the 1 MiB read + libcrypto loop (evp_sum, the yardstick), openssl
+// dgst and coreutils' tool, for SHA-256, MD5, SHA-1 and SHA-512; the CRC-32
+// and SHA-256 from one read against SHA-256 alone (file_digest); and the
+// CRC-32 path against the 1 MiB read + ISA-L loop (isal_sum), all in the same
+// run. Every program of a group runs once per round, in turn; the best wall
+// time and the best CPU time (user + system of the whole process) of N rounds
+// are kept. Ratios are speed ratios: above 1 means ours is faster.
+// Usage: digest_bench [ROUNDS [GROUP]]   (GROUP: sha256, md5, sha1, sha512, one-read
+// or crc32 runs only that group)
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "bench/BenchFile.h"
+
+extern char** environ;
+
+namespace {
+
+struct Run {
+    std::string out;
+    double wall = 0;
+    double cpu = 0;
+    bool ok = false;
+};
+
+double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+// Runs the command; keeps its standard output only when asked (the timed
+// runs write it to /dev/null, so no pipe slows them).
+Run spawn(const std::vector<std::string>& command, bool capture) {
+    Run r;
+    char outName[] = "/tmp/velko-digest-bench-out-XXXXXX";
+    const int outFd = capture ? ::mkstemp(outName) : -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (capture)
+        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc == 0) {
+        int status = 0;
+        rusage usage{};
+        ::wait4(pid, &status, 0, &usage);
+        r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        r.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+        r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    if (capture) {
+        ::lseek(outFd, 0, SEEK_SET);
+        char buf[4096];
+        for (ssize_t n; (n = ::read(outFd, buf, sizeof buf)) > 0;) r.out.append(buf, static_cast<std::size_t>(n));
+        ::close(outFd);
+        ::unlink(outName);
+    }
+    return r;
+}
+
+// The first run of at least 8 hex digits in a program's output.
+std::string firstHex(const std::string& s) {
+    std::size_t at = 0;
+    while (at < s.size()) {
+        std::size_t end = at;
+        while (end < s.size() && std::isxdigit(static_cast<unsigned char>(s[end]))) ++end;
+        if (end - at >= 8) return s.substr(at, end - at);
+        at = end + 1;
+    }
+    return {};
+}
+
+struct Program {
+    std::string name;
+    std::vector<std::string> command;
+    bool hexIsLast = false;  // the digest is the output's last hex run (file_digest both)
+    double wall = std::numeric_limits<double>::max();
+    double cpu = std::numeric_limits<double>::max();
+};
+
+std::string lastHex(const std::string& s) {
+    const auto space = s.find_last_of(' ');
+    return firstHex(space == std::string::npos ? s : s.substr(space + 1));
+}
+
+// Checks that every program of the group gives the same result, then times
+// them in turn.
+bool measure(std::vector<Program>& group, int rounds) {
+    std::string want;
+    for (const Program& p : group) {
+        const Run r = spawn(p.command, true);
+        const std::string hex = p.hexIsLast ? lastHex(r.out) : firstHex(r.out);
+        if (!r.ok || hex.empty() || (!want.empty() && hex != want)) {
+            std::printf("%s gave \"%s\", not %s: stopping\n", p.name.c_str(), r.out.c_str(), want.c_str());
+            return false;
+        }
+        want = hex;
+    }
+    for (int round = 0; round < rounds; ++round)
+        for (Program& p : group) {
+            const Run r = spawn(p.command, false);
+            p.wall = std::min(p.wall, r.wall);
+            p.cpu = std::min(p.cpu, r.cpu);
+        }
+    return true;
+}
+
+void row(const Program& p, const Program& ours) {
+    std::printf("| %-38s | %6.3f | %6.3f | %6.2fx | %6.2fx |\n", p.name.c_str(), p.wall, p.cpu, p.wall / ours.wall,
+                p.cpu / ours.cpu);
+}
+
+void header(const char* title) {
+    std::printf("\n%s\n\n| %-38s | wall s | CPU s | wall x | CPU x |\n|%s|-------:|------:|-------:|------:|\n", title,
+                "program", std::string(40, '-').c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = benchfile::roundsArgument(argc, argv);
+    const std::string only = argc > 2 ? argv[2] : "";
+    auto wanted = [&](const std::string& group) { return only.empty() || only == group; };
+    const std::string file = benchfile::path();
+    if (!benchfile::prepare(file)) return 1;
+    const std::string ours = VELKO_CRC32SUM, evp = VELKO_EVP_SUM, both = VELKO_FILE_DIGEST, isal = VELKO_ISAL_SUM;
+    std::printf("file %s, best of %d rounds, programs in turn; x = speed of ours (first row) against each\n",
+                file.c_str(), rounds);
+
+    struct Kind {
+        const char* option;   // -a and evp_sum
+        const char* openssl;  // openssl dgst -...
+        const char* tool;     // coreutils
+    };
+    const Kind kinds[] = {{"sha256", "sha256", "sha256sum"},
+                          {"md5", "md5", "md5sum"},
+                          {"sha1", "sha1", "sha1sum"},
+                          {"sha512", "sha512", "sha512sum"}};
+    for (const Kind& k : kinds) {
+        if (!wanted(k.option)) continue;
+        std::vector<Program> group = {
+            {std::string("velko-crc32sum -a ") + k.option, {ours, "-a", k.option, file}},
+            {std::string("1 MiB reads + EVP (evp_sum, yardstick)"), {evp, k.option, file}},
+            {std::string("openssl dgst -") + k.openssl, {"openssl", "dgst", std::string("-") + k.openssl, file}},
+            {std::string("coreutils ") + k.tool, {k.tool, file}},
+        };
+        if (!measure(group, rounds)) return 1;
+        header(k.option);
+        for (const Program& p : group) row(p, group.front());
+    }
+
+    std::vector<Program> oneRead = {
+        {"CRC-32 + SHA-256, one read (file_digest both)", {both, "both", "sha256", file}, true},
+        {"SHA-256 alone (file_digest alone)", {both, "alone", "sha256", file}},
+        {"velko-crc32sum -a sha256", {ours, "-a", "sha256", file}},
+    };
+    if (wanted("one-read")) {
+        if (!measure(oneRead, rounds)) return 1;
+        header("CRC-32 and SHA-256 from one read (x above 0.95 keeps within 5 %)");
+        for (const Program& p : oneRead) row(p, oneRead.front());
+    }
+
+    std::vector<Program> crc = {
+        {"velko-crc32sum (CRC-32)", {ours, file}},
+        {"1 MiB reads + ISA-L (isal_sum, yardstick)", {isal, file}},
+    };
+    if (!wanted("crc32")) return 0;
+    if (!measure(crc, rounds)) return 1;
+    header("CRC-32 path");
+    for (const Program& p : crc) row(p, crc.front());
+    return 0;
+}
