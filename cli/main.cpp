@@ -158,6 +158,12 @@ Outcome checksumOperand(const std::string& operand, Wanted wanted, clsCRC32& eng
     return checksumPath(operand, operand, wanted, engine, progress);
 }
 
+// Said of a digest this system's library does not compute (on Windows, CNG
+// has no SHA-224 and no BLAKE2b, and SHA-3 only on recent versions).
+std::string notAvailable(DigestAlgorithm algorithm) {
+    return std::string(digestDisplayName(algorithm)) + " is not available on this system";
+}
+
 // The one digest -a names, or none (CRC-32).
 Wanted wantedBy(const std::optional<DigestAlgorithm>& digest) {
     return digest ? Wanted(&*digest, 1) : Wanted();
@@ -191,7 +197,15 @@ int expect(const Options& o, clsCRC32& engine, const ProgressPolicy& progress) {
     // Without -a the expected text says what to compute: a long checksum is
     // checked against every algorithm that makes that many digits, all from
     // one read; anything else is compared with the CRC-32.
-    const Wanted wanted = o.algorithmGiven ? wantedBy(o.digest) : longChecksumCandidates(o.expected);
+    const Wanted candidates = o.algorithmGiven ? wantedBy(o.digest) : longChecksumCandidates(o.expected);
+    // Only what this system computes; a candidate it lacks is named if the
+    // others do not match.
+    std::vector<DigestAlgorithm> wanted, lacking;
+    for (const DigestAlgorithm a : candidates) (digestAvailable(a) ? wanted : lacking).push_back(a);
+    if (!candidates.empty() && wanted.empty()) {
+        warn(notAvailable(lacking.front()));
+        return kExitError;
+    }
     const Outcome r = checksumOperand(file, wanted, engine, progress);
     if (!r.ok) {
         reportError(file, r.number, r.description);
@@ -201,6 +215,8 @@ int expect(const Options& o, clsCRC32& engine, const ProgressPolicy& progress) {
     const bool match = wanted.empty() ? toUpper(o.expected) == r.upperHex
                                       : matchingDigest(o.expected, r.digests).has_value();
     put(verdictLine(file, match ? "OK" : "FAILED"));
+    if (!match)
+        for (const DigestAlgorithm a : lacking) warn(notAvailable(a) + "; it was not checked");
     return match ? kExitOk : kExitFailed;
 }
 
@@ -238,7 +254,7 @@ bool checkList(const std::string& listPath, const Options& o, clsCRC32& engine, 
     const std::string shownList = listPath == "-" ? "standard input" : escapeName(listPath);
 
     ChecklistReader reader(fdSource(list.fd));
-    std::size_t entries = 0, verified = 0, mismatched = 0, unreadable = 0, malformed = 0;
+    std::size_t entries = 0, verified = 0, mismatched = 0, unreadable = 0, malformed = 0, unchecked = 0;
     bool stopped = false, listFailed = false;
     while (!stopped) {
         ChecklistReader::Event e = reader.next();
@@ -261,6 +277,11 @@ bool checkList(const std::string& listPath, const Options& o, clsCRC32& engine, 
         const std::string& name = e.entry.name;
         const std::string path = sys::isAbsolute(name) ? name : folder + name;
         const std::optional<DigestAlgorithm> digest = entryDigest(e.entry, o.digest);
+        if (digest && !digestAvailable(*digest)) {
+            warn(escapeName(name) + ": " + notAvailable(*digest));
+            ++unchecked;
+            continue;
+        }
         Outcome r = checksumPath(path, name, wantedBy(digest), engine, progress);
         // Lists made on Windows separate folders with "\".
         if (!r.ok && r.number == ENOENT && name.find('\\') != std::string::npos) {
@@ -294,8 +315,11 @@ bool checkList(const std::string& listPath, const Options& o, clsCRC32& engine, 
             warn("WARNING: " + plural(unreadable, "listed file", "listed files") + " could not be read");
         if (mismatched)
             warn("WARNING: " + plural(mismatched, "computed checksum", "computed checksums") + " did NOT match");
+        if (unchecked)
+            warn("WARNING: " + plural(unchecked, "listed file was", "listed files were") +
+                 " not checked: the digest is not available on this system");
     }
-    return verified > 0 && mismatched == 0 && unreadable == 0 && malformed == 0;
+    return verified > 0 && mismatched == 0 && unreadable == 0 && malformed == 0 && unchecked == 0;
 }
 
 int usageError(const std::string& message) {
@@ -309,6 +333,12 @@ int main(int argc, char** argv) {
     const ParsedOptions parsed = parseOptions(sys::start(argc, argv));
     if (!parsed.ok) return usageError(parsed.error);
     const Options& o = parsed.options;
+    // A digest named by -a that this system does not compute is refused
+    // before any file is read.
+    if (o.algorithmGiven && o.digest && !digestAvailable(*o.digest)) {
+        warn(notAvailable(*o.digest));
+        return kExitError;
+    }
 
     clsCRC32 engine;
     const ProgressPolicy progress;

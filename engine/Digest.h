@@ -11,8 +11,8 @@
 
 // Cryptographic digests of published files (download pages give SHA-256,
 // SHA-512, MD5, SHA-1). The hashing itself comes from the platform's library
-// (OpenSSL's libcrypto here); this header names no type of it, so another
-// library can stand behind the same interface.
+// (OpenSSL's libcrypto on Linux, the system's CNG on Windows); this header
+// names no type of either, so each stands behind the same interface.
 
 enum class DigestAlgorithm { Md5, Sha1, Sha224, Sha256, Sha384, Sha512, Sha3_256, Sha3_512, Blake2b512 };
 
@@ -33,6 +33,12 @@ std::string_view digestDisplayName(DigestAlgorithm algorithm);
 std::string_view digestTag(DigestAlgorithm algorithm);
 // The algorithm a BSD tag names ("BLAKE2b-512" too); nothing for others.
 std::optional<DigestAlgorithm> digestByTag(std::string_view tag);
+
+// Whether this system's library computes the algorithm. libcrypto computes
+// every one; Windows' CNG has no SHA-224 and no BLAKE2b, and SHA-3 only on
+// recent versions. A Digest of an algorithm that is not available cannot be
+// made (its constructor throws std::runtime_error).
+bool digestAvailable(DigestAlgorithm algorithm);
 
 // How many hex digits the algorithm's result has (twice its bytes).
 std::size_t digestHexLength(DigestAlgorithm algorithm);

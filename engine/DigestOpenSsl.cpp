@@ -32,6 +32,8 @@ const EVP_MD* mdOf(DigestAlgorithm algorithm) {
 
 }  // namespace
 
+bool digestAvailable(DigestAlgorithm) { return true; }
+
 struct Digest::State {
     EVP_MD_CTX* context = nullptr;
     const EVP_MD* md = nullptr;

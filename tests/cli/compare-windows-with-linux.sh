@@ -118,8 +118,56 @@ compare "unknown option" /dev/null --bogus abc.txt
 compare "argument to an option that takes none" /dev/null --check=yes
 compare "missing argument" /dev/null abc.txt -e
 compare "options that do not go together" /dev/null -c --upper made.txt
+# Digests: on Windows they come from the system's CNG, on Linux from
+# libcrypto; both must print and check the same. The lists are written by
+# coreutils, as a download page's would be.
+sha256sum "${names[@]}" big.bin >coreutils.sha256
+md5sum --tag abc.txt digits.txt 'žluťoučký kůň.txt' >coreutils.md5tag
+{ sha256sum abc.txt; sha512sum blocks.bin; sha1sum digits.txt; md5sum '日本語 ファイル.bin'
+  echo "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef  sub/inner.txt"
+  echo "SHA384 (missing.bin) = $(printf '%096d' 0)"; echo 'not a line'; } >mixed.sums
+compare "SHA-256 lines" /dev/null -a sha256 "${names[@]}"
+compare "MD5 lines" /dev/null --algorithm=md5 "${names[@]}"
+compare "SHA-256 BSD tags" /dev/null -a sha256 --tag "${names[@]}"
+compare "SHA-512, upper case, and a large file" /dev/null -a sha512 --upper abc.txt big.bin
+compare "SHA-256 of standard input" blocks.bin -a sha256 -
+compare "MD5 of a missing file among others" /dev/null -a md5 abc.txt missing.txt empty
+compare "check a sha256sum list" /dev/null -c coreutils.sha256
+compare "check an md5sum --tag list" /dev/null -c coreutils.md5tag
+compare "check a mixed list with a mismatch, a missing file and a bad line" /dev/null -c mixed.sums
+compare "expected SHA-256, matching" /dev/null -e "$(sha256sum <abc.txt | cut -c1-64)" abc.txt
+compare "expected MD5 in upper case, not matching" /dev/null -a md5 -e "$(printf '%032d' 7)" digits.txt
+compare "unknown algorithm" /dev/null -a sha999 abc.txt
 compare "help" /dev/null --help
 compare "version" /dev/null --version
+
+# What only the Windows build says: an algorithm the system lacks (CNG has
+# no SHA-224 and no BLAKE2b) is refused in words, with its exit status.
+# expect_windows NAME CODE STDOUT STDERR ARGS...
+expect_windows() {
+  local name=$1 code=$2 out=$3 err=$4
+  shift 4
+  local w="$work/out/$cases.windows"
+  "$wine" "$windows" "$@" </dev/null >"$w.out" 2>"$w.err"
+  local got=$?
+  cases=$((cases + 1))
+  if [[ $got == "$code" && "$(cat "$w.out")" == "$out" && "$(cat "$w.err")" == "$err" ]]; then
+    echo "as expected on Windows: $name"
+  else
+    failed=$((failed + 1))
+    echo "--- $name: Windows gave exit $got, expected $code"
+    echo "standard output:"; cat "$w.out"; echo "standard error:"; cat "$w.err"
+  fi
+}
+printf '%s  abc.txt\n%s  digits.txt\n' "$(sha224sum <abc.txt | cut -d' ' -f1)" \
+  "$(sha256sum <digits.txt | cut -d' ' -f1)" >lacking.sums
+expect_windows "SHA-224 by -a" 2 "" "velko-crc32sum: SHA-224 is not available on this system" -a sha224 abc.txt
+expect_windows "BLAKE2b by -a, with -c" 2 "" "velko-crc32sum: BLAKE2b-512 is not available on this system" \
+  -a blake2b -c lacking.sums
+expect_windows "a 56-digit expected value" 2 "" "velko-crc32sum: SHA-224 is not available on this system" \
+  -e "$(sha224sum <abc.txt | cut -d' ' -f1)" abc.txt
+expect_windows "a list line that needs SHA-224" 1 "digits.txt: OK" "velko-crc32sum: abc.txt: SHA-224 is not available on this system
+velko-crc32sum: WARNING: 1 listed file was not checked: the digest is not available on this system" -c lacking.sums
 
 echo "$cases cases, $failed differ"
 ((failed == 0 && cases > 0))

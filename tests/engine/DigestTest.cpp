@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <initializer_list>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -37,47 +43,15 @@ std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.e
 
 // Expected values from Python, from its own implementations of each
 // algorithm (not the OpenSSL-backed hashlib constructors), computed when the
-// test runs: "name case hex" lines, case "abc" or a size.
-const char* const kPython = R"PY(
-import sys
-try:
-    import _md5, _sha1, _sha256, _sha512, _sha3, _blake2
-    make = {"md5": _md5.md5, "sha1": _sha1.sha1, "sha224": _sha256.sha224, "sha256": _sha256.sha256,
-            "sha384": _sha512.sha384, "sha512": _sha512.sha512, "sha3-256": _sha3.sha3_256,
-            "sha3-512": _sha3.sha3_512, "blake2b": _blake2.blake2b}
-except ImportError:
-    import hashlib
-    make = {n: (lambda m: lambda d=b"": hashlib.new(m, d))(m) for n, m in
-            [("md5", "md5"), ("sha1", "sha1"), ("sha224", "sha224"), ("sha256", "sha256"), ("sha384", "sha384"),
-             ("sha512", "sha512"), ("sha3-256", "sha3_256"), ("sha3-512", "sha3_512"), ("blake2b", "blake2b")]}
-def pattern(n):
-    return bytes(((i * 131 + (i >> 9)) & 255) for i in range(n))
-sizes = [int(a) for a in sys.argv[1:]]
-inputs = [("abc", b"abc")] + [(str(n), pattern(n)) for n in sizes]
-for name, f in make.items():
-    for case, data in inputs:
-        print(name, case, f(data).hexdigest())
-)PY";
-
+// tests are built (digest_answers.py, on the build machine, so that the
+// Windows build checks against the same answers): "name case hex" lines,
+// case "abc" or a size.
 using Answers = std::map<std::pair<std::string, std::string>, std::string>;
 
 const Answers& pythonAnswers() {
     static const Answers answers = [] {
         Answers a;
-        TempPath script;
-        script.write(std::string(kPython));
-        std::string command = "python3 " + script.path();
-        for (std::size_t n : kSizes) {
-            command += ' ';
-            command += std::to_string(n);
-        }
-        FILE* p = ::popen(command.c_str(), "r");
-        if (!p) return a;
-        std::string out;
-        char buf[4096];
-        for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, got);
-        ::pclose(p);
-        std::istringstream lines(out);
+        std::ifstream lines(VELKO_DIGEST_ANSWERS);
         std::string name, which, hex;
         while (lines >> name >> which >> hex) a[{name, which}] = hex;
         return a;
@@ -87,7 +61,7 @@ const Answers& pythonAnswers() {
 
 std::string expected(DigestAlgorithm algorithm, const std::string& which) {
     const auto it = pythonAnswers().find({std::string(digestOptionName(algorithm)), which});
-    return it == pythonAnswers().end() ? "(python3 gave no answer)" : it->second;
+    return it == pythonAnswers().end() ? "(digest_answers.py gave no answer)" : it->second;
 }
 
 // Fed in uneven pieces, so a piece boundary falls inside and across blocks.
@@ -103,10 +77,23 @@ std::string digestInPieces(DigestAlgorithm algorithm, const std::vector<std::uin
     return d.finishHex();
 }
 
+// The first of `needed` the system's library lacks (Windows' CNG lacks some;
+// libcrypto none): a test that needs it is skipped there.
+std::optional<DigestAlgorithm> lacking(std::initializer_list<DigestAlgorithm> needed) {
+    for (const DigestAlgorithm a : needed)
+        if (!digestAvailable(a)) return a;
+    return std::nullopt;
+}
+
 TEST(DigestTest, KnownAnswersAgreeWithPython) {
-    ASSERT_FALSE(pythonAnswers().empty()) << "python3 could not be run";
+    ASSERT_FALSE(pythonAnswers().empty()) << "no answers in " VELKO_DIGEST_ANSWERS;
+    int checked = 0;
     for (const DigestAlgorithm a : allDigestAlgorithms()) {
         SCOPED_TRACE(std::string(digestOptionName(a)));
+        // What the system's library lacks is refused (DigestAvailability);
+        // everything it offers must give the known answers.
+        if (!digestAvailable(a)) continue;
+        ++checked;
         EXPECT_EQ(digestHex(a, bytesOf("abc")), expected(a, "abc"));
         for (const std::size_t n : kSizes) {
             const auto bytes = pattern(n);
@@ -116,7 +103,31 @@ TEST(DigestTest, KnownAnswersAgreeWithPython) {
             EXPECT_EQ(want.size(), digestHexLength(a));
         }
     }
+    EXPECT_GE(checked, 5);  // MD5, SHA-1, SHA-256, SHA-384, SHA-512 at least
 }
+
+#ifdef _WIN32
+// CNG offers MD5, SHA-1 and SHA-2 but neither SHA-224 nor BLAKE2b; a digest
+// it lacks is refused in words, never computed some other way.
+TEST(DigestTest, WindowsOffersWhatCngHasAndRefusesTheRest) {
+    using A = DigestAlgorithm;
+    for (const A a : {A::Md5, A::Sha1, A::Sha256, A::Sha384, A::Sha512})
+        EXPECT_TRUE(digestAvailable(a)) << digestDisplayName(a);
+    for (const A a : {A::Sha224, A::Blake2b512}) {
+        EXPECT_FALSE(digestAvailable(a)) << digestDisplayName(a);
+        try {
+            Digest d(a);
+            ADD_FAILURE() << digestDisplayName(a) << " was made";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), std::string(digestDisplayName(a)) + " is not available on this system");
+        }
+    }
+}
+#else
+TEST(DigestTest, LibcryptoOffersEveryAlgorithm) {
+    for (const DigestAlgorithm a : allDigestAlgorithms()) EXPECT_TRUE(digestAvailable(a)) << digestDisplayName(a);
+}
+#endif
 
 TEST(DigestTest, FinishStartsAfreshAndResetForgets) {
     Digest d(DigestAlgorithm::Sha256);
@@ -224,6 +235,8 @@ TEST(DigestTest, LongChecksumsAreRecognisedByExactLength) {
 
 TEST(DigestTest, VerdictNamesTheCandidateThatMatched) {
     using A = DigestAlgorithm;
+    if (const auto a = lacking({A::Sha512, A::Sha3_512, A::Blake2b512}))
+        GTEST_SKIP() << digestDisplayName(*a) << " is not available on this system";
     const auto abc = bytesOf("abc");
     const std::vector<DigestValue> all128 = {{A::Sha512, digestHex(A::Sha512, abc)},
                                              {A::Sha3_512, digestHex(A::Sha3_512, abc)},
@@ -249,6 +262,9 @@ TEST(DigestTest, VerdictNamesTheCandidateThatMatched) {
 }
 
 TEST(DigestTest, DigestSetComputesEveryCandidateFromTheSameBytes) {
+    using A = DigestAlgorithm;
+    if (const auto a = lacking({A::Sha512, A::Sha3_512, A::Blake2b512}))
+        GTEST_SKIP() << digestDisplayName(*a) << " is not available on this system";
     const auto bytes = pattern(100000);
     const std::string text(128, 'a');
     DigestSet set(longChecksumCandidates(text));
@@ -319,13 +335,15 @@ TEST_P(FileDigestTest, DigestAloneReadsEachByteOnce) {
         TempPath file;
         const auto content = patternBytes(size, size + 3);
         file.write(content);
-        Digest digest(DigestAlgorithm::Blake2b512);
+        const DigestAlgorithm algorithm =
+            digestAvailable(DigestAlgorithm::Blake2b512) ? DigestAlgorithm::Blake2b512 : DigestAlgorithm::Sha512;
+        Digest digest(algorithm);
         const ReadCounts before = readCounts();
         const FileCrcResult r = fileBytes(file.path(), ByteSink{&toDigest, &digest});
         const ReadCounts after = readCounts();
         ASSERT_EQ(r.status, Status::Ok) << r.errorDescription;
         EXPECT_TRUE(r.text.empty());
-        EXPECT_EQ(digest.finishHex(), digestHex(DigestAlgorithm::Blake2b512, content));
+        EXPECT_EQ(digest.finishHex(), digestHex(algorithm, content));
         EXPECT_EQ(after.sources - before.sources, 1u);
         EXPECT_EQ(after.bytes - before.bytes, size);
     }
@@ -405,6 +423,7 @@ TEST_P(FileDigestTest, FailuresAreTheReadersFailures) {
     EXPECT_EQ(shrunk.errorNumber, HostErrors::InputPastEndOfFile);
 }
 
+#ifndef _WIN32
 TEST_P(FileDigestTest, PipesAreReadToTheirEnd) {
     for (const bool withCrc : {false, true}) {
         int fds[2];
@@ -429,6 +448,7 @@ TEST_P(FileDigestTest, PipesAreReadToTheirEnd) {
         EXPECT_EQ(r.text, withCrc ? crcOf(engine, content) : "");
     }
 }
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Plans, FileDigestTest,
                          ::testing::Values(FileReadPlan{2048, false}, FileReadPlan{512 << 10, false},
