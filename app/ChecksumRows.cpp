@@ -10,13 +10,15 @@ namespace {
 struct Reading {
     const ChecksumRows::Job* job;
     ChecksumProgress::Run* progress;  // null: no percentage
+    bool sized = false;               // the reader reported a size
 };
 
 // Asked after every block: the checksum goes on only while its job is
 // current.
 bool keepReading(void* context, const ReadProgress& read)
 {
-    const auto* r = static_cast<const Reading*>(context);
+    auto* r = static_cast<Reading*>(context);
+    r->sized = r->sized || read.total.has_value();
     const bool keep = r->job->current();
     if (keep && r->progress)
         r->progress->blockDone(read);
@@ -39,13 +41,15 @@ ChecksumRows::Job ChecksumRows::start(Row row)
 
 void ChecksumRows::overtakeAll()
 {
-    ++latest_[0];
-    ++latest_[1];
+    for (std::uint64_t& latest : latest_)
+        ++latest;
 }
 
 ChecksumRows::Job::Job(ChecksumRows& rows, Row row)
     : rows_(rows), row_(static_cast<int>(row)), number_(++rows.latest_[row_])
 {
+    if (row == Row::First)
+        ++rows.latest_[static_cast<int>(Row::Clipboard)];
 }
 
 ChecksumRows::Job::~Job()
@@ -82,7 +86,28 @@ void ChecksumRows::Job::idle()
     }
 }
 
-ChecksumRows::Checksum ChecksumRows::Job::checksum(const QByteArray& nativePath)
+ChecksumRows::Checksum ChecksumRows::Job::checksum(const QByteArray& nativePath, const ByteSink* sink)
+{
+    QString failure;
+    Checksum crc = read(nativePath, sink, &failure);
+    if (crc.outcome != Checksum::Outcome::Failed)
+        return crc;
+    rows_.view_.showFailure(failure);
+    // The person may have started something newer while the failure showed.
+    if (!current()) {
+        end();
+        return {};
+    }
+    return crc;
+}
+
+ChecksumRows::Checksum ChecksumRows::Job::checksumQuietly(const QByteArray& nativePath, const ByteSink* sink,
+                                                          QString* failure)
+{
+    return read(nativePath, sink, failure);
+}
+
+ChecksumRows::Checksum ChecksumRows::Job::read(const QByteArray& nativePath, const ByteSink* sink, QString* failure)
 {
     if (!current()) {
         end();
@@ -95,29 +120,26 @@ ChecksumRows::Checksum ChecksumRows::Job::checksum(const QByteArray& nativePath)
     if (!engine)
         engine = std::make_shared<clsCRC32>();
     FileCrcResult result;
+    Reading reading{this, nullptr};
     {
         // The percentage is gone before any failure is shown.
         std::optional<ChecksumProgress::Run> progress;
         if (rows_.progress_)
             progress.emplace(*rows_.progress_);
-        Reading reading{this, progress ? &*progress : nullptr};
-        result = fileCrc32(nativePath.toStdString(), *engine, &keepReading, &reading);
+        reading.progress = progress ? &*progress : nullptr;
+        result = fileCrc32(nativePath.toStdString(), *engine, &keepReading, &reading, sink);
     }
     switch (result.status) {
     case FileCrcResult::Status::Ok:
-        return {Checksum::Outcome::Ok, QString::fromStdString(result.text)};
+        return {Checksum::Outcome::Ok, QString::fromStdString(result.text), reading.sized};
     case FileCrcResult::Status::Abandoned:
         end();
         return {};
     case FileCrcResult::Status::Failed:
         break;
     }
-    rows_.view_.showFailure(
-        QStringLiteral("%1 - %2").arg(result.errorNumber).arg(QString::fromLocal8Bit(result.errorDescription)));
-    // The person may have started something newer while the failure showed.
-    if (!current()) {
-        end();
-        return {};
-    }
+    if (failure)
+        *failure =
+            QStringLiteral("%1 - %2").arg(result.errorNumber).arg(QString::fromLocal8Bit(result.errorDescription));
     return {Checksum::Outcome::Failed, QString()};
 }

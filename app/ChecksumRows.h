@@ -10,6 +10,7 @@
 #include <utility>
 
 class clsCRC32;
+struct ByteSink;
 
 // The main window's two checksum rows (the first file, the second file) and
 // the checksums that run for them. Each command that checksums takes a job
@@ -21,7 +22,10 @@ class clsCRC32;
 // while any job holds it.
 class ChecksumRows {
 public:
-    enum class Row { First, Second };
+    // The clipboard box's own reads (a published checksum verified against
+    // the first file) are a row too; they belong to the first file, so a
+    // newer command of the first row overtakes them as well.
+    enum class Row { First, Second, Clipboard };
 
     // What the rows need of the window.
     class View {
@@ -42,6 +46,7 @@ public:
         enum class Outcome { Ok, Failed, Abandoned };
         Outcome outcome = Outcome::Abandoned;
         QString text;  // 8 upper-case hex digits when Ok
+        bool regularFile = false;  // the file had a size: it can be read again
     };
 
     class Job;
@@ -65,7 +70,7 @@ private:
 
     View& view_;
     std::unique_ptr<ChecksumProgress> progress_;
-    std::uint64_t latest_[2] = {0, 0};  // the newest job's number, per row
+    std::uint64_t latest_[3] = {0, 0, 0};  // the newest job's number, per row
     int busyJobs_ = 0;
 };
 
@@ -99,8 +104,11 @@ public:
 
     // Checksums the file named by the exact bytes nativePath. A failure is
     // shown to the person unless the job was overtaken first. Abandoned
-    // (the job was overtaken, or the window went) ends the job.
-    Checksum checksum(const QByteArray& nativePath);
+    // (the job was overtaken, or the window went) ends the job. With a sink,
+    // the same read hands it every byte too.
+    Checksum checksum(const QByteArray& nativePath, const ByteSink* sink = nullptr);
+    // As checksum, but a failure is not shown: its words are returned.
+    Checksum checksumQuietly(const QByteArray& nativePath, const ByteSink* sink, QString* failure);
 
 private:
     friend class ChecksumRows;
@@ -110,6 +118,7 @@ private:
     };
 
     Job(ChecksumRows& rows, Row row);
+    Checksum read(const QByteArray& nativePath, const ByteSink* sink, QString* failure);
 
     ChecksumRows& rows_;
     int row_;

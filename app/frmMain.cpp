@@ -4,6 +4,7 @@
 #include "app/ChecksumText.h"
 #include "app/FileDrops.h"
 #include "app/LinkRow.h"
+#include "app/PublishedChecksum.h"
 #include "controls/button/VistaButton.h"
 #include "controls/share/ShareImage.h"
 #include "controls/share/SocialShare.h"
@@ -127,6 +128,7 @@ void frmMain::checksumCommandLine()
     Job job = rows_->start(Row::First);
     bool upper = false;
     Checksum crc;
+    Collector collector;
     job([&] { job.busy(); })
        ([&] { DoEvents(); })
        ([&] { upper = upperCaseChosen(); })
@@ -134,7 +136,11 @@ void frmMain::checksumCommandLine()
        ([&] { DoEvents(); })
        // The box shows the text the arguments make; the file is named by
        // their exact bytes, which need not be valid text.
-       ([&] { crc = job.checksum(App::CommandBytes()); })
+       ([&] {
+           collector = PublishedChecksum::collectorFor(txtClipboard->Text());
+           crc = job.checksum(App::CommandBytes(), collector ? collector->sink() : nullptr);
+       })
+       ([&] { rememberFirstFile(App::CommandBytes(), crc, collector.get()); })
        ([&] { txtVerify->setText(checksumForDisplay(crc.text, upper)); })
        ([&] { compareClipboardWithVerify(); })
        ([&] { cmdCompare->setEnabledFlag(true); })
@@ -176,7 +182,63 @@ std::uint32_t frmMain::resultColor(const TextBox* box) const
 void frmMain::compareClipboardWithVerify()
 {
     if (!txtClipboard->Text().isEmpty())
+        judgeClipboard();
+}
+
+void frmMain::rememberFirstFile(const QByteArray& path, const Checksum& crc, PublishedChecksum::Collector* collected)
+{
+    if (crc.outcome == Checksum::Outcome::Ok)
+        published_.rememberFirstFile(path, crc.text, crc.regularFile, collected);
+    else
+        published_.forget();
+}
+
+void frmMain::judgeClipboard()
+{
+    const QString text = txtClipboard->Text();
+    if (PublishedChecksum::candidates(text).empty()) {
         txtClipboard->setBackColor(resultColor(txtClipboard));
+        return;
+    }
+    if (const auto verdict = published_.knownVerdict(text)) {
+        txtClipboard->setBackColor(verdict->color, verdict->words);
+        return;
+    }
+    const QString why = published_.whyNotVerifiable(text);
+    if (!why.isEmpty()) {
+        txtClipboard->setBackColor(OleColor::ButtonFace, why);
+        return;
+    }
+    verifyPublishedChecksum(text);
+}
+
+// Reads the first file again for the algorithms text names, under every rule
+// of a checksum: it yields, shows the busy animation and the progress, and a
+// newer text in the box, a new first file, Clear or the window's end
+// overtakes it, after which it writes nothing. Until the verdict is there
+// the box is neutral; it stays so, with the reason, when the file cannot be
+// read or has changed.
+void frmMain::verifyPublishedChecksum(const QString& text)
+{
+    HandlerScope scope(this);
+    Job job = rows_->start(Row::Clipboard);
+    const QByteArray path = published_.firstPath();
+    const std::unique_ptr<PublishedChecksum::Collector> collector = PublishedChecksum::collectorFor(text);
+    const QString what = PublishedChecksum::names(PublishedChecksum::candidates(text));
+    QString failure;
+    Checksum crc;
+    job([&] { txtClipboard->setBackColor(OleColor::ButtonFace, QStringLiteral("Verifying ") + what); })
+       ([&] { job.busy(); })
+       ([&] { DoEvents(); })
+       ([&] { crc = job.checksumQuietly(path, collector->sink(), &failure); })
+       ([&] {
+           const PublishedChecksum::Verdict verdict =
+               crc.outcome == Checksum::Outcome::Ok
+                   ? published_.addDigests(text, crc.text, *collector)
+                   : PublishedChecksum::neutral(what + QStringLiteral(" not verified: ") + failure);
+           txtClipboard->setBackColor(verdict.color, verdict.words);
+       })
+       ([&] { job.idle(); });
 }
 
 void frmMain::cmdBrowse_Click()
@@ -199,14 +261,21 @@ void frmMain::cmdBrowse_Click()
          ([&] { checksumFirstFile(dlgMount.FileName()); });
 }
 
-frmMain::Checksum frmMain::checksumShownPath(Job& job, TextBox* pathBox, const QString& path)
+frmMain::Checksum frmMain::checksumShownPath(Job& job, TextBox* pathBox, const QString& path, Collector* collector)
 {
     Checksum crc;
     job([&] { job.busy(); })
        ([&] { DoEvents(); })
        ([&] { pathBox->setText(path); })
        ([&] { DoEvents(); })
-       ([&] { crc = job.checksum(QFile::encodeName(pathBox->Text())); });
+       ([&] {
+           const ByteSink* sink = nullptr;
+           if (collector) {
+               *collector = PublishedChecksum::collectorFor(txtClipboard->Text());
+               sink = *collector ? (*collector)->sink() : nullptr;
+           }
+           crc = job.checksum(QFile::encodeName(pathBox->Text()), sink);
+       });
     return crc;
 }
 
@@ -216,8 +285,12 @@ bool frmMain::checksumFirstFile(const QString& path)
     // Every step runs only while this one is still the latest of the first
     // row.
     Job job = rows_->start(Row::First);
-    const Checksum crc = checksumShownPath(job, txtMD5File, path);
-    job([&] { txtVerify->setText(checksumForDisplay(crc.text, upperCaseChosen())); })
+    // Nothing is known of a first file until this one is read.
+    published_.forget();
+    Collector collector;
+    const Checksum crc = checksumShownPath(job, txtMD5File, path, &collector);
+    job([&] { rememberFirstFile(QFile::encodeName(txtMD5File->Text()), crc, collector.get()); })
+       ([&] { txtVerify->setText(checksumForDisplay(crc.text, upperCaseChosen())); })
        ([&] { compareClipboardWithVerify(); })
        ([&] { cmdCompare->setEnabledFlag(true); })
        ([&] { job.idle(); });
@@ -301,6 +374,7 @@ void frmMain::cmdClear_Click()
     HandlerSteps steps([this] { return !isUnloaded(); });
     // Every checksum still running belongs to a row being emptied now.
     steps([&] { rows_->overtakeAll(); })
+         ([&] { published_.forget(); })
          ([&] { txtMD5File->setText(QString()); })
          ([&] { txtVerify->setText(QString()); })
          ([&] { cmdCompare->setEnabledFlag(false); })
@@ -345,6 +419,6 @@ void frmMain::txtClipboard_Change()
     HandlerScope scope(this);
     runSteps([&] {
         if (!txtVerify->Text().isEmpty())
-            txtClipboard->setBackColor(resultColor(txtClipboard));
+            judgeClipboard();
     });
 }

@@ -12,7 +12,16 @@ TextBox::TextBox(QWidget* parent) : QLineEdit(parent), backColor_(OleColor::Wind
 
 void TextBox::setBackColor(std::uint32_t oleColor)
 {
+    setBackColor(oleColor, QString());
+}
+
+void TextBox::setBackColor(std::uint32_t oleColor, const QString& verdict)
+{
     backColor_ = oleColor;
+    if (verdict != verdictWords_) {
+        verdictWords_ = verdict;
+        setToolTip(verdict);
+    }
     applyBackColor();
 }
 
@@ -36,7 +45,7 @@ void TextBox::applyBackColor()
     // The green or red verdict is also told to screen readers, so it is not
     // given by colour alone; they hear it once each time it changes, not on
     // every keystroke that leaves it as it was.
-    const QString verdict = verdictDescription(backColor_);
+    const QString verdict = verdictWords_.isEmpty() ? verdictDescription(backColor_) : verdictWords_;
     if (verdict == accessibleDescription())
         return;
     setAccessibleDescription(verdict);

@@ -16,6 +16,10 @@ public:
 
     std::uint32_t BackColor() const { return backColor_; }
     void setBackColor(std::uint32_t oleColor);
+    // A back colour with the words that say what it means, for a verdict
+    // the colour's own words do not say ("SHA-256 matches", or why there is
+    // none); they become the tooltip and the accessible description.
+    void setBackColor(std::uint32_t oleColor, const QString& verdict);
 
     bool Locked() const { return isReadOnly(); }
     void setLocked(bool locked) { setReadOnly(locked); }
@@ -32,4 +36,5 @@ signals:
 private:
     void applyBackColor();
     std::uint32_t backColor_;
+    QString verdictWords_;
 };
