@@ -85,6 +85,8 @@ click() {
 # Button centres and a point inside each result box, right of its text.
 BROWSE="712 200" COPY="684 240" COMPARE="712 280" COPY2="684 320" PASTE="684 360"
 VERIFY_BOX="640 240" COMPARE_BOX="640 320" CLIPBOARD_BOX="640 360"
+# Inside the clipboard box, above and right of the text a long checksum fills it with.
+CLIPBOARD_EDGE="660 348"
 
 pixel() {  # x y in the window
   "$probe" pixel $((ox + $1)) $((oy + $2))
@@ -195,6 +197,21 @@ start_app "$work/data.bin"
 if wait_window enabled startup; then
   pass "window centred at its design size, Compare enabled after the start-up checksum"
   expect_copied "start-up checksum through the copy button" "$COPY" "$data_crc"
+  # A download page's SHA-256 of the file, pasted: green; one digit off: red.
+  data_sha=$(python3 -c 'import hashlib,sys; print(hashlib.sha256(open(sys.argv[1],"rb").read()).hexdigest())' "$work/data.bin")
+  wrong_sha=$(python3 -c 'import sys; s=sys.argv[1]; print(s[:10] + ("1" if s[10] == "0" else "0") + s[11:])' "$data_sha")
+  for case in "green $data_sha" "red $wrong_sha"; do
+    read -r colour text <<< "$case"
+    "$probe" own-clipboard "$text" >"$work/owner-sha.log" &
+    for ((i = 0; i < 50; i++)); do grep -q owning "$work/owner-sha.log" && break; sleep 0.1; done
+    click $PASTE
+    wait_idle 60
+    if [ "$colour" = green ]; then
+      expect_pixel "a pasted SHA-256 of the file is green" "$CLIPBOARD_EDGE" "$GREEN"
+    else
+      expect_pixel "a pasted SHA-256 with one digit changed is red" "$CLIPBOARD_EDGE" "$RED"
+    fi
+  done
   click $COMPARE
   if choose_file "Open File to verify" "$work/other.bin"; then
     wait_idle 60
