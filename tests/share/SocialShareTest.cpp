@@ -45,6 +45,18 @@ private:
     SocialShareSettings saved_;
 };
 
+// The strip inside a shown top-level window, as in the program.
+struct StripInWindow {
+    StripInWindow() : share(new SocialShare(&window))
+    {
+        window.resize(400, 100);
+        share->InitProperties();
+        window.show();
+    }
+    QWidget window;
+    SocialShare* share;
+};
+
 // ------------------------------------------------------------ hit test
 
 struct RatioCase {
@@ -186,11 +198,9 @@ INSTANTIATE_TEST_SUITE_P(
 // native handle, a child would turn itself and its relatives native.
 TEST_F(ShareFixture, TheOpenersOwnerIsTheTopLevelWindow)
 {
-    QWidget window;
-    window.resize(400, 100);
-    auto* share = new SocialShare(&window);
-    share->InitProperties();
-    window.show();
+    StripInWindow strip;
+    QWidget& window = strip.window;
+    SocialShare* share = strip.share;
     moveTo(*share, 130);
     QTest::mouseClick(share->IMG(), Qt::LeftButton, {}, QPoint(130, 10));
     ASSERT_EQ(fakes.shell->calls.size(), 1);
@@ -202,11 +212,9 @@ TEST_F(ShareFixture, TheOpenersOwnerIsTheTopLevelWindow)
 // in quick succession) is one click and a double-click: one page.
 TEST_F(ShareFixture, ADoubleClickOpensOnePage)
 {
-    QWidget window;
-    window.resize(400, 100);
-    auto* share = new SocialShare(&window);
-    share->InitProperties();
-    window.show();
+    StripInWindow strip;
+    QWidget& window = strip.window;
+    SocialShare* share = strip.share;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QPoint at = share->IMG()->mapTo(&window, QPoint(40, 10));
     QTest::mouseMove(window.windowHandle(), at);
@@ -221,11 +229,9 @@ TEST_F(ShareFixture, ADoubleClickOpensOnePage)
 // tooltip follows as for a move), Enter or Space opens.
 TEST_F(ShareFixture, TheKeyboardChoosesAndOpensEachButton)
 {
-    QWidget window;
-    window.resize(400, 100);
-    auto* share = new SocialShare(&window);
-    share->InitProperties();
-    window.show();
+    StripInWindow strip;
+    QWidget& window = strip.window;
+    SocialShare* share = strip.share;
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     ShareImage* img = share->IMG();
