@@ -92,7 +92,7 @@ QString PublishedChecksum::whyNotVerifiable(const QString& text) const
 {
     const QString what = names(candidates(text));
     if (!known_)
-        return what + QStringLiteral(" not verified: no file has been checked");
+        return what + QStringLiteral(" not verified: no file has been read");
     if (!rereadable_)
         return what + QStringLiteral(" not verified: the file cannot be read again");
     return {};
