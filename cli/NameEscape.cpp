@@ -50,23 +50,25 @@ bool sfvCanHold(std::string_view name) {
 }  // namespace
 
 std::optional<std::string> formatLine(OutputStyle style, std::string_view crc, std::string_view name,
-                                      std::string_view tag) {
+                                      std::string_view tag, bool zero) {
     std::string line;
+    const bool escaped = !zero && needsEscape(name);
+    const std::string shown = escaped ? escapeName(name) : std::string(name);
     switch (style) {
         case OutputStyle::Sfv:
             if (!sfvCanHold(name)) return std::nullopt;
             line.append(name).append(" ").append(crc);
             break;
         case OutputStyle::Plain:
-            if (needsEscape(name)) line += '\\';
-            line.append(crc).append("  ").append(escapeName(name));
+            if (escaped) line += '\\';
+            line.append(crc).append("  ").append(shown);
             break;
         case OutputStyle::Tag:
-            if (needsEscape(name)) line += '\\';
-            line.append(tag).append(" (").append(escapeName(name)).append(") = ").append(crc);
+            if (escaped) line += '\\';
+            line.append(tag).append(" (").append(shown).append(") = ").append(crc);
             break;
     }
-    line += '\n';
+    line += zero ? '\0' : '\n';
     return line;
 }
 

@@ -30,8 +30,10 @@ enum class OutputStyle { Plain, Sfv, Tag };
 // Plain and Tag lines are escaped as above. SFV has no escapes, so a name it
 // cannot carry unchanged (a line break, leading or trailing blanks, a leading
 // ";") gives nothing.
+// With zero the line ends in NUL instead and the name stands unescaped, as
+// coreutils' -z writes it.
 std::optional<std::string> formatLine(OutputStyle style, std::string_view crc, std::string_view name,
-                                      std::string_view tag = "CRC32");
+                                      std::string_view tag = "CRC32", bool zero = false);
 
 // Why formatLine gave nothing for an SFV line.
 inline constexpr const char* kSfvCannotHold =

@@ -22,6 +22,8 @@ const char* const kHelp =
     "                        digest of that length (64: SHA-256 or SHA3-256; 128:\n"
     "                        SHA-512, SHA3-512 or BLAKE2b-512, any of them)\n"
     "  -u, --upper           print checksums in upper case\n"
+    "  -z, --zero            end each printed line with NUL, not newline, and\n"
+    "                        write names unescaped\n"
     "      --sfv             print SFV lines: \"name crc\" (CRC-32 only)\n"
     "      --tag             print BSD-style lines: \"CRC32 (name) = crc\",\n"
     "                        \"SHA256 (name) = digest\", \"BLAKE2b (name) = ...\"\n"
@@ -38,7 +40,7 @@ const char* const kHelp =
     "Without an option, each line is \"crc  name\" in lower case (SFV lines are\n"
     "always upper case). A name that holds a backslash or a line break is\n"
     "escaped (\\\\, \\n, \\r) and its line starts with a backslash; SFV has no\n"
-    "escapes, so such a name is refused with --sfv.\n"
+    "escapes, so such a name is refused with --sfv. With -z nothing is escaped.\n"
     "\n"
     "When checking, a list may hold SFV lines (\"name crc\", ; starts a comment),\n"
     "the lines of this program, md5sum, sha1sum, sha256sum, sha512sum and b2sum,\n"
@@ -62,9 +64,10 @@ const char* const kHelp =
     "\n"
     "Exit status:\n"
     "  0  every checksum was printed, or every listed file matched\n"
-    "  1  a checksum did not match; with -c also a listed file or a list that\n"
-    "     could not be read, or an improperly formatted list line\n"
-    "  2  a usage error, or a FILE that could not be read outside -c\n"
+    "  1  a FILE that could not be read, or a checksum that did not match;\n"
+    "     with -c also a list that could not be read, or an improperly\n"
+    "     formatted list line\n"
+    "  2  a usage error\n"
     "Every file is still attempted after a failure.\n";
 
 namespace {
@@ -76,6 +79,7 @@ const option kLongOptions[] = {
     {"check", no_argument, nullptr, 'c'},
     {"expect", required_argument, nullptr, 'e'},
     {"upper", no_argument, nullptr, 'u'},
+    {"zero", no_argument, nullptr, 'z'},
     {"sfv", no_argument, nullptr, kSfv},
     {"tag", no_argument, nullptr, kTag},
     {"quiet", no_argument, nullptr, 'q'},
@@ -124,7 +128,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     optind = 0;  // start afresh (glibc), also after an earlier parse
     opterr = 0;  // messages are ours
     for (;;) {
-        const int c = getopt_long(argc, argv.data(), ":a:ce:uqh", kLongOptions, nullptr);
+        const int c = getopt_long(argc, argv.data(), ":a:ce:uqzh", kLongOptions, nullptr);
         if (c == -1) break;
         switch (c) {
             case 'a':
@@ -137,6 +141,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
                 o.expected = optarg;
                 break;
             case 'u': o.upper = true; break;
+            case 'z': o.zero = true; break;
             case kSfv: sfv = true; break;
             case kTag: tag = true; break;
             case 'q': o.quiet = true; break;
@@ -171,6 +176,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     if (sfv && o.digest) return failed("--sfv lists hold CRC-32s only; it cannot be used with --algorithm=" + algorithm);
     if (sfv && tag) return failed("--sfv and --tag cannot be used together");
     if (check && expect) return failed("--check and --expect cannot be used together");
+    if ((check || expect) && o.zero) return failed("the --zero option is not supported when verifying checksums");
     if ((check || expect) && (o.upper || sfv || tag))
         return failed("--upper, --sfv and --tag apply only when printing checksums");
     if (!check && (o.quiet || o.status || o.ignoreMissing))

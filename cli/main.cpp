@@ -17,6 +17,7 @@
 #include "cli/Options.h"
 #include "cli/Progress.h"
 #include "cli/System.h"
+#include "common/HostError.h"
 #include "common/Version.h"
 #include "engine/Digest.h"
 #include "engine/FileCrc32.h"
@@ -28,8 +29,8 @@ using namespace crcsum;
 namespace {
 
 constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;  // a check failed
-constexpr int kExitError = 2;   // usage, or a file that could not be read
+constexpr int kExitFailed = 1;  // a file that could not be read, or a check that failed
+constexpr int kExitError = 2;   // usage
 constexpr int kStandardInput = 0;
 
 struct Outcome {
@@ -43,8 +44,9 @@ struct Outcome {
 // What to compute for a file: the digests named, or (none named) the CRC-32.
 using Wanted = std::span<const DigestAlgorithm>;
 
-void reportError(std::string_view name, int number, const std::string& description) {
-    sys::writeErr("velko-crc32sum: " + escapeName(name) + ": " + std::to_string(number) + " - " + description + "\n");
+// "velko-crc32sum: name: No such file or directory", as sha256sum says it.
+void reportError(std::string_view name, const std::string& description) {
+    sys::writeErr("velko-crc32sum: " + escapeName(name) + ": " + description + "\n");
 }
 
 void warn(const std::string& message) { sys::writeErr("velko-crc32sum: " + message + "\n"); }
@@ -120,18 +122,42 @@ Outcome digestOutcome(const FileCrcResult& r, DigestSink& sink) {
     return o;
 }
 
-// A file by its path, taken as it stands ("-" is a file called "-"). The
-// reader reads pipes, devices and /proc files to their end itself.
-Outcome checksumPath(const std::string& path, std::string_view label, Wanted wanted, clsCRC32& engine,
-                     const ProgressPolicy& progress) {
+// An open descriptor read to its end (standard input, or a file again).
+Outcome checksumOpen(int fd, std::string_view label, Wanted wanted, clsCRC32& engine, const ProgressPolicy& progress) {
     const auto meter = progress.start(label);
     if (!wanted.empty()) {
         DigestSink sink{DigestSet(wanted)};
         const ByteSink bytes{&DigestSink::consume, &sink};
-        return digestOutcome(meter ? fileBytes(path, bytes, advanceMeter, meter.get()) : fileBytes(path, bytes),
-                             sink);
+        return digestOutcome(meter ? streamBytes(fd, bytes, advanceMeter, meter.get()) : streamBytes(fd, bytes), sink);
     }
-    return outcomeOf(meter ? fileCrc32(path, engine, advanceMeter, meter.get()) : fileCrc32(path, engine));
+    return outcomeOf(meter ? streamCrc32(fd, engine, advanceMeter, meter.get()) : streamCrc32(fd, engine));
+}
+
+// A file by its path, taken as it stands ("-" is a file called "-"). The
+// reader reads pipes, devices and /proc files to their end itself.
+Outcome checksumPath(const std::string& path, std::string_view label, Wanted wanted, clsCRC32& engine,
+                     const ProgressPolicy& progress) {
+    Outcome r;
+    {
+        const auto meter = progress.start(label);
+        if (!wanted.empty()) {
+            DigestSink sink{DigestSet(wanted)};
+            const ByteSink bytes{&DigestSink::consume, &sink};
+            r = digestOutcome(meter ? fileBytes(path, bytes, advanceMeter, meter.get()) : fileBytes(path, bytes), sink);
+        } else {
+            r = outcomeOf(meter ? fileCrc32(path, engine, advanceMeter, meter.get()) : fileCrc32(path, engine));
+        }
+    }
+    // A regular file that ends before the size it states (a page-cache file
+    // in /sys says 4096 bytes and holds 23) is read again, to its end, as
+    // every other checksum tool reads it.
+    if (!r.ok && r.number == HostErrors::InputPastEndOfFile) {
+        const sys::Opened opened = sys::openForReading(path);
+        if (opened.fd < 0) return {false, {}, {}, opened.error, sys::errorText(opened.error)};
+        r = checksumOpen(opened.fd, label, wanted, engine, progress);
+        sys::closeFile(opened.fd);
+    }
+    return r;
 }
 
 // Standard input is read through the descriptor the shell gave us, not
@@ -139,16 +165,7 @@ Outcome checksumPath(const std::string& path, std::string_view label, Wanted wan
 // and fails for sockets, and it must not be made non-blocking, since other
 // processes may share it.
 Outcome checksumStandardInput(Wanted wanted, clsCRC32& engine, const ProgressPolicy& progress) {
-    const auto meter = progress.start("-");
-    if (!wanted.empty()) {
-        DigestSink sink{DigestSet(wanted)};
-        const ByteSink bytes{&DigestSink::consume, &sink};
-        return digestOutcome(meter ? streamBytes(kStandardInput, bytes, advanceMeter, meter.get())
-                                   : streamBytes(kStandardInput, bytes),
-                             sink);
-    }
-    return outcomeOf(meter ? streamCrc32(kStandardInput, engine, advanceMeter, meter.get())
-                           : streamCrc32(kStandardInput, engine));
+    return checksumOpen(kStandardInput, "-", wanted, engine, progress);
 }
 
 // A FILE operand: "-" is standard input.
@@ -175,13 +192,14 @@ int printSums(const Options& o, clsCRC32& engine, const ProgressPolicy& progress
     for (const auto& f : o.files) {
         const Outcome r = checksumOperand(f, wantedBy(o.digest), engine, progress);
         if (!r.ok) {
-            reportError(f, r.number, r.description);
-            status = kExitError;
+            reportError(f, r.description);
+            status = std::max(status, kExitFailed);
             continue;
         }
         // SFV lists carry upper-case checksums by custom.
         const bool upper = o.upper || o.style == OutputStyle::Sfv;
-        const std::optional<std::string> line = formatLine(o.style, upper ? r.upperHex : toLower(r.upperHex), f, tag);
+        const std::optional<std::string> line =
+            formatLine(o.style, upper ? r.upperHex : toLower(r.upperHex), f, tag, o.zero);
         if (!line) {
             warn(escapeName(f) + ": " + kSfvCannotHold);
             status = kExitError;
@@ -208,8 +226,8 @@ int expect(const Options& o, clsCRC32& engine, const ProgressPolicy& progress) {
     }
     const Outcome r = checksumOperand(file, wanted, engine, progress);
     if (!r.ok) {
-        reportError(file, r.number, r.description);
-        return kExitError;
+        reportError(file, r.description);
+        return kExitFailed;
     }
     // Equal after both are upper-cased, as the window compares.
     const bool match = wanted.empty() ? toUpper(o.expected) == r.upperHex
@@ -243,7 +261,7 @@ bool checkList(const std::string& listPath, const Options& o, clsCRC32& engine, 
     } else {
         const sys::Opened opened = sys::openForReading(listPath);
         if (opened.fd < 0) {
-            reportError(listPath, opened.error, sys::errorText(opened.error));
+            reportError(listPath, sys::errorText(opened.error));
             return false;
         }
         list.fd = opened.fd;
@@ -261,7 +279,7 @@ bool checkList(const std::string& listPath, const Options& o, clsCRC32& engine, 
         switch (e.kind) {
             case ChecklistReader::Kind::End: stopped = true; continue;
             case ChecklistReader::Kind::ReadError:
-                reportError(listPath, e.error, e.problem);
+                reportError(listPath, e.problem);
                 listFailed = true;
                 stopped = true;
                 continue;
@@ -293,7 +311,7 @@ bool checkList(const std::string& listPath, const Options& o, clsCRC32& engine, 
         }
         if (!r.ok) {
             if (r.number == ENOENT && o.ignoreMissing) continue;
-            reportError(name, r.number, r.description);
+            reportError(name, r.description);
             if (!o.status) put(verdictLine(name, "FAILED open or read"));
             ++unreadable;
             continue;
@@ -355,7 +373,7 @@ int main(int argc, char** argv) {
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         const int err = errno;
-        reportError("standard output", err, sys::errorText(err));
+        reportError("standard output", sys::errorText(err));
         return kExitError;
     }
     return status;

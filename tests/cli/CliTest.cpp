@@ -185,20 +185,20 @@ TEST_F(CliTest, ExpectComparesAfterUpperCasing) {
         EXPECT_EQ(r.out, at("abc.txt") + (c.exitCode == 0 ? ": OK\n" : ": FAILED\n")) << "'" << c.hex << "'";
     }
     const ToolRun missing = run({"--expect", "352441C2", at("missing")});
-    EXPECT_EQ(missing.exitCode, 2);
-    EXPECT_NE(missing.err.find("2 - No such file or directory"), std::string::npos) << missing.err;
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("missing: No such file or directory"), std::string::npos) << missing.err;
 }
 
 TEST_F(CliTest, MissingFileIsAnErrorButOtherFilesAreStillDone) {
     const ToolRun r = run({"missing", "abc.txt"}, "", folder.path());
-    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "352441c2  abc.txt\n");
-    EXPECT_NE(r.err.find("missing: 2 - No such file or directory"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("missing: No such file or directory"), std::string::npos) << r.err;
 
     const ToolRun dir = run({folder.path()});
-    EXPECT_EQ(dir.exitCode, 2);
+    EXPECT_EQ(dir.exitCode, 1);
     EXPECT_EQ(dir.out, "");
-    EXPECT_NE(dir.err.find("21 - Is a directory"), std::string::npos) << dir.err;
+    EXPECT_NE(dir.err.find("Is a directory"), std::string::npos) << dir.err;
 }
 
 // Pipes and /proc files report a size of 0; their bytes still count.
@@ -265,13 +265,13 @@ TEST_F(CliTest, SfvWithAMalformedLineAndAMissingFileReportsBothAndGoesOn) {
     EXPECT_EQ(r.out, "abc.txt: OK\ngone.txt: FAILED open or read\ndigits.txt: OK\n");
     EXPECT_NE(r.err.find("broken.sfv:2: improperly formatted line"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("broken.sfv:4: improperly formatted line"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("gone.txt: 2 - No such file or directory"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("gone.txt: No such file or directory"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("WARNING: 2 lines are improperly formatted"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("WARNING: 1 listed file could not be read"), std::string::npos) << r.err;
 
     const ToolRun noList = run({"-c", at("no-such.sfv")});
     EXPECT_EQ(noList.exitCode, 1);
-    EXPECT_NE(noList.err.find("2 - No such file or directory"), std::string::npos) << noList.err;
+    EXPECT_NE(noList.err.find("No such file or directory"), std::string::npos) << noList.err;
 }
 
 // The whole command line, one row per behaviour: arguments, standard input,
@@ -365,21 +365,23 @@ INSTANTIATE_TEST_SUITE_P(
             {"comments.sfv: no properly formatted checksum lines found"}},
         Row{"a list of nothing but faults", {"-c", "-"}, "rubbish\nmore rubbish\n", "", 1,
             {"standard input:2: improperly formatted line", "no properly formatted checksum lines found"}},
-        Row{"a folder as a list", {"-c", "sub"}, "", "", 1, {"sub: 21 - Is a directory"}},
+        Row{"a folder as a list", {"-c", "sub"}, "", "", 1, {"sub: Is a directory"}},
         Row{"mismatch and missing", {"-c", "mixed.sfv"}, "",
             "abc.txt: OK\ndigits.txt: FAILED\nmissing.txt: FAILED open or read\n", 1,
-            {"missing.txt: 2 - No such file or directory", "WARNING: 1 listed file could not be read",
+            {"missing.txt: No such file or directory", "WARNING: 1 listed file could not be read",
              "WARNING: 1 computed checksum did NOT match"}},
         Row{"bundled -cq", {"-cq", "mixed.sfv"}, "", "digits.txt: FAILED\nmissing.txt: FAILED open or read\n", 1,
-            {"missing.txt: 2 - No such file or directory"}},
+            {"missing.txt: No such file or directory"}},
         Row{"--quiet when all match", {"--quiet", "-c", "own.lst"}, "", "", 0},
-        Row{"--status", {"-c", "--status", "mixed.sfv"}, "", "", 1, {"missing.txt: 2 - No such file"}},
+        Row{"--status", {"-c", "--status", "mixed.sfv"}, "", "", 1, {"missing.txt: No such file"}},
         Row{"--ignore-missing", {"-c", "--ignore-missing", "--status"}, "abc.txt 352441C2\nnone 12345678\n", "", 0},
         Row{"--ignore-missing, nothing there", {"-c", "--ignore-missing"}, "none 12345678\n", "", 1,
             {"no file was verified"}},
         // usage errors
         Row{"unknown option", {"--bogus", "abc.txt"}, "", "", 2, {"'--bogus'", "--help"}},
-        Row{"unknown short option in a bundle", {"-cz", "own.lst"}, "", "", 2, {"invalid option -- 'z'"}},
+        Row{"unknown short option in a bundle", {"-cy", "own.lst"}, "", "", 2, {"invalid option -- 'y'"}},
+        Row{"-z is for printing only", {"-cz", "own.lst"}, "", "", 2,
+            {"the --zero option is not supported when verifying checksums"}},
         Row{"missing value", {"abc.txt", "--expect"}, "", "", 2, {"requires an argument"}},
         Row{"value on a flag", {"--check=own.lst"}, "", "", 2, {"'--check=own.lst'"}},
         Row{"two styles", {"--sfv", "--tag", "abc.txt"}, "", "", 2, {"--sfv and --tag"}},
@@ -437,7 +439,7 @@ TEST_F(CliTest, HelpVersionAndUsageErrors) {
     const ToolRun help = run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* part : {"--check", "--expect=HEX", "--upper", "--sfv", "--tag", "--quiet", "--status",
-                             "--ignore-missing", "Exit status:", "0  every checksum", "1  a checksum did not match",
+                             "--ignore-missing", "--zero", "Exit status:", "0  every checksum", "1  a FILE that could not be read, or a checksum that did not match",
                              "2  a usage error"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
 }
@@ -747,7 +749,7 @@ TEST_F(DigestCliTest, ChecksTheirListsAsTheyDo) {
     EXPECT_EQ(warnings(badOurs.err), warnings(strict.err)) << badOurs.err << "---\n" << strict.err;
     // The doomed file's error names the file and the system's reason.
     const ToolRun missing = run({"-c", "sha256sum.list"}, "", folder.path());
-    EXPECT_NE(missing.err.find("doomed: 2 - No such file or directory"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("doomed: No such file or directory"), std::string::npos) << missing.err;
 }
 
 TEST_F(DigestCliTest, MixedListsChooseTheAlgorithmLineByLine) {
@@ -853,14 +855,60 @@ TEST_F(DigestCliTest, ExpectTakesADigestOfAnyLength) {
     EXPECT_EQ(run({"-a", "crc32", "-e", "352441C2", "abc.txt"}, "", folder.path()).exitCode, 0);
 }
 
+// -z ends each line with NUL and escapes no name, as coreutils writes it.
+TEST_F(DigestCliTest, ZeroEndsLinesWithNulAndEscapesNothing) {
+    add("back\\slash", "abc");
+    add("new\nline", "abc");
+    const std::vector<std::string> names = {"abc.txt", "back\\slash", "new\nline"};
+    const ToolRun ours = run(with({"-z", "-a", "sha256"}, names), "", folder.path());
+    const ToolRun theirs = coreutils("sha256sum", with({"-z"}, names));
+    EXPECT_EQ(ours.exitCode, 0) << ours.err;
+    EXPECT_EQ(ours.out, theirs.out);
+    const ToolRun tagged = run(with({"--tag", "-z", "-a", "sha256"}, names), "", folder.path());
+    EXPECT_EQ(tagged.out, coreutils("sha256sum", with({"--tag", "-z"}, names)).out);
+    const ToolRun crc = run({"-z", "back\\slash"}, "", folder.path());
+    EXPECT_EQ(crc.out, std::string("352441c2  back\\slash") + '\0');
+}
+
+// A page-cache file in /sys states 4096 bytes and holds a few: it is read to
+// its end, as sha256sum reads it.
+TEST_F(DigestCliTest, AFileThatEndsBeforeItsStatedSizeIsReadToItsEnd) {
+    const std::string file = "/sys/devices/system/cpu/online";
+    struct stat st {};
+    const std::string content = slurp(file);
+    if (::stat(file.c_str(), &st) != 0 || st.st_size <= static_cast<off_t>(content.size()))
+        GTEST_SKIP() << file << " does not state more than it holds here";
+    const ToolRun digest = run({"-a", "sha256", file});
+    EXPECT_EQ(digest.exitCode, 0) << digest.err;
+    EXPECT_EQ(digest.out, coreutils("sha256sum", {file}).out);
+    const ToolRun crc = run({file});
+    EXPECT_EQ(crc.exitCode, 0) << crc.err;
+    char expected[9];
+    std::snprintf(expected, sizeof expected, "%08x", bitwiseCrc(content));
+    EXPECT_EQ(crc.out, std::string(expected) + "  " + file + "\n");
+}
+
 TEST_F(DigestCliTest, UnreadableFilesAndUsageErrors) {
-    const ToolRun missing = run({"-a", "sha256", "abc.txt", "no-such-file", "digits.txt"}, "", folder.path());
-    EXPECT_EQ(missing.exitCode, 2);
-    EXPECT_EQ(missing.out, coreutils("sha256sum", {"abc.txt", "digits.txt"}).out);
-    EXPECT_NE(missing.err.find("no-such-file: 2 - No such file or directory"), std::string::npos) << missing.err;
-    const ToolRun folderOperand = run({"-a", "md5", "."}, "", folder.path());
-    EXPECT_EQ(folderOperand.exitCode, 2);
-    EXPECT_NE(folderOperand.err.find(".: 21 - Is a directory"), std::string::npos) << folderOperand.err;
+    // What sha256sum says and how it exits, word for word but for its name.
+    const auto asTheySayIt = [](std::string err) {
+        for (std::size_t at; (at = err.find("velko-crc32sum: ")) != std::string::npos;)
+            err.replace(at, 16, "sha256sum: ");
+        return err;
+    };
+    struct Case {
+        std::vector<std::string> files;
+    };
+    for (const Case& c : {Case{{"abc.txt", "no-such-file", "digits.txt"}}, Case{{"."}}, Case{{"no-such-file"}},
+                          Case{{"abc.txt", ".", "no-such-file"}}}) {
+        const ToolRun ours = run(with({"-a", "sha256"}, c.files), "", folder.path());
+        const ToolRun theirs = coreutils("sha256sum", c.files);
+        EXPECT_EQ(ours.exitCode, theirs.exitCode) << c.files.size();
+        EXPECT_EQ(ours.out, theirs.out);
+        EXPECT_EQ(asTheySayIt(ours.err), theirs.err);
+    }
+    const ToolRun missing = run({"-a", "md5", "no-such-file"}, "", folder.path());
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("no-such-file: No such file or directory"), std::string::npos) << missing.err;
     const ToolRun bad = run({"-a", "sha256sum", "abc.txt"}, "", folder.path());
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_EQ(bad.out, "");
