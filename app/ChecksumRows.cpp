@@ -130,13 +130,9 @@ ChecksumRows::Checksum ChecksumRows::Job::read(const QByteArray& nativePath, con
         result = fileCrc32(nativePath.toStdString(), *engine, &keepReading, &reading, sink);
     }
     switch (result.status) {
-    case FileCrcResult::Status::Ok:
-        return {Checksum::Outcome::Ok, QString::fromStdString(result.text), reading.sized};
-    case FileCrcResult::Status::Abandoned:
-        end();
-        return {};
-    case FileCrcResult::Status::Failed:
-        break;
+    case FileCrcResult::Status::Ok: return {Checksum::Outcome::Ok, QString::fromStdString(result.text), reading.sized};
+    case FileCrcResult::Status::Abandoned: end(); return {};
+    case FileCrcResult::Status::Failed: break;
     }
     if (failure)
         *failure =

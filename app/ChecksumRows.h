@@ -45,7 +45,7 @@ public:
     struct Checksum {
         enum class Outcome { Ok, Failed, Abandoned };
         Outcome outcome = Outcome::Abandoned;
-        QString text;  // 8 upper-case hex digits when Ok
+        QString text;              // 8 upper-case hex digits when Ok
         bool regularFile = false;  // the file had a size: it can be read again
     };
 

@@ -84,9 +84,8 @@ void FileDrops::handle(QDropEvent* event, QPoint pos, bool dropNow)
     // pressed; neither can anything be dropped on it.
     const QWidget* modal = QApplication::activeModalWidget();
     const bool blocked = modal != nullptr && modal != &form_;
-    const Target target = form_.isUnloaded() || blocked
-                              ? Target::Refused
-                              : targetFor(event->mimeData(), pos, event->possibleActions());
+    const Target target =
+        form_.isUnloaded() || blocked ? Target::Refused : targetFor(event->mimeData(), pos, event->possibleActions());
     if (target == Target::Refused) {
         event->setDropAction(Qt::IgnoreAction);
         event->ignore();
@@ -105,20 +104,11 @@ void FileDrops::handle(QDropEvent* event, QPoint pos, bool dropNow)
         form,
         [form, target, files, text] {
             switch (target) {
-            case Target::FirstRow:
-                form->dropFirstFile(files.at(0));
-                break;
-            case Target::SecondRow:
-                form->dropSecondFile(files.at(0));
-                break;
-            case Target::BothRows:
-                form->dropTwoFiles(files.at(0), files.at(1));
-                break;
-            case Target::ClipboardText:
-                form->dropClipboardText(text);
-                break;
-            case Target::Refused:
-                break;
+            case Target::FirstRow: form->dropFirstFile(files.at(0)); break;
+            case Target::SecondRow: form->dropSecondFile(files.at(0)); break;
+            case Target::BothRows: form->dropTwoFiles(files.at(0), files.at(1)); break;
+            case Target::ClipboardText: form->dropClipboardText(text); break;
+            case Target::Refused: break;
             }
         },
         Qt::QueuedConnection);
@@ -138,7 +128,6 @@ bool FileDrops::eventFilter(QObject* watched, QEvent* event)
         handle(drop, pos, event->type() == QEvent::Drop);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }

@@ -69,6 +69,7 @@ void LinkRow::moveOver(Place place)
 void LinkRow::click(Link link)
 {
     Form::HandlerScope scope(&form_);
+    // clang-format off
     runSteps([&] {
         switch (link) {
         case Link::Help:
@@ -88,4 +89,5 @@ void LinkRow::click(Link link)
             break;
         }
     });
+    // clang-format on
 }

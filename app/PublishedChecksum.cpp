@@ -63,7 +63,7 @@ void PublishedChecksum::forget()
 }
 
 void PublishedChecksum::rememberFirstFile(const QByteArray& path, const QString& crc, bool rereadable,
-                                         Collector* collected)
+                                          Collector* collected)
 {
     forget();
     path_ = path;

@@ -30,4 +30,7 @@ QString WebAddresses::donationPage() const
     return QStringLiteral("https://www.paypal.com/cgi-bin/webscr?cmd=_s-xclick&hosted_button_id=") + donationButtonId;
 }
 
-QString hostOf(const QString& address) { return QUrl(address).host(); }
+QString hostOf(const QString& address)
+{
+    return QUrl(address).host();
+}

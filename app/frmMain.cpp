@@ -95,9 +95,11 @@ bool frmMain::upperCaseChosen() const
 // coloured, each step on its own with failures ignored.
 void frmMain::attachShadow()
 {
+    // clang-format off
     runSteps([&] { FormShadow = std::make_shared<clsShadow>(); },
              [&] { if (FormShadow) FormShadow->Shadow(this); },
              [&] { if (FormShadow) FormShadow->setColor(0x00FF0000); });  // blue
+    // clang-format on
 }
 
 void frmMain::Form_Load()
@@ -105,6 +107,7 @@ void frmMain::Form_Load()
     HandlerScope scope(this);
     HandlerSteps steps([this] { return !isUnloaded(); });
     bool checkCommandLine = false;
+    // clang-format off
     steps([&] { attachShadow(); })
          ([&] { cmdCompare->setEnabledFlag(false); })
          ([&] { txtMD5File->setEnabled(false); })
@@ -117,6 +120,7 @@ void frmMain::Form_Load()
          ([&] { DoEvents(); })
          ([&] { CRCEngine = std::make_shared<clsCRC32>(); })
          ([&] { checkCommandLine = !App::Command().isEmpty(); });
+    // clang-format on
     if (checkCommandLine)
         checksumCommandLine();
 }
@@ -129,6 +133,7 @@ void frmMain::checksumCommandLine()
     bool upper = false;
     Checksum crc;
     Collector collector;
+    // clang-format off
     job([&] { job.busy(); })
        ([&] { DoEvents(); })
        ([&] { upper = upperCaseChosen(); })
@@ -146,6 +151,7 @@ void frmMain::checksumCommandLine()
        ([&] { cmdCompare->setEnabledFlag(true); })
        ([&] { job.idle(); })
        ([&] { DoEvents(); });
+    // clang-format on
 }
 
 void frmMain::Form_Unload(int&)
@@ -159,9 +165,11 @@ void frmMain::Form_Unload(int&)
 void frmMain::cmdExit_Click()
 {
     HandlerScope scope(this);
+    // clang-format off
     runSteps([&] { FormShadow.reset(); },
              [&] { Unload(); },
              [&] { instance() = nullptr; });
+    // clang-format on
 }
 
 void frmMain::showBusy(bool shown)
@@ -227,6 +235,7 @@ void frmMain::verifyPublishedChecksum(const QString& text)
     const QString what = PublishedChecksum::names(PublishedChecksum::candidates(text));
     QString failure;
     Checksum crc;
+    // clang-format off
     job([&] { txtClipboard->setBackColor(OleColor::ButtonFace, QStringLiteral("Verifying ") + what); })
        ([&] { job.busy(); })
        ([&] { DoEvents(); })
@@ -239,12 +248,14 @@ void frmMain::verifyPublishedChecksum(const QString& text)
            txtClipboard->setBackColor(verdict.color, verdict.words);
        })
        ([&] { job.idle(); });
+    // clang-format on
 }
 
 void frmMain::cmdBrowse_Click()
 {
     HandlerScope scope(this);
     HandlerSteps steps([this] { return !isUnloaded(); });
+    // clang-format off
     steps([&] { dlgMount.setFileName(QString()); })
          ([&] { txtVerify->setText(QString()); })
          ([&] { dlgMount.setDialogTitle(QStringLiteral("Open File")); })
@@ -259,11 +270,13 @@ void frmMain::cmdBrowse_Click()
              }
          })
          ([&] { checksumFirstFile(dlgMount.FileName()); });
+    // clang-format on
 }
 
 frmMain::Checksum frmMain::checksumShownPath(Job& job, TextBox* pathBox, const QString& path, Collector* collector)
 {
     Checksum crc;
+    // clang-format off
     job([&] { job.busy(); })
        ([&] { DoEvents(); })
        ([&] { pathBox->setText(path); })
@@ -276,6 +289,7 @@ frmMain::Checksum frmMain::checksumShownPath(Job& job, TextBox* pathBox, const Q
            }
            crc = job.checksum(QFile::encodeName(pathBox->Text()), sink);
        });
+    // clang-format on
     return crc;
 }
 
@@ -289,11 +303,13 @@ bool frmMain::checksumFirstFile(const QString& path)
     published_.forget();
     Collector collector;
     const Checksum crc = checksumShownPath(job, txtMD5File, path, &collector);
+    // clang-format off
     job([&] { rememberFirstFile(QFile::encodeName(txtMD5File->Text()), crc, collector.get()); })
        ([&] { txtVerify->setText(checksumForDisplay(crc.text, upperCaseChosen())); })
        ([&] { compareClipboardWithVerify(); })
        ([&] { cmdCompare->setEnabledFlag(true); })
        ([&] { job.idle(); });
+    // clang-format on
     return crc.outcome != Checksum::Outcome::Abandoned && job.current();
 }
 
@@ -303,6 +319,7 @@ void frmMain::cmdCompare_Click()
     // This Compare empties the second row's boxes, so it overtakes any
     // Compare still running from here on.
     Job job = rows_->start(Row::Second);
+    // clang-format off
     job([&] { txtComparePath->setText(QString()); })
        ([&] { txtCompareFile->setText(QString()); })
        ([&] { dlgMount.setFileName(QString()); })
@@ -314,12 +331,14 @@ void frmMain::cmdCompare_Click()
                job.end();
        })
        ([&] { checksumSecondFile(dlgMount.FileName(), job); });
+    // clang-format on
 }
 
 void frmMain::checksumSecondFile(const QString& path, Job& job)
 {
     HandlerScope scope(this);
     const Checksum crc = checksumShownPath(job, txtComparePath, path);
+    // clang-format off
     job([&] { txtCompareFile->setText(checksumForDisplay(crc.text, upperCaseChosen())); })
        ([&] {
            // A file that could not be read matches nothing: its empty box
@@ -329,6 +348,7 @@ void frmMain::checksumSecondFile(const QString& path, Job& job)
        })
        ([&] { job.idle(); })
        ([&] { DoEvents(); });
+    // clang-format on
 }
 
 bool frmMain::dropFirstFile(const QString& path)
@@ -337,8 +357,10 @@ bool frmMain::dropFirstFile(const QString& path)
     bool finished = false;
     // The old checksum goes before the new path shows, as with Browse.
     HandlerSteps steps([this] { return !isUnloaded(); });
+    // clang-format off
     steps([&] { txtVerify->setText(QString()); })
          ([&] { finished = checksumFirstFile(path); });
+    // clang-format on
     return finished;
 }
 
@@ -349,9 +371,11 @@ void frmMain::dropSecondFile(const QString& path)
     if (isUnloaded() || !cmdCompare->Enabled())
         return;
     Job job = rows_->start(Row::Second);
+    // clang-format off
     job([&] { txtComparePath->setText(QString()); })
        ([&] { txtCompareFile->setText(QString()); })
        ([&] { checksumSecondFile(path, job); });
+    // clang-format on
 }
 
 void frmMain::dropTwoFiles(const QString& first, const QString& second)
@@ -373,6 +397,7 @@ void frmMain::cmdClear_Click()
     HandlerScope scope(this);
     HandlerSteps steps([this] { return !isUnloaded(); });
     // Every checksum still running belongs to a row being emptied now.
+    // clang-format off
     steps([&] { rows_->overtakeAll(); })
          ([&] { published_.forget(); })
          ([&] { txtMD5File->setText(QString()); })
@@ -385,6 +410,7 @@ void frmMain::cmdClear_Click()
          ([&] { txtVerify->setBackColor(OleColor::ButtonFace); })
          ([&] { txtCompareFile->setBackColor(OleColor::ButtonFace); })
          ([&] { txtClipboard->setBackColor(OleColor::ButtonFace); });
+    // clang-format on
 }
 
 void frmMain::chkUppercase_Click()
@@ -417,8 +443,10 @@ void frmMain::cbPaste_Click()
 void frmMain::txtClipboard_Change()
 {
     HandlerScope scope(this);
+    // clang-format off
     runSteps([&] {
         if (!txtVerify->Text().isEmpty())
             judgeClipboard();
     });
+    // clang-format on
 }

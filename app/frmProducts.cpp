@@ -44,13 +44,25 @@ frmProducts& frmProducts::Default()
     return *slot;
 }
 
-bool frmProducts::hasDefault() { return bool(defaultSlot()); }
+bool frmProducts::hasDefault()
+{
+    return bool(defaultSlot());
+}
 
-void frmProducts::dropDefault() { defaultSlot().reset(); }
+void frmProducts::dropDefault()
+{
+    defaultSlot().reset();
+}
 
-bool frmProducts::isLoaded() const { return window_ && !window_->isUnloaded(); }
+bool frmProducts::isLoaded() const
+{
+    return window_ && !window_->isUnloaded();
+}
 
-Form* frmProducts::window() const { return isLoaded() ? window_.data() : nullptr; }
+Form* frmProducts::window() const
+{
+    return isLoaded() ? window_.data() : nullptr;
+}
 
 void frmProducts::Show()
 {
@@ -126,9 +138,11 @@ void frmProducts::load()
 void frmProducts::attachShadow()
 {
     // A new shadow replaces, and so releases, the one of an earlier load.
+    // clang-format off
     runSteps([&] { FormShadow = std::make_shared<clsShadow>(); },
              [&] { if (FormShadow) FormShadow->Shadow(window_); },
              [&] { if (FormShadow) FormShadow->setColor(0x00FF0000); });  // blue
+    // clang-format on
 }
 
 void frmProducts::Form_Load()

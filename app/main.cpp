@@ -28,16 +28,13 @@ int main(int argc, char* argv[])
     // not an option, and --help needs no display.
     const StartRequest request = decideStartRequest(argumentsWithoutProgram(argc, argv));
     switch (request.action) {
-    case StartRequest::Action::Help:
-        return printAndExit(helpText());
-    case StartRequest::Action::Version:
-        return printAndExit(versionText());
+    case StartRequest::Action::Help: return printAndExit(helpText());
+    case StartRequest::Action::Version: return printAndExit(versionText());
     case StartRequest::Action::UsageError:
         std::fprintf(stderr, "velko-crc32: %s\nTry 'velko-crc32 --help' for more information.\n",
                      request.error.toLocal8Bit().constData());
         return 2;
-    case StartRequest::Action::Window:
-        break;
+    case StartRequest::Action::Window: break;
     }
     int toolkitArgc = argc > 0 ? 1 : 0;
     char* toolkitArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};

@@ -7,8 +7,7 @@
 #include <QLabel>
 #include <QWidget>
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QWidget window;
     window.resize(446, 338);

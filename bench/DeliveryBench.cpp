@@ -86,7 +86,8 @@ std::uint32_t mapLoop(const std::string& file, std::size_t window, bool populate
     std::uint32_t crc = 0;
     for (std::size_t off = 0; off < size; off += window) {
         const std::size_t n = std::min(window, size - off);
-        void* p = ::mmap(nullptr, n, PROT_READ, MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd, static_cast<off_t>(off));
+        void* p =
+            ::mmap(nullptr, n, PROT_READ, MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd, static_cast<off_t>(off));
         if (p == MAP_FAILED) break;
         if (!populate) ::madvise(p, n, MADV_SEQUENTIAL);
         crc = anchors::isal(crc, static_cast<const std::uint8_t*>(p), n);
@@ -166,7 +167,8 @@ int main(int argc, char** argv) {
 
     for (const Way& w : ways)
         if (w.crc != ways[0].crc) {
-            std::fprintf(stderr, "checksums differ: %s gives %08X, 1 MiB reads %08X\n", w.name.c_str(), w.crc, ways[0].crc);
+            std::fprintf(stderr, "checksums differ: %s gives %08X, 1 MiB reads %08X\n", w.name.c_str(), w.crc,
+                         ways[0].crc);
             return 1;
         }
     const double yardWall = ways[0].best, yardCpu = ways[0].user + ways[0].sys;

@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     auto* buffer = static_cast<unsigned char*>(std::aligned_alloc(4096, kRead));
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     EVP_DigestInit_ex(context, md, nullptr);
-    for (ssize_t n; (n = ::read(fd, buffer, kRead)) > 0;) EVP_DigestUpdate(context, buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(fd, buffer, kRead)) > 0;)
+        EVP_DigestUpdate(context, buffer, static_cast<std::size_t>(n));
     unsigned char value[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_DigestFinal_ex(context, value, &length);

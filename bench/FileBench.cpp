@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
                 plan.readSize >> 10, plan.readAhead ? " on a read-ahead thread" : "");
     std::printf("fileCrc32 (2048-byte blocks): %.3f s  %.2f GiB/s  CPU %.3f s\n", ours.wall, gib / ours.wall, ours.cpu);
     std::printf("1 MiB reads + ISA-L:          %.3f s  %.2f GiB/s  CPU %.3f s\n", isal.wall, gib / isal.wall, isal.cpu);
-    std::printf("ratio fileCrc32 / ISA-L loop (speed): wall %.3f, CPU %.3f\n", isal.wall / ours.wall, isal.cpu / ours.cpu);
+    std::printf("ratio fileCrc32 / ISA-L loop (speed): wall %.3f, CPU %.3f\n", isal.wall / ours.wall,
+                isal.cpu / ours.cpu);
     return 0;
 }

@@ -156,8 +156,7 @@ int main(int argc, char** argv) {
     // it under the same conditions.
     const char* otherApp = std::getenv("VELKO_STARTUP_OTHER");
     const std::vector<std::string> other{otherApp && *otherApp ? otherApp : "", file};
-    if (!other[0].empty())
-        launch(x, other, 100);
+    if (!other[0].empty()) launch(x, other, 100);
 
     std::vector<double> oursMs, bareMs, oursCpu, bareCpu, otherMs, otherCpu;
     long peakKib = 0;

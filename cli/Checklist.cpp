@@ -191,9 +191,7 @@ ChecklistReader::Event ChecklistReader::next() {
         const LineReader::Status status = lines_.next(line_);
         e.line = lineNumber_ + 1;
         switch (status) {
-            case LineReader::Status::End:
-                e.kind = Kind::End;
-                return e;
+            case LineReader::Status::End: e.kind = Kind::End; return e;
             case LineReader::Status::TooLong:
                 e.kind = Kind::TooLong;
                 e.problem = "line longer than " + std::to_string(LineReader::kMaxLine) +
@@ -227,8 +225,7 @@ std::optional<DigestAlgorithm> entryDigest(const ListEntry& entry, std::optional
     if (entry.digest) return entry.digest;
     const std::span<const DigestAlgorithm> candidates = longChecksumCandidates(entry.crc);
     if (candidates.empty()) return std::nullopt;  // 8 digits: a CRC-32
-    if (preferred && std::find(candidates.begin(), candidates.end(), *preferred) != candidates.end())
-        return preferred;
+    if (preferred && std::find(candidates.begin(), candidates.end(), *preferred) != candidates.end()) return preferred;
     return candidates.front();
 }
 

@@ -170,10 +170,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     if (algorithm != "crc32") {
         o.digest = digestByOptionName(algorithm);
         if (!o.digest)
-            return failed("invalid argument '" + algorithm + "' for '--algorithm' (valid: crc32, md5, sha1, sha224, "
+            return failed("invalid argument '" + algorithm +
+                          "' for '--algorithm' (valid: crc32, md5, sha1, sha224, "
                           "sha256, sha384, sha512, sha3-256, sha3-512, blake2b)");
     }
-    if (sfv && o.digest) return failed("--sfv lists hold CRC-32s only; it cannot be used with --algorithm=" + algorithm);
+    if (sfv && o.digest)
+        return failed("--sfv lists hold CRC-32s only; it cannot be used with --algorithm=" + algorithm);
     if (sfv && tag) return failed("--sfv and --tag cannot be used together");
     if (check && expect) return failed("--check and --expect cannot be used together");
     if ((check || expect) && o.zero) return failed("the --zero option is not supported when verifying checksums");

@@ -16,13 +16,13 @@ struct Options {
     OutputStyle style = OutputStyle::Plain;
     std::optional<DigestAlgorithm> digest;  // -a: the digest to print; nothing for CRC-32
     bool algorithmGiven = false;            // -a was given (even as crc32)
-    bool upper = false;          // print checksums in upper case
-    bool zero = false;           // end printed lines with NUL, names unescaped
-    std::string expected;        // --expect's checksum
-    bool quiet = false;          // checking: no line for a file that matches
-    bool status = false;         // checking: print nothing, the exit status tells
-    bool ignoreMissing = false;  // checking: a listed file that does not exist is no failure
-    std::vector<std::string> files;  // never empty: "-" (standard input) when none was named
+    bool upper = false;                     // print checksums in upper case
+    bool zero = false;                      // end printed lines with NUL, names unescaped
+    std::string expected;                   // --expect's checksum
+    bool quiet = false;                     // checking: no line for a file that matches
+    bool status = false;                    // checking: print nothing, the exit status tells
+    bool ignoreMissing = false;             // checking: a listed file that does not exist is no failure
+    std::vector<std::string> files;         // never empty: "-" (standard input) when none was named
 };
 
 struct ParsedOptions {

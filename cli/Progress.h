@@ -14,7 +14,7 @@ namespace crcsum {
 // finish(). The caller decides whether there is a terminal at all.
 class ProgressMeter {
 public:
-    using Clock = std::function<double()>;                // monotonic seconds
+    using Clock = std::function<double()>;               // monotonic seconds
     using Sink = std::function<void(std::string_view)>;  // where the text goes
 
     static constexpr double kQuietSeconds = 1.0;
@@ -22,8 +22,7 @@ public:
 
     // `width` is the terminal's width in columns; the line stays below it so
     // the terminal never wraps it.
-    ProgressMeter(std::string_view label, std::optional<std::uint64_t> total, Clock clock, Sink sink,
-                  int width = 80);
+    ProgressMeter(std::string_view label, std::optional<std::uint64_t> total, Clock clock, Sink sink, int width = 80);
     ~ProgressMeter() { finish(); }
     ProgressMeter(const ProgressMeter&) = delete;
     ProgressMeter& operator=(const ProgressMeter&) = delete;

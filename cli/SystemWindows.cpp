@@ -124,8 +124,8 @@ Opened openForReading(const std::string& path) {
         const DWORD code = ::GetLastError();
         const DWORD attributes = ::GetFileAttributesW(wide.c_str());
         o.error = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
-                      ? windowserrors::kIsDirectory
-                      : errnoOf(code);
+                    ? windowserrors::kIsDirectory
+                    : errnoOf(code);
         return o;
     }
     o.fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);

@@ -23,7 +23,6 @@
 #include "engine/FileCrc32.h"
 #include "engine/clsCRC32.h"
 
-
 using namespace crcsum;
 
 namespace {
@@ -35,7 +34,7 @@ constexpr int kStandardInput = 0;
 
 struct Outcome {
     bool ok = false;
-    std::string upperHex;  // when ok: the CRC-32's 8 digits, or the first digest's
+    std::string upperHex;              // when ok: the CRC-32's 8 digits, or the first digest's
     std::vector<DigestValue> digests;  // when ok and digests were asked for
     int number = 0;
     std::string description;
@@ -169,8 +168,7 @@ Outcome checksumStandardInput(Wanted wanted, clsCRC32& engine, const ProgressPol
 }
 
 // A FILE operand: "-" is standard input.
-Outcome checksumOperand(const std::string& operand, Wanted wanted, clsCRC32& engine,
-                        const ProgressPolicy& progress) {
+Outcome checksumOperand(const std::string& operand, Wanted wanted, clsCRC32& engine, const ProgressPolicy& progress) {
     if (operand == "-") return checksumStandardInput(wanted, engine, progress);
     return checksumPath(operand, operand, wanted, engine, progress);
 }
@@ -182,9 +180,7 @@ std::string notAvailable(DigestAlgorithm algorithm) {
 }
 
 // The one digest -a names, or none (CRC-32).
-Wanted wantedBy(const std::optional<DigestAlgorithm>& digest) {
-    return digest ? Wanted(&*digest, 1) : Wanted();
-}
+Wanted wantedBy(const std::optional<DigestAlgorithm>& digest) { return digest ? Wanted(&*digest, 1) : Wanted(); }
 
 int printSums(const Options& o, clsCRC32& engine, const ProgressPolicy& progress) {
     int status = kExitOk;
@@ -230,8 +226,8 @@ int expect(const Options& o, clsCRC32& engine, const ProgressPolicy& progress) {
         return kExitFailed;
     }
     // Equal after both are upper-cased, as the window compares.
-    const bool match = wanted.empty() ? toUpper(o.expected) == r.upperHex
-                                      : matchingDigest(o.expected, r.digests).has_value();
+    const bool match =
+        wanted.empty() ? toUpper(o.expected) == r.upperHex : matchingDigest(o.expected, r.digests).has_value();
     put(verdictLine(file, match ? "OK" : "FAILED"));
     if (!match)
         for (const DigestAlgorithm a : lacking) warn(notAvailable(a) + "; it was not checked");
@@ -304,8 +300,8 @@ bool checkList(const std::string& listPath, const Options& o, clsCRC32& engine, 
         // Lists made on Windows separate folders with "\".
         if (!r.ok && r.number == ENOENT && name.find('\\') != std::string::npos) {
             std::string slashed = path;
-            std::replace(slashed.begin() + static_cast<std::ptrdiff_t>(path.size() - name.size()), slashed.end(),
-                         '\\', '/');
+            std::replace(slashed.begin() + static_cast<std::ptrdiff_t>(path.size() - name.size()), slashed.end(), '\\',
+                         '/');
             const Outcome second = checksumPath(slashed, name, wantedBy(digest), engine, progress);
             if (second.ok || second.number != ENOENT) r = second;
         }
@@ -329,8 +325,7 @@ bool checkList(const std::string& listPath, const Options& o, clsCRC32& engine, 
         warn(shownList + ": no file was verified");
     if (!o.status) {
         if (malformed) warn("WARNING: " + plural(malformed, "line is", "lines are") + " improperly formatted");
-        if (unreadable)
-            warn("WARNING: " + plural(unreadable, "listed file", "listed files") + " could not be read");
+        if (unreadable) warn("WARNING: " + plural(unreadable, "listed file", "listed files") + " could not be read");
         if (mismatched)
             warn("WARNING: " + plural(mismatched, "computed checksum", "computed checksums") + " did NOT match");
         if (unchecked)

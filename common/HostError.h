@@ -9,7 +9,9 @@
 // engine, the form host and the command line raise and read the same error.
 struct HostError : std::runtime_error {
     HostError(std::int32_t number, std::string description)
-        : std::runtime_error(description), Number(number), Description(std::move(description)) {}
+        : std::runtime_error(description), Number(number), Description(std::move(description))
+    {
+    }
 
     std::int32_t Number;
     std::string Description;

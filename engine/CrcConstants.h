@@ -46,9 +46,7 @@ inline constexpr std::uint32_t kReflectedPoly = 0xEDB88320u;
 inline constexpr std::uint64_t kPoly33 = 0x104C11DB7ull;  // G with its x^32 term
 
 // One step of "multiply by x" in the reflected domain.
-constexpr std::uint32_t mulX(std::uint32_t v) {
-    return (v >> 1) ^ ((v & 1u) ? kReflectedPoly : 0u);
-}
+constexpr std::uint32_t mulX(std::uint32_t v) { return (v >> 1) ^ ((v & 1u) ? kReflectedPoly : 0u); }
 
 // x^n mod G, reflected 32-bit form (bit 0 is the x^31 coefficient). A kernel
 // must never compute these at run time: it names them only through the
@@ -91,9 +89,7 @@ struct FoldPair {
     std::uint64_t lo;
     std::uint64_t hi;
 };
-constexpr FoldPair foldBy(unsigned bits) {
-    return {xPowMod(bits + 31), xPowMod(bits - 33)};
-}
+constexpr FoldPair foldBy(unsigned bits) { return {xPowMod(bits + 31), xPowMod(bits - 33)}; }
 
 // Forces compile-time evaluation wherever a kernel names a multiplier pair.
 template <unsigned Bits>
@@ -110,8 +106,7 @@ constexpr ByteTables makeTables() {
         t[0][i] = x;
     }
     for (std::size_t k = 1; k < 16; ++k)
-        for (std::size_t i = 0; i < 256; ++i)
-            t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFFu];
+        for (std::size_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFFu];
     return t;
 }
 

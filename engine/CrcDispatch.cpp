@@ -33,8 +33,8 @@ CpuFeatures detect() {
     const bool avx = c & (1u << 28);
     if (osxsave && avx) {
         const std::uint64_t xcr0 = readXcr0();
-        f.ymmState = (xcr0 & 0x6) == 0x6;     // SSE and AVX state
-        f.zmmState = (xcr0 & 0xE6) == 0xE6;   // plus opmask and both ZMM halves
+        f.ymmState = (xcr0 & 0x6) == 0x6;    // SSE and AVX state
+        f.zmmState = (xcr0 & 0xE6) == 0xE6;  // plus opmask and both ZMM halves
     }
     if (__get_cpuid_max(0, nullptr) >= 7 && __get_cpuid_count(7, 0, &a, &b, &c, &d)) {
         f.avx2 = b & (1u << 5);

@@ -28,8 +28,7 @@ VELKO_TARGET_PCLMUL inline __m128i pair128(crcconst::FoldPair f) {
 
 // src moved forward by the multipliers' distance, xored into dst.
 VELKO_TARGET_PCLMUL inline __m128i fold128(__m128i src, __m128i dst, __m128i k) {
-    return _mm_xor_si128(_mm_xor_si128(dst, _mm_clmulepi64_si128(src, k, 0x00)),
-                         _mm_clmulepi64_si128(src, k, 0x11));
+    return _mm_xor_si128(_mm_xor_si128(dst, _mm_clmulepi64_si128(src, k, 0x00)), _mm_clmulepi64_si128(src, k, 0x11));
 }
 
 // Folds the remaining whole 16-byte lanes of p[0..n) into x, reduces x to the
@@ -43,8 +42,8 @@ VELKO_TARGET_PCLMUL inline std::uint32_t finish128(__m128i x, const std::uint8_t
     }
     const __m128i mask32 = _mm_set_epi32(0, 0, 0, -1);
     const __m128i k63 = _mm_set_epi64x(0, crcconst::kX63);
-    const __m128i barrett = _mm_set_epi64x(static_cast<long long>(crcconst::kBarrettPoly),
-                                           static_cast<long long>(crcconst::kBarrettMu));
+    const __m128i barrett =
+        _mm_set_epi64x(static_cast<long long>(crcconst::kBarrettPoly), static_cast<long long>(crcconst::kBarrettMu));
     // 128 -> 96 bits, appending the 32 zero bits of the CRC definition.
     x = _mm_xor_si128(_mm_srli_si128(x, 8), _mm_clmulepi64_si128(x, k1, 0x10));
     // 96 -> 64 bits.

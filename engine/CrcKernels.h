@@ -17,8 +17,8 @@ enum class CrcTier {
     Vpclmul512,  // the same on 512-bit vectors, AVX-512F/BW/VL + VPCLMULQDQ
 };
 
-inline constexpr CrcTier kAllTiers[] = {CrcTier::Bytewise, CrcTier::Slice16, CrcTier::Pclmul128,
-                                        CrcTier::Vpclmul256, CrcTier::Vpclmul512};
+inline constexpr CrcTier kAllTiers[] = {CrcTier::Bytewise, CrcTier::Slice16, CrcTier::Pclmul128, CrcTier::Vpclmul256,
+                                        CrcTier::Vpclmul512};
 
 const char* tierName(CrcTier tier);
 

@@ -1,8 +1,7 @@
 #include "engine/CrcFold.h"
 
 // Four independent 128-bit accumulators hide the multiply latency.
-VELKO_TARGET_PCLMUL std::uint32_t crcPclmul128(std::uint32_t crcFinished, const std::uint8_t* p,
-                                               std::size_t n) {
+VELKO_TARGET_PCLMUL std::uint32_t crcPclmul128(std::uint32_t crcFinished, const std::uint8_t* p, std::size_t n) {
     const std::uint32_t reg = ~crcFinished;
     if (n < 16) return ~crcSlice16Raw(reg, p, n);
     const __m128i first = _mm_xor_si128(load128(p), _mm_cvtsi32_si128(static_cast<int>(reg)));

@@ -20,8 +20,7 @@ VELKO_TARGET_256 inline __m256i fold256(__m256i src, __m256i dst, __m256i k) {
 
 }  // namespace
 
-VELKO_TARGET_256 std::uint32_t crcVpclmul256(std::uint32_t crcFinished, const std::uint8_t* p,
-                                             std::size_t n) {
+VELKO_TARGET_256 std::uint32_t crcVpclmul256(std::uint32_t crcFinished, const std::uint8_t* p, std::size_t n) {
     if (n < 128) return crcPclmul128(crcFinished, p, n);
     const std::uint32_t reg = ~crcFinished;
 
@@ -48,7 +47,7 @@ VELKO_TARGET_256 std::uint32_t crcVpclmul256(std::uint32_t crcFinished, const st
         p += 32;
         n -= 32;
     }
-    const __m128i x = fold128(_mm256_castsi256_si128(y0), _mm256_extracti128_si256(y0, 1),
-                              pair128(crcconst::kFold<128>));
+    const __m128i x =
+        fold128(_mm256_castsi256_si128(y0), _mm256_extracti128_si256(y0, 1), pair128(crcconst::kFold<128>));
     return ~finish128(x, p, n);
 }

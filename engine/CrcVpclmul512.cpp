@@ -1,13 +1,10 @@
 #include "engine/CrcFold.h"
 
-#define VELKO_TARGET_512 \
-    __attribute__((target("avx512f,avx512bw,avx512vl,vpclmulqdq,avx2,pclmul,sse4.1")))
+#define VELKO_TARGET_512 __attribute__((target("avx512f,avx512bw,avx512vl,vpclmulqdq,avx2,pclmul,sse4.1")))
 
 namespace {
 
-VELKO_TARGET_512 inline __m512i load512(const std::uint8_t* p) {
-    return _mm512_loadu_si512(p);
-}
+VELKO_TARGET_512 inline __m512i load512(const std::uint8_t* p) { return _mm512_loadu_si512(p); }
 
 VELKO_TARGET_512 inline __m512i pair512(crcconst::FoldPair f) {
     const auto lo = static_cast<long long>(f.lo), hi = static_cast<long long>(f.hi);
@@ -44,8 +41,7 @@ VELKO_TARGET_512 inline __m512i lanesTo() {
 
 }  // namespace
 
-VELKO_TARGET_512 std::uint32_t crcVpclmul512(std::uint32_t crcFinished, const std::uint8_t* p,
-                                             std::size_t n) {
+VELKO_TARGET_512 std::uint32_t crcVpclmul512(std::uint32_t crcFinished, const std::uint8_t* p, std::size_t n) {
     if (n < 256) return crcVpclmul256(crcFinished, p, n);
     const std::uint32_t reg = ~crcFinished;
 
@@ -83,8 +79,8 @@ VELKO_TARGET_512 std::uint32_t crcVpclmul512(std::uint32_t crcFinished, const st
     t = fold512(z2, t, c2);
     t = fold512(z1, t, c1);
     t = fold512(z0, t, c0);
-    const __m256i h = _mm256_xor_si256(_mm512_maskz_extracti64x4_epi64(0xF, t, 0),
-                                       _mm512_maskz_extracti64x4_epi64(0xF, t, 1));
+    const __m256i h =
+        _mm256_xor_si256(_mm512_maskz_extracti64x4_epi64(0xF, t, 0), _mm512_maskz_extracti64x4_epi64(0xF, t, 1));
     const __m128i x = _mm_xor_si128(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
     return ~finish128(x, p, n);
 }

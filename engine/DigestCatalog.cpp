@@ -26,8 +26,8 @@ constexpr std::array<Entry, 9> kCatalog{{
 }};
 
 constexpr std::array<DigestAlgorithm, 9> kAll{
-    DigestAlgorithm::Md5,    DigestAlgorithm::Sha1,     DigestAlgorithm::Sha224,
-    DigestAlgorithm::Sha256, DigestAlgorithm::Sha384,   DigestAlgorithm::Sha512,
+    DigestAlgorithm::Md5,      DigestAlgorithm::Sha1,     DigestAlgorithm::Sha224,
+    DigestAlgorithm::Sha256,   DigestAlgorithm::Sha384,   DigestAlgorithm::Sha512,
     DigestAlgorithm::Sha3_256, DigestAlgorithm::Sha3_512, DigestAlgorithm::Blake2b512,
 };
 
@@ -47,9 +47,8 @@ bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lower(x) == lower(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 }  // namespace

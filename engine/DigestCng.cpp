@@ -54,8 +54,8 @@ const Provider& providerOf(DigestAlgorithm algorithm) {
         if (!succeeded(::BCryptOpenAlgorithmProvider(&handle, name, nullptr, 0))) return;
         DWORD length = 0;
         ULONG got = 0;
-        if (!succeeded(::BCryptGetProperty(handle, BCRYPT_HASH_LENGTH, reinterpret_cast<PUCHAR>(&length),
-                                           sizeof length, &got, 0)) ||
+        if (!succeeded(::BCryptGetProperty(handle, BCRYPT_HASH_LENGTH, reinterpret_cast<PUCHAR>(&length), sizeof length,
+                                           &got, 0)) ||
             length == 0 || length * 2 != digestHexLength(algorithm)) {
             ::BCryptCloseAlgorithmProvider(handle, 0);
             return;

@@ -83,9 +83,7 @@ private:
 
 using Buffer = std::unique_ptr<std::uint8_t[], AlignedDelete>;
 
-Buffer newBuffer(std::size_t size) {
-    return Buffer(static_cast<std::uint8_t*>(::operator new[](size, kAlign)));
-}
+Buffer newBuffer(std::size_t size) { return Buffer(static_cast<std::uint8_t*>(::operator new[](size, kAlign))); }
 
 // Reads the next chunk on a second thread while the engine hashes the one
 // before, so copying from the page cache (or waiting for the disk) overlaps

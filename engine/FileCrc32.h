@@ -11,7 +11,7 @@ class clsCRC32;
 struct FileCrcResult {
     enum class Status { Ok, Failed, Abandoned };
     Status status = Status::Ok;
-    std::string text;          // 8 upper-case hex digits when Ok (empty from fileBytes), else empty
+    std::string text;              // 8 upper-case hex digits when Ok (empty from fileBytes), else empty
     std::int32_t errorNumber = 0;  // errno, or a HostErrors number
     std::string errorDescription;  // strerror text, or the host's text
 };

@@ -223,7 +223,8 @@ bool SubclassOwner::ssc_Subclass(HWND hWnd, std::intptr_t lParamUser, int nOrdin
     }
     const std::uintptr_t block = allocateThunk();
     if (block == 0) {
-        zReport(routine, QStringLiteral("VirtualAlloc failed, error: ") + QString::number(WindowHandles::GetLastError()));
+        zReport(routine,
+                QStringLiteral("VirtualAlloc failed, error: ") + QString::number(WindowHandles::GetLastError()));
         return false;
     }
     if (!registry_)
@@ -253,7 +254,8 @@ bool SubclassOwner::ssc_Subclass(HWND hWnd, std::intptr_t lParamUser, int nOrdin
     auto previousSlot = std::make_shared<WNDPROC>();
     WNDPROC previous = WindowHandles::SetWindowLong(hWnd, GWL_WNDPROC, ThunkProcedure{block, previousSlot});
     if (!previous) {
-        zReport(routine, QStringLiteral("SetWindowLong failed, error #") + QString::number(WindowHandles::GetLastError()));
+        zReport(routine,
+                QStringLiteral("SetWindowLong failed, error #") + QString::number(WindowHandles::GetLastError()));
         freeThunk(block);
         std::erase_if(*registry_, [&](const auto& entry) { return entry.first == key; });
         return false;
@@ -276,10 +278,8 @@ void SubclassOwner::ssc_HookMessages(HWND hWnd, int phases, const QVariantList& 
         case QMetaType::UShort:
         case QMetaType::Char:
         case QMetaType::SChar:
-        case QMetaType::UChar:
-            break;
-        default:
-            continue;
+        case QMetaType::UChar: break;
+        default: continue;
         }
         const auto value = static_cast<std::int32_t>(element.toLongLong());
         if ((phases & MSG_BEFORE) && !zAddMsg(value, MsgTable::Before, thunk))

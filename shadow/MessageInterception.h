@@ -20,8 +20,8 @@ class SubclassOwner;
 // in a table of live records under a never-reused address; a freed one is
 // simply absent, so asking about it is always safe.
 struct ssc_Thunk {
-    using Handler = void (*)(SubclassOwner& owner, bool bBefore, bool& bHandled, LRESULT& lReturn, HWND hWnd,
-                             UINT uMsg, WPARAM wParam, LPARAM lParam, std::intptr_t& lParamUser);
+    using Handler = void (*)(SubclassOwner& owner, bool bBefore, bool& bHandled, LRESULT& lReturn, HWND hWnd, UINT uMsg,
+                             WPARAM wParam, LPARAM lParam, std::intptr_t& lParamUser);
     // Word 0 is the count (0 none, -1 every message, n entries in use);
     // words 1 to 32 hold message numbers, 0 marking a freed slot.
     using MsgTable = std::array<std::int32_t, 33>;

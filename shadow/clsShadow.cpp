@@ -89,12 +89,12 @@ std::uint32_t clsShadow::ShadePixel(std::uint32_t color, int a)
 // The declared handlers, in order; the message handler is the last.
 std::span<const SubclassOwner::Handler> clsShadow::zHandlers() const
 {
-    static constexpr Handler handlers[] = {
-        [](SubclassOwner& owner, bool bBefore, bool& bHandled, LRESULT& lReturn, HWND hWnd, UINT uMsg,
-           WPARAM wParam, LPARAM lParam, std::intptr_t& lParamUser) {
-            static_cast<clsShadow&>(owner).OnFormMessage(bBefore, bHandled, lReturn, hWnd, uMsg, wParam, lParam,
-                                                         lParamUser);
-        }};
+    static constexpr Handler handlers[] = {[](SubclassOwner& owner, bool bBefore, bool& bHandled, LRESULT& lReturn,
+                                              HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam,
+                                              std::intptr_t& lParamUser) {
+        static_cast<clsShadow&>(owner).OnFormMessage(bBefore, bHandled, lReturn, hWnd, uMsg, wParam, lParam,
+                                                     lParamUser);
+    }};
     return handlers;
 }
 
@@ -248,16 +248,13 @@ void clsShadow::OnFormMessage(bool, bool&, LRESULT&, HWND, UINT uMsg, WPARAM wPa
         if (wParam == SIZE_RESTORED && WindowHandles::IsWindowVisible(m_hWndForm))
             ShowShadows(true, false);
         break;
-    case WM_DISPLAYCHANGE:
-        FollowSupport();
-        break;
+    case WM_DISPLAYCHANGE: FollowSupport(); break;
     case WM_THEMECHANGED:
         // The support test runs here too; should its answer have changed,
         // the strips come or go as on a display change.
         FollowSupport();
         RenderShadows();
         break;
-    default:
-        break;
+    default: break;
     }
 }

@@ -53,8 +53,7 @@ PictureCopy placePicture(const PictureInput& in)
     return out;
 }
 
-Canvas::Rect captionRect(double width, double height, int textHeight, bool hasPicture, double frameWidth,
-                         int leftCut)
+Canvas::Rect captionRect(double width, double height, int textHeight, bool hasPicture, double frameWidth, int leftCut)
 {
     Canvas::Rect r;
     r.left = hasPicture ? roundHalfEven(frameWidth + 8 - leftCut) : 3;

@@ -23,14 +23,17 @@ inline int roundHalfEven(double v)
 }
 
 // The row where the upper face gradient ends and the lower one begins.
-inline int SplitRow(double height) { return roundHalfEven(height / 2.2); }
+inline int SplitRow(double height)
+{
+    return roundHalfEven(height / 2.2);
+}
 
 struct PictureInput {
-    double width = 0;           // surface size
+    double width = 0;  // surface size
     double height = 0;
-    int pictureWidth = 0;       // the whole strip
+    int pictureWidth = 0;  // the whole strip
     int pictureHeight = 0;
-    int pictures = 1;           // frames in the strip (values below 1 count as 1)
+    int pictures = 1;  // frames in the strip (values below 1 count as 1)
     bool hasCaption = false;
     int captionWidth = 0;
     bool isPressed = false;
@@ -56,7 +59,6 @@ PictureCopy placePicture(const PictureInput& in);
 
 // The rectangle the caption is drawn in, for a text of textHeight pixels.
 // With a picture the text starts after the frame (frameWidth + 8 - leftCut).
-Canvas::Rect captionRect(double width, double height, int textHeight, bool hasPicture, double frameWidth,
-                         int leftCut);
+Canvas::Rect captionRect(double width, double height, int textHeight, bool hasPicture, double frameWidth, int leftCut);
 
 }  // namespace ButtonGeometry

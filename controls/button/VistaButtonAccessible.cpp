@@ -16,12 +16,12 @@ QAccessibleInterface* createInterface(const QString& className, QObject* object)
 
 }  // namespace
 
-VistaButtonAccessible::VistaButtonAccessible(VistaButton* button)
-    : QAccessibleWidget(button, QAccessible::Button)
-{
-}
+VistaButtonAccessible::VistaButtonAccessible(VistaButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
 
-VistaButton* VistaButtonAccessible::button() const { return static_cast<VistaButton*>(widget()); }
+VistaButton* VistaButtonAccessible::button() const
+{
+    return static_cast<VistaButton*>(widget());
+}
 
 void VistaButtonAccessible::install()
 {
@@ -56,8 +56,7 @@ QString VistaButtonAccessible::text(QAccessible::Text t) const
         const QKeySequence key = QKeySequence::mnemonic(button()->Caption());
         return key.isEmpty() ? QString() : key.toString(QKeySequence::NativeText);
     }
-    default:
-        return QAccessibleWidget::text(t);
+    default: return QAccessibleWidget::text(t);
     }
 }
 

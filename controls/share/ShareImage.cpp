@@ -64,26 +64,14 @@ void ShareImage::keyPressEvent(QKeyEvent* event)
     const int last = bandCount() - 1;
     const int at = keyboardBand_ < 0 ? 0 : keyboardBand_;
     switch (event->key()) {
-    case Qt::Key_Left:
-        chooseBand(std::max(0, at - 1));
-        break;
-    case Qt::Key_Right:
-        chooseBand(std::min(last, keyboardBand_ < 0 ? 0 : at + 1));
-        break;
-    case Qt::Key_Home:
-        chooseBand(0);
-        break;
-    case Qt::Key_End:
-        chooseBand(last);
-        break;
+    case Qt::Key_Left: chooseBand(std::max(0, at - 1)); break;
+    case Qt::Key_Right: chooseBand(std::min(last, keyboardBand_ < 0 ? 0 : at + 1)); break;
+    case Qt::Key_Home: chooseBand(0); break;
+    case Qt::Key_End: chooseBand(last); break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Space:
-        activateBand(at);
-        break;
-    default:
-        QWidget::keyPressEvent(event);
-        return;
+    case Qt::Key_Space: activateBand(at); break;
+    default: QWidget::keyPressEvent(event); return;
     }
     event->accept();
 }
@@ -106,7 +94,10 @@ void ShareImage::setPicture(const QImage& picture)
     update();
 }
 
-float ShareImage::widthInTwips() const { return float(width() * kTwipsPerPixel); }
+float ShareImage::widthInTwips() const
+{
+    return float(width() * kTwipsPerPixel);
+}
 
 void ShareImage::paintEvent(QPaintEvent*)
 {

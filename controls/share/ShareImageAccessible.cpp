@@ -91,7 +91,10 @@ void ShareImageAccessible::install()
     (void)installed;
 }
 
-ShareImage* ShareImageAccessible::image() const { return static_cast<ShareImage*>(widget()); }
+ShareImage* ShareImageAccessible::image() const
+{
+    return static_cast<ShareImage*>(widget());
+}
 
 QString ShareImageAccessible::text(QAccessible::Text t) const
 {
@@ -100,7 +103,10 @@ QString ShareImageAccessible::text(QAccessible::Text t) const
     return QAccessibleWidget::text(t);
 }
 
-int ShareImageAccessible::childCount() const { return image()->bandCount(); }
+int ShareImageAccessible::childCount() const
+{
+    return image()->bandCount();
+}
 
 QAccessibleInterface* ShareImageAccessible::child(int index) const
 {

@@ -84,7 +84,10 @@ const Band& bandAt(float r)
 
 }  // namespace
 
-QString SocialShare::propertyName(Property p) { return QString::fromLatin1(kProperties.at(p).name); }
+QString SocialShare::propertyName(Property p)
+{
+    return QString::fromLatin1(kProperties.at(p).name);
+}
 
 QString SocialShare::defaultValue(Property p)
 {
@@ -95,7 +98,10 @@ QString SocialShare::defaultValue(Property p)
     return QString::fromLatin1(kProperties.at(p).fixedDefault);
 }
 
-QString SocialShare::networkAt(float r) { return QString::fromLatin1(bandAt(r).key); }
+QString SocialShare::networkAt(float r)
+{
+    return QString::fromLatin1(bandAt(r).key);
+}
 
 SocialShare::SocialShare(QWidget* parent) : QWidget(parent), img_(new ShareImage(this))
 {
@@ -138,7 +144,8 @@ void SocialShare::InitProperties()
 void SocialShare::ReadProperties(const PropertyBag& bag)
 {
     for (int p = 0; p < PropertyCount; ++p)
-        values_[p] = PropertyReaders::readString(bag.ReadProperty(propertyName(Property(p)), defaultValue(Property(p))));
+        values_[p] =
+            PropertyReaders::readString(bag.ReadProperty(propertyName(Property(p)), defaultValue(Property(p))));
 }
 
 void SocialShare::WriteProperties(PropertyBag& bag) const
@@ -147,9 +154,15 @@ void SocialShare::WriteProperties(PropertyBag& bag) const
         bag.WriteProperty(propertyName(Property(p)), values_[p], defaultValue(Property(p)));
 }
 
-void SocialShare::setCaption(const QString&) { emit PropertyChanged(QStringLiteral("Caption")); }
+void SocialShare::setCaption(const QString&)
+{
+    emit PropertyChanged(QStringLiteral("Caption"));
+}
 
-void SocialShare::setForeColor(std::uint32_t) { emit PropertyChanged(QStringLiteral("ForeColor")); }
+void SocialShare::setForeColor(std::uint32_t)
+{
+    emit PropertyChanged(QStringLiteral("ForeColor"));
+}
 
 void SocialShare::setValue(Property p, const QString& text)
 {

@@ -163,9 +163,12 @@ void Label::mouseMoveEvent(QMouseEvent* event)
 {
     QLabel::mouseMoveEvent(event);
     int button = 0;
-    if (event->buttons() & Qt::LeftButton) button |= 1;
-    if (event->buttons() & Qt::RightButton) button |= 2;
-    if (event->buttons() & Qt::MiddleButton) button |= 4;
+    if (event->buttons() & Qt::LeftButton)
+        button |= 1;
+    if (event->buttons() & Qt::RightButton)
+        button |= 2;
+    if (event->buttons() & Qt::MiddleButton)
+        button |= 4;
     emit MouseMove(button, 0, event->position().x(), event->position().y());
     // The move was the label's: the control beneath must not see it as its own.
     event->accept();

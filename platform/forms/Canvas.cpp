@@ -106,7 +106,10 @@ QFontMetrics logicalMetrics(const QFont& font)
 
 }  // namespace
 
-Canvas::Canvas(int width, int height, qreal scale) { resize(width, height, scale); }
+Canvas::Canvas(int width, int height, qreal scale)
+{
+    resize(width, height, scale);
+}
 
 void Canvas::resize(int width, int height, qreal scale)
 {
@@ -167,7 +170,10 @@ void Canvas::Line(int x1, int y1, int x2, int y2, const QColor& color)
     fillLogical(right, top, 1, bottom - top + 1, c);
 }
 
-void Canvas::PSet(int x, int y, const QColor& color) { fillLogical(x, y, 1, 1, color.rgb()); }
+void Canvas::PSet(int x, int y, const QColor& color)
+{
+    fillLogical(x, y, 1, 1, color.rgb());
+}
 
 void Canvas::GradientFill(const TriVertex& v0, const TriVertex& v1)
 {
@@ -230,8 +236,7 @@ int Canvas::DrawText(const QString& text, Rect& rect, unsigned format)
         return 0;
     }
     const QFontMetrics fm = logicalMetrics(font_);
-    const QList<TextLine> lines =
-        layoutLines(shown.text, fm, rect.right - rect.left, (format & DT_WORDBREAK) != 0);
+    const QList<TextLine> lines = layoutLines(shown.text, fm, rect.right - rect.left, (format & DT_WORDBREAK) != 0);
     const int lineHeight = fm.height();
     const int textHeight = lineHeight * int(lines.size());
 

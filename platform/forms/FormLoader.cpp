@@ -51,7 +51,8 @@ QFont fontFrom(const QJsonObject& o, const QFont& base)
 
 [[noreturn]] void overflow(const QString& what, double value)
 {
-    throw HostError(HostErrors::Overflow, QStringLiteral("Overflow: %1 is %2").arg(what).arg(value, 0, 'g', 17).toStdString());
+    throw HostError(HostErrors::Overflow,
+                    QStringLiteral("Overflow: %1 is %2").arg(what).arg(value, 0, 'g', 17).toStdString());
 }
 
 // A colour is a 32-bit value (system colours have the top bit set); it may be
@@ -153,7 +154,8 @@ int FormLoader::twipsToPixels(double twips)
 {
     const double pixels = std::round(twips / 15.0);
     if (!(pixels >= kMinPixels && pixels <= kMaxPixels))  // also NaN
-        throw HostError(HostErrors::Overflow, QStringLiteral("Overflow: %1 twips").arg(twips, 0, 'g', 17).toStdString());
+        throw HostError(HostErrors::Overflow,
+                        QStringLiteral("Overflow: %1 twips").arg(twips, 0, 'g', 17).toStdString());
     return int(pixels);
 }
 
@@ -170,7 +172,9 @@ void FormLoader::load(Form* form, const QString& path)
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throw HostError(HostErrors::InvalidPropertyValue, QStringLiteral("Invalid window definition %1: %2").arg(path, error.errorString()).toStdString());
+        throw HostError(
+            HostErrors::InvalidPropertyValue,
+            QStringLiteral("Invalid window definition %1: %2").arg(path, error.errorString()).toStdString());
     load(form, doc.object());
 }
 
@@ -224,9 +228,10 @@ void FormLoader::load(Form* form, const QJsonObject& def)
         if (c.contains("container")) {
             container = form->Control(c.value("container").toString());
             if (!container)
-                throw HostError(HostErrors::ControlArrayElementDoesNotExist, QStringLiteral("Control %1 lies in unknown container %2")
-                                         .arg(name, c.value("container").toString())
-                                         .toStdString());
+                throw HostError(HostErrors::ControlArrayElementDoesNotExist,
+                                QStringLiteral("Control %1 lies in unknown container %2")
+                                    .arg(name, c.value("container").toString())
+                                    .toStdString());
         }
 
         QWidget* w = nullptr;
@@ -238,7 +243,8 @@ void FormLoader::load(Form* form, const QJsonObject& def)
             w = createBuiltIn(kind, container, c, pending);
         }
         if (!w)
-            throw HostError(HostErrors::InvalidClassString, QStringLiteral("Unknown control kind %1 for %2").arg(kind, name).toStdString());
+            throw HostError(HostErrors::InvalidClassString,
+                            QStringLiteral("Unknown control kind %1 for %2").arg(kind, name).toStdString());
 
         form->addControl(name, w);
         if (c.contains("font"))

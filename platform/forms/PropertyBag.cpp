@@ -37,7 +37,10 @@ void PropertyBag::WriteProperty(const QString& key, const QVariant& value, const
         entries_.append({key, value});
 }
 
-bool PropertyBag::contains(const QString& key) const { return indexOf(key) >= 0; }
+bool PropertyBag::contains(const QString& key) const
+{
+    return indexOf(key) >= 0;
+}
 
 namespace {
 
@@ -57,19 +60,15 @@ QJsonValue toJsonValue(const QVariant& v)
         const QImage img = v.value<QImage>();
         return QJsonObject{{"picture", img.isNull() ? QJsonValue() : QJsonValue(img.text("source"))}};
     }
-    case QMetaType::Bool:
-        return v.toBool();
+    case QMetaType::Bool: return v.toBool();
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-    case QMetaType::Short:
-        return v.toLongLong();
+    case QMetaType::Short: return v.toLongLong();
     case QMetaType::Double:
-    case QMetaType::Float:
-        return v.toDouble();
-    default:
-        return v.toString();
+    case QMetaType::Float: return v.toDouble();
+    default: return v.toString();
     }
 }
 
@@ -117,9 +116,12 @@ QVariant fromJsonValue(const QJsonValue& j)
 double PropertyBag::checkedPointSize(double size)
 {
     if (!(size > 0))  // also NaN
-        throw HostError(HostErrors::InvalidPropertyValue, QStringLiteral("Invalid property value: font size %1 is not above 0").arg(size).toStdString());
+        throw HostError(HostErrors::InvalidPropertyValue,
+                        QStringLiteral("Invalid property value: font size %1 is not above 0").arg(size).toStdString());
     if (size > kMaxPointSize)
-        throw HostError(HostErrors::Overflow, QStringLiteral("Overflow: font size %1 is above %2 points").arg(size).arg(kMaxPointSize).toStdString());
+        throw HostError(
+            HostErrors::Overflow,
+            QStringLiteral("Overflow: font size %1 is above %2 points").arg(size).arg(kMaxPointSize).toStdString());
     return size;
 }
 

@@ -10,7 +10,10 @@
 
 namespace PropertyReaders {
 
-void typeMismatch() { throw HostError(HostErrors::TypeMismatch, "Type mismatch"); }
+void typeMismatch()
+{
+    throw HostError(HostErrors::TypeMismatch, "Type mismatch");
+}
 
 QString readString(const QVariant& v)
 {

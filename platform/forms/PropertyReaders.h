@@ -18,6 +18,6 @@ bool readBool(const QVariant& v);
 int readInteger(const QVariant& v);          // the host's 16-bit Integer
 std::uint32_t readColor(const QVariant& v);  // colours; system colours have the top bit set
 QFont readFont(const QVariant& v);
-QImage readPicture(const QVariant& v);       // a resource or file path, or an image; empty when none
+QImage readPicture(const QVariant& v);  // a resource or file path, or an image; empty when none
 
 }  // namespace PropertyReaders

@@ -28,9 +28,7 @@ bool WindowMessageTranslator::eventFilter(QObject* watched, QEvent* event)
 void WindowMessageTranslator::formEvent(QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::Move:
-        sendWindowPosChanged(0);
-        break;
+    case QEvent::Move: sendWindowPosChanged(0); break;
     case QEvent::Resize:
         sendWindowPosChanged(0);
         sendSize();
@@ -40,9 +38,7 @@ void WindowMessageTranslator::formEvent(QEvent* event)
         sendWindowPosChanged(SWP_SHOWWINDOW);
         sendSize();
         break;
-    case QEvent::Hide:
-        sendWindowPosChanged(SWP_HIDEWINDOW);
-        break;
+    case QEvent::Hide: sendWindowPosChanged(SWP_HIDEWINDOW); break;
     case QEvent::WindowStateChange: {
         const bool wasMinimized = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
         const bool minimized = form_->isMinimized();
@@ -65,8 +61,7 @@ void WindowMessageTranslator::formEvent(QEvent* event)
             });
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -18,11 +18,20 @@ QString Path()
     return QDir::toNativeSeparators(dir);
 }
 
-QString Command() { return QFile::decodeName(g_commandBytes); }
+QString Command()
+{
+    return QFile::decodeName(g_commandBytes);
+}
 
-QByteArray CommandBytes() { return g_commandBytes; }
+QByteArray CommandBytes()
+{
+    return g_commandBytes;
+}
 
-void setArguments(const QList<QByteArray>& argumentsWithoutProgram) { g_commandBytes = argumentsWithoutProgram.join(' '); }
+void setArguments(const QList<QByteArray>& argumentsWithoutProgram)
+{
+    g_commandBytes = argumentsWithoutProgram.join(' ');
+}
 
 void setArguments(int argc, const char* const* argv)
 {
@@ -32,6 +41,9 @@ void setArguments(int argc, const char* const* argv)
     setArguments(arguments);
 }
 
-void setCommand(const QString& command) { g_commandBytes = QFile::encodeName(command); }
+void setCommand(const QString& command)
+{
+    g_commandBytes = QFile::encodeName(command);
+}
 
 }  // namespace App

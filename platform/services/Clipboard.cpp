@@ -17,8 +17,14 @@ QClipboard* clipboard()
 
 namespace Clipboard {
 
-QString GetText() { return clipboard()->text(QClipboard::Clipboard); }
+QString GetText()
+{
+    return clipboard()->text(QClipboard::Clipboard);
+}
 
-void SetText(const QString& text) { clipboard()->setText(text, QClipboard::Clipboard); }
+void SetText(const QString& text)
+{
+    clipboard()->setText(text, QClipboard::Clipboard);
+}
 
 }  // namespace Clipboard

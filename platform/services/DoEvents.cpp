@@ -11,7 +11,10 @@ void DoEvents()
 
 namespace {
 
-std::chrono::steady_clock::time_point steadyNow() { return std::chrono::steady_clock::now(); }
+std::chrono::steady_clock::time_point steadyNow()
+{
+    return std::chrono::steady_clock::now();
+}
 
 struct TimeSlice {
     std::chrono::steady_clock::duration slice{};

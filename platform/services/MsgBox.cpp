@@ -40,7 +40,10 @@ int MsgBox(QWidget* owner, const QString& text, int style, const QString& title)
     return service->show(owner, text, style, title);
 }
 
-int MsgBox(const QString& text, int style, const QString& title) { return MsgBox(nullptr, text, style, title); }
+int MsgBox(const QString& text, int style, const QString& title)
+{
+    return MsgBox(nullptr, text, style, title);
+}
 
 std::shared_ptr<MessageBoxService> setMessageBoxService(std::shared_ptr<MessageBoxService> service)
 {

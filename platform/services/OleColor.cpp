@@ -65,13 +65,27 @@ QPalette classicPalette()
     // Every role is set, so that no later change of the application's
     // palette reaches a widget that inherits this one.
     constexpr Role roles[] = {
-        {QPalette::WindowText, 8, 17},   {QPalette::Button, 15, 15},          {QPalette::Light, 20, 20},
-        {QPalette::Midlight, 22, 22},    {QPalette::Dark, 16, 16},            {QPalette::Mid, 10, 10},
-        {QPalette::Text, 8, 17},         {QPalette::BrightText, 14, 14},      {QPalette::ButtonText, 18, 17},
-        {QPalette::Base, 5, 15},         {QPalette::Window, 15, 15},          {QPalette::Shadow, 21, 21},
-        {QPalette::Highlight, 13, 15},   {QPalette::HighlightedText, 14, 17}, {QPalette::Link, 26, 17},
-        {QPalette::LinkVisited, 26, 17}, {QPalette::AlternateBase, 4, 15},    {QPalette::NoRole, 15, 15},
-        {QPalette::ToolTipBase, 24, 24}, {QPalette::ToolTipText, 23, 23},     {QPalette::PlaceholderText, 17, 17},
+        {QPalette::WindowText, 8, 17},
+        {QPalette::Button, 15, 15},
+        {QPalette::Light, 20, 20},
+        {QPalette::Midlight, 22, 22},
+        {QPalette::Dark, 16, 16},
+        {QPalette::Mid, 10, 10},
+        {QPalette::Text, 8, 17},
+        {QPalette::BrightText, 14, 14},
+        {QPalette::ButtonText, 18, 17},
+        {QPalette::Base, 5, 15},
+        {QPalette::Window, 15, 15},
+        {QPalette::Shadow, 21, 21},
+        {QPalette::Highlight, 13, 15},
+        {QPalette::HighlightedText, 14, 17},
+        {QPalette::Link, 26, 17},
+        {QPalette::LinkVisited, 26, 17},
+        {QPalette::AlternateBase, 4, 15},
+        {QPalette::NoRole, 15, 15},
+        {QPalette::ToolTipBase, 24, 24},
+        {QPalette::ToolTipText, 23, 23},
+        {QPalette::PlaceholderText, 17, 17},
     };
     QPalette pal;
     for (const Role& r : roles) {

@@ -19,7 +19,10 @@ inline constexpr std::uint32_t Green = 0x0000FF00;
 inline constexpr std::uint32_t Red = 0x000000FF;
 inline constexpr std::uint32_t White = 0x00FFFFFF;
 
-inline constexpr bool isSystemColor(std::uint32_t value) { return (value & 0x80000000u) != 0; }
+inline constexpr bool isSystemColor(std::uint32_t value)
+{
+    return (value & 0x80000000u) != 0;
+}
 
 // A system colour index outside the table resolves to the button face.
 QColor toQColor(std::uint32_t value);

@@ -29,7 +29,10 @@ std::shared_ptr<Shell> setShell(std::shared_ptr<Shell> shell)
     return Slot::replace(std::move(shell));
 }
 
-std::shared_ptr<Shell> currentShell() { return Slot::current(); }
+std::shared_ptr<Shell> currentShell()
+{
+    return Slot::current();
+}
 
 void OpenWebPage(const QString& address)
 {

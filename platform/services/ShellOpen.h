@@ -7,5 +7,4 @@ class QWidget;
 // How the system's own opener is reached: one file per operating system
 // (platform/x11/, platform/windows/), chosen by the build. The address is
 // never empty here.
-void openWithSystem(QWidget* owner, const QString& verb, const QString& address,
-                    const SystemShell::Launcher& launcher);
+void openWithSystem(QWidget* owner, const QString& verb, const QString& address, const SystemShell::Launcher& launcher);

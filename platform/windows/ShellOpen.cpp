@@ -7,8 +7,7 @@
 
 #include <string>
 
-void openWithSystem(QWidget* owner, const QString& verb, const QString& address,
-                    const SystemShell::Launcher& launcher)
+void openWithSystem(QWidget* owner, const QString& verb, const QString& address, const SystemShell::Launcher& launcher)
 {
     Q_UNUSED(launcher);
     // The shell's result is deliberately not examined.

@@ -1,7 +1,6 @@
 #include "platform/services/ShellOpen.h"
 
-void openWithSystem(QWidget* owner, const QString& verb, const QString& address,
-                    const SystemShell::Launcher& launcher)
+void openWithSystem(QWidget* owner, const QString& verb, const QString& address, const SystemShell::Launcher& launcher)
 {
     Q_UNUSED(owner);
     Q_UNUSED(verb);

@@ -76,11 +76,13 @@ protected:
     {
         ChecksumRows::Job job = rows.start(row);
         ChecksumRows::Checksum crc;
+        // clang-format off
         job([&] { job.busy(); })
            ([&] { pathOnScreen[index(row)] = path; })
            ([&] { crc = job.checksum(QFile::encodeName(pathOnScreen[index(row)])); })
            ([&] { written.push_back({row, crc.text}); })
            ([&] { job.idle(); });
+        // clang-format on
     }
     // Runs a command while the given block of the running checksum yields.
     void commandDuringBlock(int block, Row row, const QString& path)
@@ -129,8 +131,8 @@ TEST_F(ChecksumRowsTest, ACommandOfTheOtherRowOvertakesNothing)
 
     command(Row::First, pathBig);
 
-    EXPECT_EQ(written, (std::vector<Written>{{Row::Second, referenceCrcText(small)},
-                                             {Row::First, referenceCrcText(big)}}));
+    EXPECT_EQ(written,
+              (std::vector<Written>{{Row::Second, referenceCrcText(small)}, {Row::First, referenceCrcText(big)}}));
     // The busy state outlived the nested command, until the outer ended.
     EXPECT_EQ(runningAfterNested, 1);
     EXPECT_EQ(view.busyChanges, (std::vector<bool>{true, false}));

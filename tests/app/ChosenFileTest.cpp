@@ -12,7 +12,10 @@ struct NestedCase {
     bool outerIsBrowse;
 };
 
-inline void PrintTo(const NestedCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const NestedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 }  // namespace
 

@@ -24,7 +24,10 @@ struct PasteCase {
 };
 
 // Names the case in test output instead of dumping its bytes.
-inline void PrintTo(const PasteCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const PasteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PasteChecksum : public ClipboardBox, public ::testing::WithParamInterface<PasteCase> {};
 
@@ -32,7 +35,7 @@ TEST_P(PasteChecksum, PasteTakesTheTextUnchangedAndColoursIt)
 {
     // Start from the other colour, so every case shows a change.
     form->txtClipboard->setText(GetParam().color == OleColor::Green ? QStringLiteral("before")
-                                                                     : QStringLiteral("352441c2"));
+                                                                    : QStringLiteral("352441c2"));
     ASSERT_NE(clipboardColor(), GetParam().color);
     Clipboard::SetText(GetParam().clipboard);
     form->cbPaste_Click();
@@ -40,17 +43,17 @@ TEST_P(PasteChecksum, PasteTakesTheTextUnchangedAndColoursIt)
     EXPECT_EQ(clipboardColor(), GetParam().color);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, PasteChecksum,
-    ::testing::Values(PasteCase{"SameCase", QStringLiteral("352441c2"), OleColor::Green},
-                      PasteCase{"OtherCase", QStringLiteral("352441C2"), OleColor::Green},
-                      PasteCase{"MixedCase", QStringLiteral("352441C2").replace(6, 1, 'c'), OleColor::Green},
-                      PasteCase{"TrailingSpace", QStringLiteral("352441C2 "), OleColor::Red},
-                      PasteCase{"LeadingSpace", QStringLiteral(" 352441C2"), OleColor::Red},
-                      PasteCase{"LineBreak", QStringLiteral("352441C2\n"), OleColor::Red},
-                      PasteCase{"NoText", QString(), OleColor::Red},
-                      PasteCase{"Other", QStringLiteral("352441C3"), OleColor::Red}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, PasteChecksum,
+                         ::testing::Values(PasteCase{"SameCase", QStringLiteral("352441c2"), OleColor::Green},
+                                           PasteCase{"OtherCase", QStringLiteral("352441C2"), OleColor::Green},
+                                           PasteCase{"MixedCase", QStringLiteral("352441C2").replace(6, 1, 'c'),
+                                                     OleColor::Green},
+                                           PasteCase{"TrailingSpace", QStringLiteral("352441C2 "), OleColor::Red},
+                                           PasteCase{"LeadingSpace", QStringLiteral(" 352441C2"), OleColor::Red},
+                                           PasteCase{"LineBreak", QStringLiteral("352441C2\n"), OleColor::Red},
+                                           PasteCase{"NoText", QString(), OleColor::Red},
+                                           PasteCase{"Other", QStringLiteral("352441C3"), OleColor::Red}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ClipboardBox, TypingIsRedUntilCompleteThenGreen)
 {

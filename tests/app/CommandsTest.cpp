@@ -97,7 +97,10 @@ struct CompareCase {
 };
 
 // Names the case in test output instead of dumping its bytes.
-inline void PrintTo(const CompareCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const CompareCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CompareFiles : public Commands, public ::testing::WithParamInterface<CompareCase> {};
 
@@ -121,11 +124,14 @@ INSTANTIATE_TEST_SUITE_P(Outcome, CompareFiles,
 // holds and whatever colour the box had.
 struct FailedCompareCase {
     const char* name;
-    bool firstReadable;       // Browse a readable file first, else a missing one
-    bool greenBefore;         // a matching Compare ran before the failing one
+    bool firstReadable;  // Browse a readable file first, else a missing one
+    bool greenBefore;    // a matching Compare ran before the failing one
 };
 
-inline void PrintTo(const FailedCompareCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const FailedCompareCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FailedCompare : public Commands, public ::testing::WithParamInterface<FailedCompareCase> {};
 
@@ -148,13 +154,12 @@ TEST_P(FailedCompare, LeavesTheBoxNeutral)
     EXPECT_FALSE(form->AniGif2->isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FirstRow, FailedCompare,
-    ::testing::Values(FailedCompareCase{"FirstFailedToo", false, false},
-                      FailedCompareCase{"FirstReadable", true, false},
-                      FailedCompareCase{"AfterAMatch", true, true},
-                      FailedCompareCase{"FirstFailedAfterAMismatch", false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(FirstRow, FailedCompare,
+                         ::testing::Values(FailedCompareCase{"FirstFailedToo", false, false},
+                                           FailedCompareCase{"FirstReadable", true, false},
+                                           FailedCompareCase{"AfterAMatch", true, true},
+                                           FailedCompareCase{"FirstFailedAfterAMismatch", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Commands, CompareCancelLeavesBothBoxesEmptyAndKeepsColour)
 {
@@ -182,8 +187,8 @@ TEST_F(Commands, ClearReturnsToStartUpState)
     browse(pathA);
     compare(pathB);
     form->cmdClear_Click();
-    for (TextBox* box : {form->txtMD5File, form->txtVerify, form->txtComparePath, form->txtCompareFile,
-                         form->txtClipboard})
+    for (TextBox* box :
+         {form->txtMD5File, form->txtVerify, form->txtComparePath, form->txtCompareFile, form->txtClipboard})
         EXPECT_TRUE(box->Text().isEmpty()) << box->objectName().toStdString();
     for (TextBox* box : {form->txtVerify, form->txtCompareFile, form->txtClipboard})
         EXPECT_EQ(box->BackColor(), OleColor::ButtonFace) << box->objectName().toStdString();

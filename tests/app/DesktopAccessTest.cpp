@@ -54,28 +54,28 @@ TEST_P(AccessibleControls, ReportRoleAndName)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MainWindow, AccessibleControls,
-    ::testing::Values(RoleCase{"cmdBrowse", QAccessible::Button, "Browse"},
-                      RoleCase{"cmdCompare", QAccessible::Button, "Compare"},
-                      RoleCase{"cmdClear", QAccessible::Button, "Clear"},
-                      RoleCase{"cmdExit", QAccessible::Button, "Exit"},
-                      RoleCase{"cbCopy(1)", QAccessible::Button, "Copy checksum"},
-                      RoleCase{"cbCopy2", QAccessible::Button, "Copy second checksum"},
-                      RoleCase{"cbPaste", QAccessible::Button, "Paste checksum"},
-                      RoleCase{"txtMD5File", QAccessible::EditableText, "File"},
-                      RoleCase{"txtVerify", QAccessible::EditableText, "CRC32"},
-                      RoleCase{"txtComparePath", QAccessible::EditableText, "Second file"},
-                      RoleCase{"txtCompareFile", QAccessible::EditableText, "Second CRC32"},
-                      RoleCase{"txtClipboard", QAccessible::EditableText, "Clipboard"},
-                      RoleCase{"chkUppercase", QAccessible::CheckBox, "Show results in upper case."},
-                      RoleCase{"lblPaste", QAccessible::StaticText, "Clipboard:"}),
-    [](const ::testing::TestParamInfo<RoleCase>& info) {
-        std::string name;
-        for (const char* c = info.param.control; *c; ++c)
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(MainWindow, AccessibleControls,
+                         ::testing::Values(RoleCase{"cmdBrowse", QAccessible::Button, "Browse"},
+                                           RoleCase{"cmdCompare", QAccessible::Button, "Compare"},
+                                           RoleCase{"cmdClear", QAccessible::Button, "Clear"},
+                                           RoleCase{"cmdExit", QAccessible::Button, "Exit"},
+                                           RoleCase{"cbCopy(1)", QAccessible::Button, "Copy checksum"},
+                                           RoleCase{"cbCopy2", QAccessible::Button, "Copy second checksum"},
+                                           RoleCase{"cbPaste", QAccessible::Button, "Paste checksum"},
+                                           RoleCase{"txtMD5File", QAccessible::EditableText, "File"},
+                                           RoleCase{"txtVerify", QAccessible::EditableText, "CRC32"},
+                                           RoleCase{"txtComparePath", QAccessible::EditableText, "Second file"},
+                                           RoleCase{"txtCompareFile", QAccessible::EditableText, "Second CRC32"},
+                                           RoleCase{"txtClipboard", QAccessible::EditableText, "Clipboard"},
+                                           RoleCase{"chkUppercase", QAccessible::CheckBox,
+                                                    "Show results in upper case."},
+                                           RoleCase{"lblPaste", QAccessible::StaticText, "Clipboard:"}),
+                         [](const ::testing::TestParamInfo<RoleCase>& info) {
+                             std::string name;
+                             for (const char* c = info.param.control; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
 
 TEST_F(AppFixture, PressActionOfCopyPutsTheChecksumOnTheClipboard)
 {
@@ -144,19 +144,20 @@ TEST_P(AltKeys, UnderlinedLetterRunsTheCommand)
 
 INSTANTIATE_TEST_SUITE_P(
     MainWindow, AltKeys,
-    ::testing::Values(
-        AltCase{"Browse", Qt::Key_B,
-                [](AppFixture&, frmMain*, ScopedFakes& f) { return f.chooser->titles == QStringList{"Open File"}; }},
-        AltCase{"Compare", Qt::Key_C,
-                [](AppFixture&, frmMain* w, ScopedFakes& f) {
-                    return f.chooser->titles.size() == 1 && w && w->txtCompareFile->Text().isEmpty();
-                }},
-        AltCase{"Clear", Qt::Key_L,
-                [](AppFixture&, frmMain* w, ScopedFakes& f) {
-                    return f.chooser->titles.isEmpty() && w && w->txtVerify->Text().isEmpty() &&
-                           !w->cmdCompare->Enabled();
-                }},
-        AltCase{"Exit", Qt::Key_X, [](AppFixture&, frmMain* w, ScopedFakes&) { return w == nullptr; }}),
+    ::testing::Values(AltCase{"Browse", Qt::Key_B,
+                              [](AppFixture&, frmMain*, ScopedFakes& f) {
+                                  return f.chooser->titles == QStringList{"Open File"};
+                              }},
+                      AltCase{"Compare", Qt::Key_C,
+                              [](AppFixture&, frmMain* w, ScopedFakes& f) {
+                                  return f.chooser->titles.size() == 1 && w && w->txtCompareFile->Text().isEmpty();
+                              }},
+                      AltCase{"Clear", Qt::Key_L,
+                              [](AppFixture&, frmMain* w, ScopedFakes& f) {
+                                  return f.chooser->titles.isEmpty() && w && w->txtVerify->Text().isEmpty() &&
+                                         !w->cmdCompare->Enabled();
+                              }},
+                      AltCase{"Exit", Qt::Key_X, [](AppFixture&, frmMain* w, ScopedFakes&) { return w == nullptr; }}),
     AltKeys::label);
 
 TEST_F(AppFixture, AltCDoesNothingWhileCompareIsDisabled)

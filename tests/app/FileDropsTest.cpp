@@ -32,14 +32,14 @@ enum class Payload { OneFile, TwoFiles, ThreeFiles, Folder, FileAndFolder, Remot
 
 // Where it is dropped, named by the control under the pointer.
 enum class Spot {
-    PathBox,          // first path box
-    ChecksumBox,      // first checksum box
-    FileLabel,        // the label beside the first path box
-    Header,           // background at the very top
-    GapBelowFirst,    // between the first checksum box and the second path box, near the first
-    GapAboveSecond,   // the same gap, near the second path box
-    ComparePathBox,   // second path box
-    CompareBox,       // second checksum box
+    PathBox,         // first path box
+    ChecksumBox,     // first checksum box
+    FileLabel,       // the label beside the first path box
+    Header,          // background at the very top
+    GapBelowFirst,   // between the first checksum box and the second path box, near the first
+    GapAboveSecond,  // the same gap, near the second path box
+    ComparePathBox,  // second path box
+    CompareBox,      // second checksum box
     ClipboardBox,
     ExitButton,
 };
@@ -53,7 +53,10 @@ struct AcceptCase {
     bool accepted;
 };
 
-inline void PrintTo(const AcceptCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const AcceptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 constexpr Qt::DropActions kCopyOrMove = Qt::CopyAction | Qt::MoveAction;
 
@@ -86,27 +89,13 @@ protected:
         auto data = std::make_unique<QMimeData>();
         const auto local = [](const QString& path) { return QUrl::fromLocalFile(path); };
         switch (p) {
-        case Payload::OneFile:
-            data->setUrls({local(pathSmall)});
-            break;
-        case Payload::TwoFiles:
-            data->setUrls({local(pathSmall), local(pathOther)});
-            break;
-        case Payload::ThreeFiles:
-            data->setUrls({local(pathSmall), local(pathOther), local(pathBig)});
-            break;
-        case Payload::Folder:
-            data->setUrls({local(folder)});
-            break;
-        case Payload::FileAndFolder:
-            data->setUrls({local(pathSmall), local(folder)});
-            break;
-        case Payload::RemoteUrl:
-            data->setUrls({QUrl("https://example.org/small.bin")});
-            break;
-        case Payload::Text:
-            data->setText(QStringLiteral("CAFEBABE"));
-            break;
+        case Payload::OneFile: data->setUrls({local(pathSmall)}); break;
+        case Payload::TwoFiles: data->setUrls({local(pathSmall), local(pathOther)}); break;
+        case Payload::ThreeFiles: data->setUrls({local(pathSmall), local(pathOther), local(pathBig)}); break;
+        case Payload::Folder: data->setUrls({local(folder)}); break;
+        case Payload::FileAndFolder: data->setUrls({local(pathSmall), local(folder)}); break;
+        case Payload::RemoteUrl: data->setUrls({QUrl("https://example.org/small.bin")}); break;
+        case Payload::Text: data->setText(QStringLiteral("CAFEBABE")); break;
         }
         return data;
     }
@@ -117,27 +106,19 @@ protected:
         const auto centre = [](QWidget* w) { return std::pair<QWidget*, QPoint>{w, w->rect().center()}; };
         const auto inForm = [this](QWidget* w) { return QRect(w->mapTo(form.data(), QPoint()), w->size()); };
         switch (spot) {
-        case Spot::PathBox:
-            return centre(form->txtMD5File);
-        case Spot::ChecksumBox:
-            return centre(form->txtVerify);
-        case Spot::FileLabel:
-            return centre(form->Control("lblFile"));
-        case Spot::Header:
-            return {form.data(), QPoint(3, 3)};
+        case Spot::PathBox: return centre(form->txtMD5File);
+        case Spot::ChecksumBox: return centre(form->txtVerify);
+        case Spot::FileLabel: return centre(form->Control("lblFile"));
+        case Spot::Header: return {form.data(), QPoint(3, 3)};
         case Spot::GapBelowFirst:
             return {form.data(), QPoint(inForm(form->txtVerify).center().x(), inForm(form->txtVerify).bottom() + 1)};
         case Spot::GapAboveSecond:
             return {form.data(),
                     QPoint(inForm(form->txtComparePath).center().x(), inForm(form->txtComparePath).top() - 1)};
-        case Spot::ComparePathBox:
-            return centre(form->txtComparePath);
-        case Spot::CompareBox:
-            return centre(form->txtCompareFile);
-        case Spot::ClipboardBox:
-            return centre(form->txtClipboard);
-        case Spot::ExitButton:
-            return centre(form->cmdExit);
+        case Spot::ComparePathBox: return centre(form->txtComparePath);
+        case Spot::CompareBox: return centre(form->txtCompareFile);
+        case Spot::ClipboardBox: return centre(form->txtClipboard);
+        case Spot::ExitButton: return centre(form->cmdExit);
         }
         return {form.data(), QPoint()};
     }
@@ -210,8 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"OneFileOnLabel", Payload::OneFile, Spot::FileLabel, false, kCopyOrMove, true},
         AcceptCase{"OneFileOnHeader", Payload::OneFile, Spot::Header, false, kCopyOrMove, true},
         AcceptCase{"OneFileJustBelowFirstRow", Payload::OneFile, Spot::GapBelowFirst, false, kCopyOrMove, true},
-        AcceptCase{"OneFileOnSecondRowBeforeAFirstChecksum", Payload::OneFile, Spot::ComparePathBox, false,
-                   kCopyOrMove, false},
+        AcceptCase{"OneFileOnSecondRowBeforeAFirstChecksum", Payload::OneFile, Spot::ComparePathBox, false, kCopyOrMove,
+                   false},
         AcceptCase{"OneFileJustAboveSecondRowBeforeAFirstChecksum", Payload::OneFile, Spot::GapAboveSecond, false,
                    kCopyOrMove, false},
         AcceptCase{"OneFileOnSecondPathBox", Payload::OneFile, Spot::ComparePathBox, true, kCopyOrMove, true},
@@ -358,7 +339,10 @@ struct OvertakeCase {
     bool secondRow;
 };
 
-inline void PrintTo(const OvertakeCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const OvertakeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DropDuringChecksum : public Drops, public ::testing::WithParamInterface<OvertakeCase> {};
 
@@ -397,7 +381,9 @@ TEST_P(DropDuringChecksum, OvertakesTheRunningOne)
 
 INSTANTIATE_TEST_SUITE_P(Drops, DropDuringChecksum,
                          ::testing::Values(OvertakeCase{"FirstRow", false}, OvertakeCase{"SecondRow", true}),
-                         [](const ::testing::TestParamInfo<OvertakeCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<OvertakeCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Clear while the first of two dropped files is read leaves both rows empty:
 // the second file is not compared with nothing.

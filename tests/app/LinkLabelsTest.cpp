@@ -88,13 +88,16 @@ struct HoverRow {
 // Order: Help, Website, Donate, Products, Update. A dash in the rules keeps
 // the label as it was, which shows as the difference between the columns.
 const HoverRow kHoverRows[] = {
-    {"lblHelp", "BNNNN", "BNNNN"},     {"lblWebsite", "NBNNN", "NBNNB"}, {"lblDonate", "NNBNN", "NNBNN"},
-    {"lblProducts", "NNNBN", "NNNBN"}, {"lblUpdate", "NNNNB", "NNNNB"},  {"Picture1", "NNNNN", "NNNNN"},
-    {"window", "NNNNN", "NNNNB"},      {"lblTitle", "NNNNN", "BBBBB"},   {"txtVerify", "NNNNN", "BBBBB"},
+    {"lblHelp", "BNNNN", "BNNNN"},     {"lblWebsite", "NBNNN", "NBNNB"},   {"lblDonate", "NNBNN", "NNBNN"},
+    {"lblProducts", "NNNBN", "NNNBN"}, {"lblUpdate", "NNNNB", "NNNNB"},    {"Picture1", "NNNNN", "NNNNN"},
+    {"window", "NNNNN", "NNNNB"},      {"lblTitle", "NNNNN", "BBBBB"},     {"txtVerify", "NNNNN", "BBBBB"},
     {"cmdBrowse", "NNNNN", "BBBBB"},   {"lblCopyright", "NNNNN", "BBBBB"},
 };
 
-void PrintTo(const HoverRow& r, std::ostream* os) { *os << r.over; }
+void PrintTo(const HoverRow& r, std::ostream* os)
+{
+    *os << r.over;
+}
 
 class HoverRules : public LinkLabels, public ::testing::WithParamInterface<HoverRow> {};
 
@@ -177,7 +180,10 @@ const ClickRow kClickRows[] = {
     {"lblDonate", nullptr},
 };
 
-void PrintTo(const ClickRow& r, std::ostream* os) { *os << r.label; }
+void PrintTo(const ClickRow& r, std::ostream* os)
+{
+    *os << r.label;
+}
 
 class LinkClicks : public LinkLabels, public ::testing::WithParamInterface<ClickRow> {};
 

@@ -25,7 +25,10 @@
 
 namespace {
 
-void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 class ProductsWindow : public ::testing::Test {
 protected:
@@ -103,8 +106,8 @@ TEST_F(ProductsWindow, WindowSettings)
 struct ControlRow {
     const char* name;
     const char* container;
-    QRect pixels;      // position and, unless sized to content, size
-    bool fixedSize;    // false: sized to its text or picture
+    QRect pixels;    // position and, unless sized to content, size
+    bool fixedSize;  // false: sized to its text or picture
 };
 
 const ControlRow kControls[] = {
@@ -210,8 +213,14 @@ const HoverCase kHoverCases[] = {
     {"CloseKeepsTheWeights", {"lblLarkbyte", "cmdClose", "picBannerBottom"}, {"NB", "NB", "NB"}},
 };
 
-void PrintTo(const HoverCase& c, std::ostream* os) { *os << c.name; }
-void PrintTo(const ControlRow& r, std::ostream* os) { *os << r.name; }
+void PrintTo(const HoverCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+void PrintTo(const ControlRow& r, std::ostream* os)
+{
+    *os << r.name;
+}
 
 class ProductsHover : public ProductsWindow, public ::testing::WithParamInterface<HoverCase> {};
 

@@ -243,7 +243,10 @@ struct SizeCase {
     bool shows;
 };
 
-inline void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ProgressRule : public ::testing::TestWithParam<SizeCase> {
 protected:
@@ -279,7 +282,8 @@ TEST_P(ProgressRule, ShowsAPercentageOnlyForAFileWithASizeAfterASecond)
         }
         // The figure is taken at the last clock check, a whole number of
         // checks into the file.
-        const int percent = int(300 / ChecksumProgress::kBlocksPerCheck * ChecksumProgress::kBlocksPerCheck * 100 / 400);
+        const int percent =
+            int(300 / ChecksumProgress::kBlocksPerCheck * ChecksumProgress::kBlocksPerCheck * 100 / 400);
         if (!c.shows) {
             EXPECT_EQ(window.windowTitle(), QStringLiteral("Designed"));
             EXPECT_EQ(busy.toolTip(), QStringLiteral("Busy"));

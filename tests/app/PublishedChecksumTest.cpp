@@ -29,8 +29,7 @@ const KnownAnswer kAbc[] = {
     {"SHA1", "a9993e364706816aba3e25717850c26c9cd0d89d", "SHA-1 matches"},
     {"SHA224", "23097d223405d8228642a477bda255b32aadbce4bda0b3f7e36c9da7", "SHA-224 matches"},
     {"SHA256", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", "SHA-256 matches"},
-    {"SHA384",
-     "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7",
+    {"SHA384", "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7",
      "SHA-384 matches"},
     {"SHA512",
      "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d4423643ce80"
@@ -105,9 +104,8 @@ TEST_P(AbcAnswers, GreenInEitherCaseRedForOneDigitOtherwiseRedByTheChecksumRuleF
         form->cbPaste_Click();
         EXPECT_EQ(clipboardColor(), c.color) << c.text.toStdString();
         EXPECT_EQ(clipboardWords(), c.words) << c.text.toStdString();
-        EXPECT_EQ(form->txtClipboard->toolTip(), c.color == OleColor::Green || c.words != QStringLiteral("does not match")
-                                                     ? c.words
-                                                     : QString())
+        EXPECT_EQ(form->txtClipboard->toolTip(),
+                  c.color == OleColor::Green || c.words != QStringLiteral("does not match") ? c.words : QString())
             << c.text.toStdString();
     }
     // The CRC-32 keeps its own rule and words.

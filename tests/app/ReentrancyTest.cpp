@@ -145,7 +145,10 @@ struct ClearCase {
     bool duringCompare;  // else during a Browse
 };
 
-inline void PrintTo(const ClearCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const ClearCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ClearDuringChecksum : public Reentrancy, public ::testing::WithParamInterface<ClearCase> {};
 
@@ -162,8 +165,8 @@ TEST_P(ClearDuringChecksum, AbandonsItAndLeavesTheStartUpState)
 
     click(GetParam().duringCompare ? form->cmdCompare : form->cmdBrowse);
 
-    for (TextBox* box : {form->txtMD5File, form->txtVerify, form->txtComparePath, form->txtCompareFile,
-                         form->txtClipboard})
+    for (TextBox* box :
+         {form->txtMD5File, form->txtVerify, form->txtComparePath, form->txtCompareFile, form->txtClipboard})
         EXPECT_TRUE(box->Text().isEmpty()) << box->objectName().toStdString();
     for (TextBox* box : {form->txtVerify, form->txtCompareFile, form->txtClipboard})
         EXPECT_EQ(box->BackColor(), buttonFace()) << box->objectName().toStdString();

@@ -24,7 +24,10 @@ struct DecisionCase {
     QList<QByteArray> twoFiles;  // checked as a drop of two files
 };
 
-inline void PrintTo(const DecisionCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const DecisionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class StartRequestDecision : public ::testing::TestWithParam<DecisionCase> {};
 }  // namespace

@@ -48,7 +48,10 @@ struct ClipboardCase {
 };
 
 // Names the case in test output instead of dumping its bytes.
-inline void PrintTo(const ClipboardCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const ClipboardCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class StartupWithFile : public AppFixture, public ::testing::WithParamInterface<ClipboardCase> {};
 
@@ -71,14 +74,13 @@ TEST_P(StartupWithFile, ChecksumsTheArgumentAndComparesTheClipboard)
     EXPECT_TRUE(fakes.messages->shown.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clipboard, StartupWithFile,
-    ::testing::Values(ClipboardCase{"Empty", QString(), false, OleColor::ButtonFace},
-                      ClipboardCase{"SameUpper", QStringLiteral("%1"), false, OleColor::Green},
-                      ClipboardCase{"SameLower", QStringLiteral("%1"), true, OleColor::Green},
-                      ClipboardCase{"TrailingSpace", QStringLiteral("%1 "), false, OleColor::Red},
-                      ClipboardCase{"Other", QStringLiteral("00000000"), false, OleColor::Red}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Clipboard, StartupWithFile,
+                         ::testing::Values(ClipboardCase{"Empty", QString(), false, OleColor::ButtonFace},
+                                           ClipboardCase{"SameUpper", QStringLiteral("%1"), false, OleColor::Green},
+                                           ClipboardCase{"SameLower", QStringLiteral("%1"), true, OleColor::Green},
+                                           ClipboardCase{"TrailingSpace", QStringLiteral("%1 "), false, OleColor::Red},
+                                           ClipboardCase{"Other", QStringLiteral("00000000"), false, OleColor::Red}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppFixture, QuotedPathIsTakenUnchangedAndReportedOnce)
 {
@@ -143,7 +145,10 @@ struct ArgumentsCase {
     QByteArray command;
 };
 
-inline void PrintTo(const ArgumentsCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const ArgumentsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class StartupArguments : public ::testing::TestWithParam<ArgumentsCase> {
 protected:
@@ -174,7 +179,10 @@ struct RawNameCase {
     QByteArray fileName;
 };
 
-inline void PrintTo(const RawNameCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const RawNameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class StartupRawName : public AppFixture, public ::testing::WithParamInterface<RawNameCase> {};
 
@@ -200,10 +208,9 @@ TEST_P(StartupRawName, ReadsTheFileTheArgumentBytesName)
     EXPECT_TRUE(form->cmdCompare->Enabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, StartupRawName,
-    ::testing::Values(RawNameCase{"ByteFF", QByteArray("\xff.bin")},
-                      RawNameCase{"Latin1", QByteArray("caf\xe9.bin")},
-                      RawNameCase{"TruncatedSequence", QByteArray("a\xc3")},
-                      RawNameCase{"Utf8", QByteArray("caf\xc3\xa9.bin")}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, StartupRawName,
+                         ::testing::Values(RawNameCase{"ByteFF", QByteArray("\xff.bin")},
+                                           RawNameCase{"Latin1", QByteArray("caf\xe9.bin")},
+                                           RawNameCase{"TruncatedSequence", QByteArray("a\xc3")},
+                                           RawNameCase{"Utf8", QByteArray("caf\xc3\xa9.bin")}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -15,12 +15,10 @@ TEST_F(AppFixture, MainWindowControlsSitWhereTheDefinitionPutsThem)
         QRect geometry;
     };
     const Expect table[] = {
-        {"txtMD5File", {88, 184, 577, 33}},  {"txtVerify", {88, 224, 577, 33}},
-        {"txtClipboard", {88, 344, 577, 33}}, {"cmdBrowse", {672, 184, 81, 33}},
-        {"cbCopy(1)", {672, 224, 25, 33}},    {"cbCopy2", {672, 304, 25, 33}},
-        {"cmdExit", {672, 416, 81, 25}},      {"AniGif2", {712, 344, 41, 33}},
-        {"chkUppercase", {480, 382, 185, 17}}, {"Shape(0)", {184, 384, 13, 13}},
-        {"lblCMD5", {8, 304, 81, 33}},
+        {"txtMD5File", {88, 184, 577, 33}}, {"txtVerify", {88, 224, 577, 33}}, {"txtClipboard", {88, 344, 577, 33}},
+        {"cmdBrowse", {672, 184, 81, 33}},  {"cbCopy(1)", {672, 224, 25, 33}}, {"cbCopy2", {672, 304, 25, 33}},
+        {"cmdExit", {672, 416, 81, 25}},    {"AniGif2", {712, 344, 41, 33}},   {"chkUppercase", {480, 382, 185, 17}},
+        {"Shape(0)", {184, 384, 13, 13}},   {"lblCMD5", {8, 304, 81, 33}},
     };
     for (const auto& e : table) {
         QWidget* w = form->Control(e.name);
@@ -40,7 +38,7 @@ TEST_F(AppFixture, MainWindowControlsSitWhereTheDefinitionPutsThem)
 TEST_F(AppFixture, TabOrderFollowsTheDefinition)
 {
     startWith(QString());
-    const QStringList expected = {"cmdExit",  "cmdClear",     "cbPaste",        "cbCopy(1)", "cmdBrowse",
+    const QStringList expected = {"cmdExit",      "cmdClear",     "cbPaste",        "cbCopy(1)", "cmdBrowse",
                                   "txtClipboard", "chkUppercase", "txtCompareFile", "txtVerify", "cbCopy2"};
     // Compare is disabled at start-up, so it is skipped.
     QWidget* w = form->Control("cmdExit");
@@ -66,7 +64,6 @@ TEST_F(AppFixture, ResizingScalesControlsAndRestores)
     EXPECT_NEAR(form->txtVerify->font().pointSizeF(), 12.0, 0.01);
 }
 
-
 // The upper-case switch sits on the white picture; its ground is its own
 // white back colour, not the grey of a button face.
 TEST_F(AppFixture, UpperCaseSwitchPaintsItsWhiteBackColour)
@@ -74,8 +71,9 @@ TEST_F(AppFixture, UpperCaseSwitchPaintsItsWhiteBackColour)
     startWith(QString());
     QWidget* chk = form->Control("chkUppercase");
     ASSERT_NE(chk, nullptr);
-    const QImage shot =
-        form->grab(QRect(chk->mapTo(form.data(), QPoint(0, 0)), chk->size())).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shot = form->grab(QRect(chk->mapTo(form.data(), QPoint(0, 0)), chk->size()))
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(shot.size(), chk->size() * shot.devicePixelRatio());
 
     QHash<QRgb, int> counts;

@@ -13,8 +13,14 @@ struct VistaButtonProbe {
     static int regions(const VistaButton& b) { return b.regionCount_; }
     static QTimer* hover(const VistaButton& b) { return b.hover_; }
     static void hoverTick(VistaButton& b) { b.onHoverTimer(); }
-    static void mouseDown(VistaButton& b, int button, int shift, float x, float y) { b.onMouseDown(button, shift, x, y); }
-    static void mouseMove(VistaButton& b, int button, int shift, float x, float y) { b.onMouseMove(button, shift, x, y); }
+    static void mouseDown(VistaButton& b, int button, int shift, float x, float y)
+    {
+        b.onMouseDown(button, shift, x, y);
+    }
+    static void mouseMove(VistaButton& b, int button, int shift, float x, float y)
+    {
+        b.onMouseMove(button, shift, x, y);
+    }
     static void mouseUp(VistaButton& b, int button, int shift, float x, float y) { b.onMouseUp(button, shift, x, y); }
     static void gotFocus(VistaButton& b) { b.onGotFocus(); }
     static void lostFocus(VistaButton& b) { b.onLostFocus(); }
@@ -39,4 +45,7 @@ struct VistaButtonProbe {
 };
 
 // Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}

@@ -49,7 +49,10 @@ protected:
         QCursor::setPos(w->mapToGlobal(at));
         QTest::mouseMove(w, at);
     }
-    int focusLooks() const { return int(a->CurrentState() == VistaButton::Focused) + int(b->CurrentState() == VistaButton::Focused); }
+    int focusLooks() const
+    {
+        return int(a->CurrentState() == VistaButton::Focused) + int(b->CurrentState() == VistaButton::Focused);
+    }
 
     QWidget form;
     QLineEdit* text = nullptr;
@@ -79,7 +82,10 @@ struct InactiveMoveCase {
     bool toButton;  // else to the text box
 };
 
-inline void PrintTo(const InactiveMoveCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const InactiveMoveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FocusMovedWhileInactive : public TwoButtons, public ::testing::WithParamInterface<InactiveMoveCase> {};
 
@@ -125,7 +131,10 @@ struct SpaceLostCase {
     bool clickOtherButton;  // else the window is deactivated and activated again
 };
 
-inline void PrintTo(const SpaceLostCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const SpaceLostCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SpaceReleasedElsewhere : public TwoButtons, public ::testing::WithParamInterface<SpaceLostCase> {};
 
@@ -173,7 +182,10 @@ struct ReleaseCase {
     bool inside;
 };
 
-inline void PrintTo(const ReleaseCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const ReleaseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ReleaseAt : public TwoButtons, public ::testing::WithParamInterface<ReleaseCase> {};
 
@@ -244,7 +256,10 @@ struct FocusLookCase {
     VistaButton::ButtonState afterGaining, afterLosing;
 };
 
-inline void PrintTo(const FocusLookCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const FocusLookCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FocusLook : public TwoButtons, public ::testing::WithParamInterface<FocusLookCase> {};
 
@@ -260,11 +275,10 @@ TEST_P(FocusLook, DependsOnWhereThePointerIs)
     EXPECT_EQ(a->CurrentState(), GetParam().afterLosing);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pointer, FocusLook,
-    ::testing::Values(FocusLookCase{"Away", false, VistaButton::Focused, VistaButton::Normal},
-                      FocusLookCase{"Over", true, VistaButton::Hovered, VistaButton::Hovered}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pointer, FocusLook,
+                         ::testing::Values(FocusLookCase{"Away", false, VistaButton::Focused, VistaButton::Normal},
+                                           FocusLookCase{"Over", true, VistaButton::Hovered, VistaButton::Hovered}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The host's key codes, as KeyDown reports them.
 struct KeyCase {
@@ -274,7 +288,10 @@ struct KeyCase {
     int code;
 };
 
-inline void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class KeyCodes : public TwoButtons, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -304,8 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"ShiftedOne", Qt::Key_Exclam, Qt::ShiftModifier, 49},
                       KeyCase{"Delete", Qt::Key_Delete, {}, 46}, KeyCase{"Insert", Qt::Key_Insert, {}, 45},
                       KeyCase{"LetterA", Qt::Key_A, {}, 65}, KeyCase{"Digit7", Qt::Key_7, {}, 55},
-                      KeyCase{"F5", Qt::Key_F5, {}, 116},
-                      KeyCase{"KeypadDigit5", Qt::Key_5, Qt::KeypadModifier, 101},
+                      KeyCase{"F5", Qt::Key_F5, {}, 116}, KeyCase{"KeypadDigit5", Qt::Key_5, Qt::KeypadModifier, 101},
                       KeyCase{"KeypadPoint", Qt::Key_Period, Qt::KeypadModifier, 110},
                       KeyCase{"KeypadMinus", Qt::Key_Minus, Qt::KeypadModifier, 109},
                       KeyCase{"NoHostCode", Qt::Key_Eacute, {}, 0}),

@@ -153,7 +153,7 @@ TEST_F(Interaction, MouseClickNeedsALeftPressAndReleaseOnTheButton)
         {{10, 10}, Qt::LeftButton, true},   {{73, 24}, Qt::LeftButton, true},
         {{74, 23}, Qt::LeftButton, true},   {{74, 24}, Qt::LeftButton, false},  // a cut-out corner
         {{-5, 10}, Qt::LeftButton, false},  {{80, 10}, Qt::LeftButton, false},
-        {{0, 0}, Qt::LeftButton, false},    // a cut-out corner
+        {{0, 0}, Qt::LeftButton, false},  // a cut-out corner
         {{10, 10}, Qt::RightButton, false},
     };
     for (const auto& c : cases) {
@@ -277,7 +277,8 @@ TEST_F(Interaction, FocusChangesTheLookOnlyWhenThePointerIsAway)
     const struct {
         bool over;
         VistaButton::ButtonState afterGot, afterLost;
-    } cases[] = {{false, VistaButton::Focused, VistaButton::Normal}, {true, VistaButton::Hovered, VistaButton::Hovered}};
+    } cases[] = {{false, VistaButton::Focused, VistaButton::Normal},
+                 {true, VistaButton::Hovered, VistaButton::Hovered}};
     for (const auto& c : cases) {
         VistaButtonProbe::setState(b, VistaButton::Hovered);
         over = c.over;

@@ -9,8 +9,8 @@
 
 namespace {
 
-const QStringList kKeys = {"Caption", "ForeColor", "Font", "Picture", "Pictures", "UseMaskColor",
-                           "MaskColor", "Enabled", "NoBackground", "BackColor", "PictureOffset"};
+const QStringList kKeys = {"Caption",   "ForeColor", "Font",         "Picture",   "Pictures",     "UseMaskColor",
+                           "MaskColor", "Enabled",   "NoBackground", "BackColor", "PictureOffset"};
 
 QImage strip(int w, int h, QRgb color)
 {
@@ -199,8 +199,8 @@ TEST(VistaButtonProperties, EnabledAssignmentResetsTheLook)
         bool enabled;
         VistaButton::ButtonState after;
     } cases[] = {
-        {VistaButton::Hovered, true, VistaButton::Normal},   {VistaButton::Focused, true, VistaButton::Normal},
-        {VistaButton::Pressed, true, VistaButton::Normal},   {VistaButton::Disabled, true, VistaButton::Normal},
+        {VistaButton::Hovered, true, VistaButton::Normal},    {VistaButton::Focused, true, VistaButton::Normal},
+        {VistaButton::Pressed, true, VistaButton::Normal},    {VistaButton::Disabled, true, VistaButton::Normal},
         {VistaButton::Hovered, false, VistaButton::Disabled}, {VistaButton::Normal, false, VistaButton::Disabled},
     };
     for (const auto& c : cases) {

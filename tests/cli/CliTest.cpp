@@ -107,10 +107,10 @@ std::string hex8(std::uint32_t v) {
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        add("abc.txt", "abc");               // 352441c2
-        add("digits.txt", "123456789");      // cbf43926
-        add("name with spaces.bin", "a");    // e8b7be43
-        add("empty", "");                    // 00000000
+        add("abc.txt", "abc");             // 352441c2
+        add("digits.txt", "123456789");    // cbf43926
+        add("name with spaces.bin", "a");  // e8b7be43
+        add("empty", "");                  // 00000000
     }
     void TearDown() override {
         for (auto it = files.rbegin(); it != files.rend(); ++it) ::remove(it->c_str());
@@ -176,8 +176,8 @@ TEST_F(CliTest, ExpectComparesAfterUpperCasing) {
         int exitCode;
     };
     const Case cases[] = {
-        {"352441C2", 0}, {"352441c2", 0}, {"352441C2 ", 1}, {" 352441C2", 1}, {"0x352441C2", 1},
-        {"352441C3", 1}, {"", 1},         {"352441C", 1},
+        {"352441C2", 0},   {"352441c2", 0}, {"352441C2 ", 1}, {" 352441C2", 1},
+        {"0x352441C2", 1}, {"352441C3", 1}, {"", 1},          {"352441C", 1},
     };
     for (const auto& c : cases) {
         const ToolRun r = run({"--expect", c.hex, at("abc.txt")});
@@ -301,8 +301,12 @@ protected:
         add("escaped.lst", "\\e8b7be43  new\\nline\n\\352441c2  back\\\\slash\n");
         add("mixed.sfv", "abc.txt 352441C2\ndigits.txt 00000000\nmissing.txt 12345678\n");
         add("dash.sfv", "- CBF43926\n");
-        add("bom.sfv", "\xEF\xBB\xBF" "abc.txt 352441C2\r\n");
-        add("bom.lst", "\xEF\xBB\xBF" "352441c2  abc.txt\n");
+        add("bom.sfv",
+            "\xEF\xBB\xBF"
+            "abc.txt 352441C2\r\n");
+        add("bom.lst",
+            "\xEF\xBB\xBF"
+            "352441c2  abc.txt\n");
         static const char nulList[] = "abc.txt\0.bak 352441C2\ndigits.txt CBF43926\n";
         add("nul.sfv", std::string(nulList, sizeof nulList - 1));
         add("long.sfv", "abc.txt 352441C2\n" + std::string(70000, 'a') + " 352441C2\ndigits.txt CBF43926\n");
@@ -331,15 +335,28 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"-- ends options", {"--", "-"}, "abc", "352441c2  -\n", 0},
         Row{"a file called - by its path", {"./-"}, "abc", "cbf43926  ./-\n", 0},
         // output styles
-        Row{"--sfv", {"--sfv", "abc.txt", "name with spaces.bin"}, "",
-            "abc.txt 352441C2\nname with spaces.bin E8B7BE43\n", 0},
-        Row{"--tag", {"--tag", "abc.txt", "digits.txt"}, "",
-            "CRC32 (abc.txt) = 352441c2\nCRC32 (digits.txt) = cbf43926\n", 0},
+        Row{"--sfv",
+            {"--sfv", "abc.txt", "name with spaces.bin"},
+            "",
+            "abc.txt 352441C2\nname with spaces.bin E8B7BE43\n",
+            0},
+        Row{"--tag",
+            {"--tag", "abc.txt", "digits.txt"},
+            "",
+            "CRC32 (abc.txt) = 352441c2\nCRC32 (digits.txt) = cbf43926\n",
+            0},
         Row{"--tag --upper", {"--tag", "--upper", "abc.txt"}, "", "CRC32 (abc.txt) = 352441C2\n", 0},
-        Row{"escaped names", {"new\nline", "back\\slash"}, "", "\\e8b7be43  new\\nline\n\\352441c2  back\\\\slash\n",
+        Row{"escaped names",
+            {"new\nline", "back\\slash"},
+            "",
+            "\\e8b7be43  new\\nline\n\\352441c2  back\\\\slash\n",
             0},
         Row{"escaped names in tags", {"--tag", "new\nline"}, "", "\\CRC32 (new\\nline) = e8b7be43\n", 0},
-        Row{"SFV cannot carry a line break", {"--sfv", "new\nline", "abc.txt"}, "", "abc.txt 352441C2\n", 2,
+        Row{"SFV cannot carry a line break",
+            {"--sfv", "new\nline", "abc.txt"},
+            "",
+            "abc.txt 352441C2\n",
+            2,
             {"new\\nline: the name cannot be written as an SFV line"}},
         // --expect
         Row{"--expect=value", {"--expect=352441c2", "abc.txt"}, "", "abc.txt: OK\n", 0},
@@ -351,44 +368,74 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"-c, escaped names", {"-c", "escaped.lst"}, "", "\\new\\nline: OK\n\\back\\\\slash: OK\n", 0},
         Row{"-c, several lists", {"-c", "own.lst", "dash.sfv"}, "", "abc.txt: OK\ndigits.txt: OK\n-: OK\n", 0},
         Row{"-c, list on standard input", {"-c"}, "352441c2  abc.txt\n", "abc.txt: OK\n", 0},
-        Row{"-c -, list on standard input", {"-c", "-"}, "abc.txt 00000000\n", "abc.txt: FAILED\n", 1,
+        Row{"-c -, list on standard input",
+            {"-c", "-"},
+            "abc.txt 00000000\n",
+            "abc.txt: FAILED\n",
+            1,
             {"WARNING: 1 computed checksum did NOT match"}},
         Row{"an entry - is the file called -", {"-c", "dash.sfv"}, "abc", "-: OK\n", 0},
         Row{"byte-order mark, SFV", {"-c", "bom.sfv"}, "", "abc.txt: OK\n", 0},
         Row{"byte-order mark, own format", {"-c", "bom.lst"}, "", "abc.txt: OK\n", 0},
         Row{"\\ separators tried as /", {"-c", "windows.sfv"}, "", "\\sub\\\\abc.txt: OK\n", 0},
         Row{"a NUL byte in a name", {"-c", "nul.sfv"}, "", "digits.txt: OK\n", 1, {"nul.sfv:1:", "NUL"}},
-        Row{"an over-long line stops the list", {"-c", "long.sfv"}, "", "abc.txt: OK\n", 1,
+        Row{"an over-long line stops the list",
+            {"-c", "long.sfv"},
+            "",
+            "abc.txt: OK\n",
+            1,
             {"long.sfv:2: line longer than 65536 bytes", "WARNING: 1 line is improperly formatted"}},
         Row{"an endless list", {"-c", "/dev/zero"}, "", "", 1, {"/dev/zero:1: line longer than 65536 bytes"}},
-        Row{"a list without entries", {"-c", "comments.sfv"}, "", "", 1,
+        Row{"a list without entries",
+            {"-c", "comments.sfv"},
+            "",
+            "",
+            1,
             {"comments.sfv: no properly formatted checksum lines found"}},
-        Row{"a list of nothing but faults", {"-c", "-"}, "rubbish\nmore rubbish\n", "", 1,
+        Row{"a list of nothing but faults",
+            {"-c", "-"},
+            "rubbish\nmore rubbish\n",
+            "",
+            1,
             {"standard input:2: improperly formatted line", "no properly formatted checksum lines found"}},
         Row{"a folder as a list", {"-c", "sub"}, "", "", 1, {"sub: Is a directory"}},
-        Row{"mismatch and missing", {"-c", "mixed.sfv"}, "",
-            "abc.txt: OK\ndigits.txt: FAILED\nmissing.txt: FAILED open or read\n", 1,
+        Row{"mismatch and missing",
+            {"-c", "mixed.sfv"},
+            "",
+            "abc.txt: OK\ndigits.txt: FAILED\nmissing.txt: FAILED open or read\n",
+            1,
             {"missing.txt: No such file or directory", "WARNING: 1 listed file could not be read",
              "WARNING: 1 computed checksum did NOT match"}},
-        Row{"bundled -cq", {"-cq", "mixed.sfv"}, "", "digits.txt: FAILED\nmissing.txt: FAILED open or read\n", 1,
+        Row{"bundled -cq",
+            {"-cq", "mixed.sfv"},
+            "",
+            "digits.txt: FAILED\nmissing.txt: FAILED open or read\n",
+            1,
             {"missing.txt: No such file or directory"}},
         Row{"--quiet when all match", {"--quiet", "-c", "own.lst"}, "", "", 0},
         Row{"--status", {"-c", "--status", "mixed.sfv"}, "", "", 1, {"missing.txt: No such file"}},
         Row{"--ignore-missing", {"-c", "--ignore-missing", "--status"}, "abc.txt 352441C2\nnone 12345678\n", "", 0},
-        Row{"--ignore-missing, nothing there", {"-c", "--ignore-missing"}, "none 12345678\n", "", 1,
+        Row{"--ignore-missing, nothing there",
+            {"-c", "--ignore-missing"},
+            "none 12345678\n",
+            "",
+            1,
             {"no file was verified"}},
         // usage errors
         Row{"unknown option", {"--bogus", "abc.txt"}, "", "", 2, {"'--bogus'", "--help"}},
         Row{"unknown short option in a bundle", {"-cy", "own.lst"}, "", "", 2, {"invalid option -- 'y'"}},
-        Row{"-z is for printing only", {"-cz", "own.lst"}, "", "", 2,
+        Row{"-z is for printing only",
+            {"-cz", "own.lst"},
+            "",
+            "",
+            2,
             {"the --zero option is not supported when verifying checksums"}},
         Row{"missing value", {"abc.txt", "--expect"}, "", "", 2, {"requires an argument"}},
         Row{"value on a flag", {"--check=own.lst"}, "", "", 2, {"'--check=own.lst'"}},
         Row{"two styles", {"--sfv", "--tag", "abc.txt"}, "", "", 2, {"--sfv and --tag"}},
         Row{"a style when checking", {"-c", "--tag", "own.lst"}, "", "", 2, {"only when printing"}},
         Row{"--quiet when printing", {"--quiet", "abc.txt"}, "", "", 2, {"only with --check"}},
-        Row{"--expect with two files", {"-e", "352441C2", "abc.txt", "digits.txt"}, "", "", 2,
-            {"exactly one file"}}),
+        Row{"--expect with two files", {"-e", "352441C2", "abc.txt", "digits.txt"}, "", "", 2, {"exactly one file"}}),
     [](const ::testing::TestParamInfo<Row>& info) { return "row" + std::to_string(info.index); });
 
 // What the tool writes, in each style, it checks; a changed file is caught.
@@ -418,7 +465,8 @@ TEST_F(CliTest, WhatItWritesItChecks) {
         for (const auto& n : s.names) {
             const bool escape = n.find_first_of("\\\n") != std::string::npos;
             std::string shown;
-            for (char c : n) shown += c == '\n' ? std::string("\\n") : c == '\\' ? std::string("\\\\") : std::string(1, c);
+            for (char c : n)
+                shown += c == '\n' ? std::string("\\n") : c == '\\' ? std::string("\\\\") : std::string(1, c);
             expected += (escape ? "\\" : "") + shown + ": OK\n";
         }
         EXPECT_EQ(checked.out, expected);
@@ -439,8 +487,8 @@ TEST_F(CliTest, HelpVersionAndUsageErrors) {
     const ToolRun help = run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* part : {"--check", "--expect=HEX", "--upper", "--sfv", "--tag", "--quiet", "--status",
-                             "--ignore-missing", "--zero", "Exit status:", "0  every checksum", "1  a FILE that could not be read, or a checksum that did not match",
-                             "2  a usage error"})
+                             "--ignore-missing", "--zero", "Exit status:", "0  every checksum",
+                             "1  a FILE that could not be read, or a checksum that did not match", "2  a usage error"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
 }
 
@@ -521,7 +569,8 @@ public:
         r.out = slurp(out.path());
         if (terminal) {
             char chunk[4096];
-            for (ssize_t n; (n = ::read(master, chunk, sizeof chunk)) > 0;) r.err.append(chunk, static_cast<std::size_t>(n));
+            for (ssize_t n; (n = ::read(master, chunk, sizeof chunk)) > 0;)
+                r.err.append(chunk, static_cast<std::size_t>(n));
             ::close(master);
         } else {
             r.err = slurp(err.path());
@@ -626,8 +675,8 @@ protected:
         add("new\nline", std::string(100000, 'x'));
         add("big.bin", std::string(3 << 20, '\x5a'));
     }
-    const std::vector<std::string> names = {"abc.txt", "digits.txt", "name with spaces.bin", "empty",
-                                            "back\\slash", "new\nline", "big.bin"};
+    const std::vector<std::string> names = {"abc.txt",   "digits.txt", "name with spaces.bin", "empty", "back\\slash",
+                                            "new\nline", "big.bin"};
 
     // What the coreutils tool prints for these arguments (in the folder).
     ToolRun coreutils(const std::string& tool, const std::vector<std::string>& args, const std::string& input = "") {
@@ -674,8 +723,8 @@ TEST_F(DigestCliTest, PrintsExactlyWhatTheCoreutilsToolPrints) {
 TEST_F(DigestCliTest, Sha3LinesCarryPythonsDigests) {
     for (const char* algorithm : {"sha3-256", "sha3-512"}) {
         SCOPED_TRACE(algorithm);
-        const std::string py = std::string("import sys, hashlib; ") +
-                               "print(hashlib.new('" + (algorithm[5] == '2' ? "sha3_256" : "sha3_512") +
+        const std::string py = std::string("import sys, hashlib; ") + "print(hashlib.new('" +
+                               (algorithm[5] == '2' ? "sha3_256" : "sha3_512") +
                                "', sys.stdin.buffer.read()).hexdigest(), end='')";
         const ToolRun python = runProgram("python3", {"-c", py}, "123456789", folder.path());
         ASSERT_EQ(python.exitCode, 0) << python.err;
@@ -772,11 +821,11 @@ TEST_F(DigestCliTest, MixedListsChooseTheAlgorithmLineByLine) {
     // One changed digit in each kind of line is caught on that line alone,
     // and bad lines are reported with their numbers.
     std::string broken = sha256 + md5 + b2tag;
-    broken[3] = broken[3] == '0' ? '1' : '0';                                   // abc.txt's SHA-256
+    broken[3] = broken[3] == '0' ? '1' : '0';                                  // abc.txt's SHA-256
     broken[broken.size() - 2] = broken[broken.size() - 2] == '0' ? '1' : '0';  // big.bin's BLAKE2b
-    broken += "SHA256 (abc.txt) = 0123\n";                                      // too few digits for its tag
-    broken += "SHA2 (abc.txt) = " + sha256.substr(0, 64) + "\n";                // no such tag
-    broken += sha256.substr(0, 63) + "  abc.txt\n";                             // a length no algorithm has
+    broken += "SHA256 (abc.txt) = 0123\n";                                     // too few digits for its tag
+    broken += "SHA2 (abc.txt) = " + sha256.substr(0, 64) + "\n";               // no such tag
+    broken += sha256.substr(0, 63) + "  abc.txt\n";                            // a length no algorithm has
     add("broken.list", broken);
     const ToolRun b = run({"-c", "broken.list"}, "", folder.path());
     EXPECT_EQ(b.exitCode, 1);
@@ -816,7 +865,9 @@ TEST_F(DigestCliTest, UntaggedLinesOf64Or128DigitsFollowTheAlgorithmOption) {
 }
 
 TEST_F(DigestCliTest, ExpectTakesADigestOfAnyLength) {
-    auto digits = [&](const char* tool) { return coreutils(tool, {"abc.txt"}).out.substr(0, coreutils(tool, {"abc.txt"}).out.find(' ')); };
+    auto digits = [&](const char* tool) {
+        return coreutils(tool, {"abc.txt"}).out.substr(0, coreutils(tool, {"abc.txt"}).out.find(' '));
+    };
     for (const CoreutilsTool& t : kTools) {
         SCOPED_TRACE(t.tool);
         const std::string hex = digits(t.tool);

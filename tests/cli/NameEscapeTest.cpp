@@ -21,14 +21,10 @@ TEST_P(NameEscape, EscapesAndReadsBackExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, NameEscape,
-                         ::testing::Values(EscapeCase{"plain.txt", "plain.txt"},
-                                           EscapeCase{"with space", "with space"},
-                                           EscapeCase{"a\\b", "a\\\\b"},
-                                           EscapeCase{"two\nlines", "two\\nlines"},
-                                           EscapeCase{"cr\r", "cr\\r"},
-                                           EscapeCase{"\\n", "\\\\n"},
-                                           EscapeCase{"\\\n\\", "\\\\\\n\\\\"},
-                                           EscapeCase{"tab\there", "tab\there"},
+                         ::testing::Values(EscapeCase{"plain.txt", "plain.txt"}, EscapeCase{"with space", "with space"},
+                                           EscapeCase{"a\\b", "a\\\\b"}, EscapeCase{"two\nlines", "two\\nlines"},
+                                           EscapeCase{"cr\r", "cr\\r"}, EscapeCase{"\\n", "\\\\n"},
+                                           EscapeCase{"\\\n\\", "\\\\\\n\\\\"}, EscapeCase{"tab\there", "tab\there"},
                                            EscapeCase{"caf\xC3\xA9", "caf\xC3\xA9"}));
 
 TEST(NameEscape, RejectsUnknownOrCutEscapes) {
@@ -48,21 +44,21 @@ TEST_P(FormatLine, WritesTheStyleOrRefusesWhatSfvCannotHold) {
     EXPECT_EQ(formatLine(c.style, "352441c2", c.name), c.line);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Styles, FormatLine,
-    ::testing::Values(LineCase{OutputStyle::Plain, "abc.txt", "352441c2  abc.txt\n"},
-                      LineCase{OutputStyle::Plain, "a\\b\nc", "\\352441c2  a\\\\b\\nc\n"},
-                      LineCase{OutputStyle::Tag, "abc.txt", "CRC32 (abc.txt) = 352441c2\n"},
-                      LineCase{OutputStyle::Tag, "x) = y", "CRC32 (x) = y) = 352441c2\n"},
-                      LineCase{OutputStyle::Tag, "new\nline", "\\CRC32 (new\\nline) = 352441c2\n"},
-                      LineCase{OutputStyle::Sfv, "abc.txt", "abc.txt 352441c2\n"},
-                      LineCase{OutputStyle::Sfv, "dir\\name with space", "dir\\name with space 352441c2\n"},
-                      LineCase{OutputStyle::Sfv, "new\nline", std::nullopt},
-                      LineCase{OutputStyle::Sfv, "cr\r", std::nullopt},
-                      LineCase{OutputStyle::Sfv, " lead", std::nullopt},
-                      LineCase{OutputStyle::Sfv, "trail\t", std::nullopt},
-                      LineCase{OutputStyle::Sfv, ";comment", std::nullopt},
-                      LineCase{OutputStyle::Sfv, "", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Styles, FormatLine,
+                         ::testing::Values(LineCase{OutputStyle::Plain, "abc.txt", "352441c2  abc.txt\n"},
+                                           LineCase{OutputStyle::Plain, "a\\b\nc", "\\352441c2  a\\\\b\\nc\n"},
+                                           LineCase{OutputStyle::Tag, "abc.txt", "CRC32 (abc.txt) = 352441c2\n"},
+                                           LineCase{OutputStyle::Tag, "x) = y", "CRC32 (x) = y) = 352441c2\n"},
+                                           LineCase{OutputStyle::Tag, "new\nline", "\\CRC32 (new\\nline) = 352441c2\n"},
+                                           LineCase{OutputStyle::Sfv, "abc.txt", "abc.txt 352441c2\n"},
+                                           LineCase{OutputStyle::Sfv, "dir\\name with space",
+                                                    "dir\\name with space 352441c2\n"},
+                                           LineCase{OutputStyle::Sfv, "new\nline", std::nullopt},
+                                           LineCase{OutputStyle::Sfv, "cr\r", std::nullopt},
+                                           LineCase{OutputStyle::Sfv, " lead", std::nullopt},
+                                           LineCase{OutputStyle::Sfv, "trail\t", std::nullopt},
+                                           LineCase{OutputStyle::Sfv, ";comment", std::nullopt},
+                                           LineCase{OutputStyle::Sfv, "", std::nullopt}));
 
 TEST(NameEscape, VerdictLineIsEscapedLikeAChecksumLine) {
     EXPECT_EQ(verdictLine("abc.txt", "OK"), "abc.txt: OK\n");

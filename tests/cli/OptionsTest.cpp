@@ -47,29 +47,31 @@ TEST_P(GoodOptions, Parse) {
 INSTANTIATE_TEST_SUITE_P(
     Table, GoodOptions,
     ::testing::Values(
-        GoodCase{{}, Mode::Sum, {"-"}},
-        GoodCase{{"a", "b"}, Mode::Sum, {"a", "b"}},
-        GoodCase{{"-"}, Mode::Sum, {"-"}},
+        GoodCase{{}, Mode::Sum, {"-"}}, GoodCase{{"a", "b"}, Mode::Sum, {"a", "b"}}, GoodCase{{"-"}, Mode::Sum, {"-"}},
         GoodCase{{"a", "--upper", "b"}, Mode::Sum, {"a", "b"}, OutputStyle::Plain, true},
         GoodCase{{"-u", "a"}, Mode::Sum, {"a"}, OutputStyle::Plain, true},
         GoodCase{{"--up", "a"}, Mode::Sum, {"a"}, OutputStyle::Plain, true},
         GoodCase{{"--sfv", "a"}, Mode::Sum, {"a"}, OutputStyle::Sfv},
         GoodCase{{"--tag", "-u", "a"}, Mode::Sum, {"a"}, OutputStyle::Tag, true},
-        GoodCase{{"--", "--tag", "-c"}, Mode::Sum, {"--tag", "-c"}},
-        GoodCase{{"-c"}, Mode::Check, {"-"}},
-        GoodCase{{"--check", "l1", "l2"}, Mode::Check, {"l1", "l2"}},
-        GoodCase{{"l1", "--check"}, Mode::Check, {"l1"}},
+        GoodCase{{"--", "--tag", "-c"}, Mode::Sum, {"--tag", "-c"}}, GoodCase{{"-c"}, Mode::Check, {"-"}},
+        GoodCase{{"--check", "l1", "l2"}, Mode::Check, {"l1", "l2"}}, GoodCase{{"l1", "--check"}, Mode::Check, {"l1"}},
         GoodCase{{"-cq", "l"}, Mode::Check, {"l"}, OutputStyle::Plain, false, {}, true},
-        GoodCase{{"-qc", "--status", "--ignore-missing", "l"}, Mode::Check, {"l"}, OutputStyle::Plain, false, {},
-                 true, true, true},
+        GoodCase{{"-qc", "--status", "--ignore-missing", "l"},
+                 Mode::Check,
+                 {"l"},
+                 OutputStyle::Plain,
+                 false,
+                 {},
+                 true,
+                 true,
+                 true},
         GoodCase{{"--expect=352441C2", "f"}, Mode::Expect, {"f"}, OutputStyle::Plain, false, "352441C2"},
         GoodCase{{"--expect", "352441C2", "f"}, Mode::Expect, {"f"}, OutputStyle::Plain, false, "352441C2"},
         GoodCase{{"-e352441C2", "f"}, Mode::Expect, {"f"}, OutputStyle::Plain, false, "352441C2"},
         GoodCase{{"-e", " x ", "f"}, Mode::Expect, {"f"}, OutputStyle::Plain, false, " x "},
         GoodCase{{"--expect="}, Mode::Expect, {"-"}, OutputStyle::Plain, false, ""},
         GoodCase{{"-e", "-c", "f"}, Mode::Expect, {"f"}, OutputStyle::Plain, false, "-c"},
-        GoodCase{{"--help", "--bogus"}, Mode::Help, {}},
-        GoodCase{{"-ch"}, Mode::Help, {}},
+        GoodCase{{"--help", "--bogus"}, Mode::Help, {}}, GoodCase{{"-ch"}, Mode::Help, {}},
         GoodCase{{"a", "--version"}, Mode::Version, {}}));
 
 struct BadCase {
@@ -93,27 +95,20 @@ TEST_P(BadOptions, AreRefusedWithAReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BadOptions,
-    ::testing::Values(BadCase{{"--bogus", "a"}, "'--bogus'"},
-                      BadCase{{"-x"}, "invalid option -- 'x'"},
-                      BadCase{{"-cx"}, "invalid option -- 'x'"},
-                      BadCase{{"--check=yes"}, "'--check=yes'"},
-                      BadCase{{"--s", "a"}, "'--s'"},  // --sfv or --status
-                      BadCase{{"--expect"}, "requires an argument"},
-                      BadCase{{"a", "-e"}, "requires an argument"},
-                      BadCase{{"--sfv", "--tag", "a"}, "--sfv and --tag"},
-                      BadCase{{"-c", "-e", "00000000"}, "--check and --expect"},
-                      BadCase{{"-c", "--tag"}, "only when printing"},
-                      BadCase{{"-c", "-u"}, "only when printing"},
-                      BadCase{{"-e", "00000000", "--sfv", "f"}, "only when printing"},
-                      BadCase{{"--quiet", "a"}, "only with --check"},
-                      BadCase{{"--status", "a"}, "only with --check"},
-                      BadCase{{"--ignore-missing"}, "only with --check"},
-                      BadCase{{"-e", "00000000", "a", "b"}, "exactly one file"},
-                      BadCase{{"-a"}, "'--algorithm' (-a) requires an argument"},
-                      BadCase{{"-a", "sha-256", "f"}, "invalid argument 'sha-256' for '--algorithm'"},
-                      BadCase{{"--algorithm=SHA256", "f"}, "invalid argument 'SHA256'"},
-                      BadCase{{"-a", "", "f"}, "invalid argument ''"},
-                      BadCase{{"-a", "sha256", "--sfv", "f"}, "CRC-32s only"}));
+    ::testing::Values(
+        BadCase{{"--bogus", "a"}, "'--bogus'"}, BadCase{{"-x"}, "invalid option -- 'x'"},
+        BadCase{{"-cx"}, "invalid option -- 'x'"}, BadCase{{"--check=yes"}, "'--check=yes'"},
+        BadCase{{"--s", "a"}, "'--s'"},  // --sfv or --status
+        BadCase{{"--expect"}, "requires an argument"}, BadCase{{"a", "-e"}, "requires an argument"},
+        BadCase{{"--sfv", "--tag", "a"}, "--sfv and --tag"}, BadCase{{"-c", "-e", "00000000"}, "--check and --expect"},
+        BadCase{{"-c", "--tag"}, "only when printing"}, BadCase{{"-c", "-u"}, "only when printing"},
+        BadCase{{"-e", "00000000", "--sfv", "f"}, "only when printing"}, BadCase{{"--quiet", "a"}, "only with --check"},
+        BadCase{{"--status", "a"}, "only with --check"}, BadCase{{"--ignore-missing"}, "only with --check"},
+        BadCase{{"-e", "00000000", "a", "b"}, "exactly one file"},
+        BadCase{{"-a"}, "'--algorithm' (-a) requires an argument"},
+        BadCase{{"-a", "sha-256", "f"}, "invalid argument 'sha-256' for '--algorithm'"},
+        BadCase{{"--algorithm=SHA256", "f"}, "invalid argument 'SHA256'"},
+        BadCase{{"-a", "", "f"}, "invalid argument ''"}, BadCase{{"-a", "sha256", "--sfv", "f"}, "CRC-32s only"}));
 
 TEST(Options, AlgorithmNamesTheDigestOrCrc32) {
     struct Row {
@@ -173,11 +168,14 @@ TEST(Options, HelpAndManPageDescribeEveryOption) {
     const std::string help = kHelp;
     for (const std::string& name : longOptionNames()) {
         EXPECT_NE(help.find("--" + name), std::string::npos) << name;
-        EXPECT_NE(man.str().find("\\fB\\-\\-" + [&] {
-            std::string escaped;
-            for (char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
-            return escaped;
-        }()), std::string::npos) << name;
+        EXPECT_NE(man.str().find("\\fB\\-\\-" +
+                                 [&] {
+                                     std::string escaped;
+                                     for (char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+                                     return escaped;
+                                 }()),
+                  std::string::npos)
+            << name;
     }
     for (const char* status : {".B 0\n", ".B 1\n", ".B 2\n"}) EXPECT_NE(man.str().find(status), std::string::npos);
     for (const char* status : {"  0  ", "  1  ", "  2  "}) EXPECT_NE(help.find(status), std::string::npos);

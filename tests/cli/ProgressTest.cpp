@@ -93,7 +93,8 @@ TEST(ProgressMeter, TheReadersCountAndSizeDecideWhatShows) {
         std::optional<std::uint64_t> total;
         const char* shows;
     };
-    for (const Case& c : {Case{40 * MiB, "file.iso: 20% 2.0 MiB/s"}, Case{std::nullopt, "file.iso: 8.0 MiB 2.0 MiB/s"}}) {
+    for (const Case& c :
+         {Case{40 * MiB, "file.iso: 20% 2.0 MiB/s"}, Case{std::nullopt, "file.iso: 8.0 MiB 2.0 MiB/s"}}) {
         Fixture f;
         auto meter = f.start(std::nullopt);
         for (std::uint64_t done = MiB; done <= 8 * MiB; done += MiB) {  // 8 MiB in 4 s

@@ -78,15 +78,14 @@ TEST_F(EngineTest, EmptyBufferGivesZeroWhateverCameInAndDoesNotYield) {
                                      std::numeric_limits<std::int32_t>::min()};
     const double lastIndexes[] = {-1.0, 0.0, 5.0};
     for (std::int32_t running : incoming)
-        for (double last : lastIndexes)
-            EXPECT_EQ(engine.CRC32(running, {}, last), 0) << running << " / " << last;
+        for (double last : lastIndexes) EXPECT_EQ(engine.CRC32(running, {}, last), 0) << running << " / " << last;
     EXPECT_EQ(yields.calls, 0);
 }
 
 TEST_F(EngineTest, IndexPastTheEndThrowsSubscriptOutOfRangeBeforeReadingOrYielding) {
     const std::string text = "123456789";  // last valid index 8
-    const double bad[] = {9.0, 8.5, 100.0, 1e300, std::numeric_limits<double>::infinity(),
-                          std::numeric_limits<double>::quiet_NaN()};
+    const double bad[] = {
+        9.0, 8.5, 100.0, 1e300, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
     for (double last : bad) {
         try {
             engine.CRC32(0x1234, bytesOf(text), last);
@@ -109,8 +108,8 @@ TEST_F(EngineTest, LastIndexSelectsHowManyBytesAreTaken) {
     const std::uint32_t running = 0xCBF43926u;
     for (const auto& c : cases) {
         const auto expected = engine.ReferenceUpdate(running, bytesOf(text).first(c.bytesTaken));
-        const auto got = static_cast<std::uint32_t>(
-            engine.CRC32(static_cast<std::int32_t>(running), bytesOf(text), c.lastIndex));
+        const auto got =
+            static_cast<std::uint32_t>(engine.CRC32(static_cast<std::int32_t>(running), bytesOf(text), c.lastIndex));
         EXPECT_EQ(got, expected) << "lastIndex " << c.lastIndex;
     }
     // Every non-empty call yields exactly once, even one that takes no byte.

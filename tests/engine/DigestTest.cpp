@@ -29,8 +29,8 @@ using Status = FileCrcResult::Status;
 // The inputs of the known-answer table: sizes around every block length the
 // algorithms use (64 for MD5, SHA-1, SHA-224, SHA-256; 128 for SHA-384,
 // SHA-512, BLAKE2b; 72 and 136 for the SHA-3 rates) and a 1 MiB pattern.
-const std::size_t kSizes[] = {0, 1, 55, 56, 63, 64, 65, 71, 72, 73, 111, 112, 127, 128, 129, 135, 136, 137,
-                              4096, (1u << 20), (1u << 20) + 1};
+const std::size_t kSizes[] = {
+    0, 1, 55, 56, 63, 64, 65, 71, 72, 73, 111, 112, 127, 128, 129, 135, 136, 137, 4096, (1u << 20), (1u << 20) + 1};
 
 // Byte i of the pattern; the Python script below makes the same bytes.
 std::vector<std::uint8_t> pattern(std::size_t n) {
@@ -189,12 +189,9 @@ Algorithms candidates(std::string_view text) {
 TEST(DigestTest, LongChecksumsAreRecognisedByExactLength) {
     using A = DigestAlgorithm;
     const std::pair<std::size_t, Algorithms> lengths[] = {
-        {32, {A::Md5}},
-        {40, {A::Sha1}},
-        {56, {A::Sha224}},
-        {64, {A::Sha256, A::Sha3_256}},
-        {96, {A::Sha384}},
-        {128, {A::Sha512, A::Sha3_512, A::Blake2b512}},
+        {32, {A::Md5}},    {40, {A::Sha1}},
+        {56, {A::Sha224}}, {64, {A::Sha256, A::Sha3_256}},
+        {96, {A::Sha384}}, {128, {A::Sha512, A::Sha3_512, A::Blake2b512}},
     };
     for (const auto& [length, want] : lengths) {
         SCOPED_TRACE(length);
@@ -225,7 +222,9 @@ TEST(DigestTest, LongChecksumsAreRecognisedByExactLength) {
         for (const DigestAlgorithm a : want) EXPECT_EQ(digestHexLength(a), length);
     }
     // CRC-32s and other texts keep the comparison of a checksum.
-    for (const char* text : {"", "352441C2", "352441c2", "0", "0x" "900150983cd24fb0d6963f7d28e17f72"})
+    for (const char* text : {"", "352441C2", "352441c2", "0",
+                             "0x"
+                             "900150983cd24fb0d6963f7d28e17f72"})
         EXPECT_TRUE(candidates(text).empty()) << text;
     for (std::size_t n = 0; n <= 200; ++n) {
         const bool listed = n == 32 || n == 40 || n == 56 || n == 64 || n == 96 || n == 128;
@@ -308,8 +307,8 @@ std::string crcOf(clsCRC32& engine, const std::vector<std::uint8_t>& bytes) {
 }
 
 TEST_P(FileDigestTest, OneReadServesTheChecksumAndTheDigest) {
-    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{2049}, std::size_t{100000},
-                                   (std::size_t{3} << 20) + 5}) {
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{2049}, std::size_t{100000}, (std::size_t{3} << 20) + 5}) {
         SCOPED_TRACE(size);
         TempPath file;
         const auto content = patternBytes(size, size + 1);
@@ -432,7 +431,8 @@ TEST_P(FileDigestTest, PipesAreReadToTheirEnd) {
         std::thread writer([&] {
             std::size_t done = 0;
             while (done < content.size()) {
-                const ssize_t w = ::write(fds[1], content.data() + done, std::min<std::size_t>(3001, content.size() - done));
+                const ssize_t w =
+                    ::write(fds[1], content.data() + done, std::min<std::size_t>(3001, content.size() - done));
                 if (w <= 0) break;
                 done += static_cast<std::size_t>(w);
             }
@@ -440,7 +440,8 @@ TEST_P(FileDigestTest, PipesAreReadToTheirEnd) {
         });
         Digest digest(DigestAlgorithm::Sha384);
         const ByteSink sink{&toDigest, &digest};
-        const FileCrcResult r = withCrc ? streamCrc32(fds[0], engine, nullptr, nullptr, &sink) : streamBytes(fds[0], sink);
+        const FileCrcResult r =
+            withCrc ? streamCrc32(fds[0], engine, nullptr, nullptr, &sink) : streamBytes(fds[0], sink);
         writer.join();
         ::close(fds[0]);
         ASSERT_EQ(r.status, Status::Ok) << r.errorDescription;

@@ -134,8 +134,8 @@ protected:
 };
 
 TEST_F(StreamTest, FifoIsReadToItsEndInTheBlockPattern) {
-    const std::size_t sizes[] = {1, 3, 2048, 2049, 2050, 4097, 4098, (64u << 10) + 2050, (256u << 10) + 2049,
-                                 (256u << 10) + 2050, 600001};
+    const std::size_t sizes[] = {
+        1, 3, 2048, 2049, 2050, 4097, 4098, (64u << 10) + 2050, (256u << 10) + 2049, (256u << 10) + 2050, 600001};
     // Odd piece sizes make the reads end anywhere relative to the blocks.
     const std::size_t pieces[] = {777, 65536};
     for (std::size_t size : sizes)
@@ -217,7 +217,8 @@ TEST_F(StreamTest, OpenBlockingPipeIsReadToItsEndAndLeftOpen) {
         std::thread writer([&] {
             // Pieces of 777 bytes make the reads end anywhere relative to the blocks.
             for (std::size_t done = 0; done < content.size();) {
-                const ssize_t w = ::write(ends[1], content.data() + done, std::min<std::size_t>(777, content.size() - done));
+                const ssize_t w =
+                    ::write(ends[1], content.data() + done, std::min<std::size_t>(777, content.size() - done));
                 if (w <= 0) break;
                 done += static_cast<std::size_t>(w);
             }
@@ -278,7 +279,6 @@ TEST_F(StreamTest, NullDeviceIsZeroesWithoutAnEngineCall) {
     EXPECT_EQ(r.text, "00000000");
     EXPECT_TRUE(FeedRecorder::sizes.empty());
 }
-
 
 TEST_F(StreamTest, EndlessSourceRunsUntilTheHostLeaves) {
     const int fdsBefore = openDescriptorCount();
@@ -421,8 +421,8 @@ TEST_F(StreamTest, FileReplacedByAFifoAfterItWasChosenNeverBlocks) {
     const auto content = patternBytes(1000, 13);  // one block
     const std::string contentCrc = hexUpper(bitwiseCrc(content));
     auto writeFile = [&](const std::string& at) {
-        std::ofstream(at, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
-                                                  static_cast<std::streamsize>(content.size()));
+        std::ofstream(at, std::ios::binary)
+            .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
     };
     writeFile(chosen);
 

@@ -103,7 +103,6 @@ TEST_F(FileCrcTest, EmptyFileIsZeroesWithoutAnEngineCall) {
     EXPECT_EQ(openDescriptorCount(), fdsBefore);
 }
 
-
 TEST_F(FileCrcTest, ResultKeepsLeadingZerosAndIsUpperCase) {
     // Search small inputs for one whose CRC is below 0x10000000 and has a
     // letter digit, so both the padding and the case show.
@@ -215,7 +214,9 @@ TEST_P(ReadPlanTest, KeepGoingFalseAbandonsAndClosesTheFile) {
 
 TEST_F(FileCrcTest, EngineErrorIsReportedWithItsNumber) {
     struct Thrower {
-        static void hook(void*) { throw HostError(HostErrors::InvalidProcedureCall, "Invalid procedure call or argument"); }
+        static void hook(void*) {
+            throw HostError(HostErrors::InvalidProcedureCall, "Invalid procedure call or argument");
+        }
     };
     TempPath file;
     file.write(patternBytes(5000));
@@ -265,8 +266,7 @@ struct SinkBeforeEngine {
     }
     static std::uint32_t kernel(std::uint32_t crc, const std::uint8_t* p, std::size_t n) {
         SinkBeforeEngine* s = current;
-        if (s->sunk.size() < s->hashed + n || !std::equal(p, p + n, s->sunk.begin() + s->hashed))
-            s->engineAhead = true;
+        if (s->sunk.size() < s->hashed + n || !std::equal(p, p + n, s->sunk.begin() + s->hashed)) s->engineAhead = true;
         s->hashed += n;
         s->blocks.push_back(n);
         return next(crc, p, n);
@@ -307,8 +307,8 @@ TEST_P(ReadPlanTest, OneReadFeedsTheSinkFirstOnTheCallersThread) {
 }
 
 TEST_P(ReadPlanTest, BytesAloneGoToTheSinkWithProgressAndNoChecksum) {
-    for (std::size_t size : {std::size_t{0}, std::size_t{5}, std::size_t{(64u << 10) + 1},
-                             std::size_t{(2u << 20) + 3}}) {
+    for (std::size_t size :
+         {std::size_t{0}, std::size_t{5}, std::size_t{(64u << 10) + 1}, std::size_t{(2u << 20) + 3}}) {
         SCOPED_TRACE(size);
         TempPath file;
         const auto content = patternBytes(size, size + 11);
@@ -340,8 +340,7 @@ TEST_P(ReadPlanTest, BytesAloneGoToTheSinkWithProgressAndNoChecksum) {
 INSTANTIATE_TEST_SUITE_P(Plans, ReadPlanTest,
                          ::testing::Values(FileReadPlan{2048, false}, FileReadPlan{64 << 10, false},
                                            FileReadPlan{256 << 10, false}, FileReadPlan{512 << 10, false},
-                                           FileReadPlan{64 << 10, true},
-                                           FileReadPlan{1 << 20, true}),
+                                           FileReadPlan{64 << 10, true}, FileReadPlan{1 << 20, true}),
                          [](const auto& info) {
                              return std::to_string(info.param.readSize >> 10) + "KiB" +
                                     (info.param.readAhead ? "_readAhead" : "_inTurn");

@@ -28,7 +28,8 @@ std::wstring wide(const std::string& utf8) {
 
 // Writes a file through the wide API, independent of the reader's conversion.
 void writeWide(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
-    const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h =
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     DWORD written = 0;
     ASSERT_TRUE(::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
@@ -39,7 +40,7 @@ TEST_F(FileCrcTest, NamesOutsideAsciiAreOpenedByTheirUtf8Text) {
     TempPath folder(TempPath::Kind::Folder);
     const std::string names[] = {
         "\xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88.txt",  // Czech, two-byte sequences
-        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.bin",                      // Japanese, three-byte sequences
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.bin",                     // Japanese, three-byte sequences
         "\xF0\x9F\x93\x81 folder-like name",                            // outside the BMP: a surrogate pair
     };
     for (const std::string& name : names) {
@@ -124,8 +125,8 @@ private:
 };
 
 TEST_F(FileCrcTest, NamedPipeIsReadToItsEndInTheBlockPattern) {
-    for (std::size_t size : {std::size_t{3}, std::size_t{2049}, std::size_t{2050}, std::size_t{(64u << 10) + 2050},
-                             std::size_t{300001}}) {
+    for (std::size_t size :
+         {std::size_t{3}, std::size_t{2049}, std::size_t{2050}, std::size_t{(64u << 10) + 2050}, std::size_t{300001}}) {
         const auto content = patternBytes(size, size);
         PipeServer server(content, 777);
         FeedRecorder recorder;

@@ -75,7 +75,6 @@ protected:
     clsCRC32 engine;
 };
 
-
 // Bit at a time, no table: independent of the engine's tables and kernels.
 inline std::uint32_t bitwiseCrc(const std::vector<std::uint8_t>& bytes) {
     std::uint32_t r = 0xFFFFFFFFu;
@@ -94,7 +93,6 @@ inline std::vector<std::size_t> expectedBlocks(std::size_t n) {
     if (n > 0) blocks.push_back(n);
     return blocks;
 }
-
 
 // Stands for the window: its event pump (the yield hook) is where the person
 // leaves, and keepGoing then says stop.

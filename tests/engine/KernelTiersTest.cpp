@@ -57,11 +57,12 @@ TEST_P(TierTest, EveryLengthUpTo4096WithRandomStartingValues) {
 TEST_P(TierTest, EveryMisalignment) {
     // 64-byte aligned storage, then every start offset within a cache line.
     std::vector<std::uint8_t> storage(8192 + 128);
-    auto* base = reinterpret_cast<std::uint8_t*>(
-        (reinterpret_cast<std::uintptr_t>(storage.data()) + 63) & ~std::uintptr_t{63});
+    auto* base =
+        reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(storage.data()) + 63) & ~std::uintptr_t{63});
     const auto content = patternBytes(8192, 11);
     std::copy(content.begin(), content.end(), base);
-    const std::size_t lengths[] = {1, 15, 16, 17, 63, 64, 65, 127, 128, 129, 255, 256, 257, 511, 2048, 2049, 4095, 8100};
+    const std::size_t lengths[] = {1,   15,  16,  17,  63,  64,   65,   127,  128,
+                                   129, 255, 256, 257, 511, 2048, 2049, 4095, 8100};
     for (std::size_t offset = 0; offset < 64; ++offset)
         for (std::size_t n : lengths) {
             const auto start = static_cast<std::uint32_t>(rng());
@@ -99,7 +100,9 @@ TEST_P(TierTest, ChunkedFeedingEqualsOneCall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTiers, TierTest, ::testing::ValuesIn(kAllTiers),
-                         [](const ::testing::TestParamInfo<CrcTier>& info) { return std::string(tierName(info.param)); });
+                         [](const ::testing::TestParamInfo<CrcTier>& info) {
+                             return std::string(tierName(info.param));
+                         });
 
 // CI names the tier the processor offers, as the operating system's kernel
 // reports it, so that a build whose run-time choice fails (under Wine, say)

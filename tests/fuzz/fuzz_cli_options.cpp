@@ -15,12 +15,16 @@ using namespace crcsum;
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) std::abort();
+void require(bool condition)
+{
+    if (!condition)
+        std::abort();
 }
 
-bool same(const ParsedOptions& a, const ParsedOptions& b) {
-    if (a.ok != b.ok || a.error != b.error) return false;
+bool same(const ParsedOptions& a, const ParsedOptions& b)
+{
+    if (a.ok != b.ok || a.error != b.error)
+        return false;
     const Options& x = a.options;
     const Options& y = b.options;
     return x.mode == y.mode && x.style == y.style && x.upper == y.upper && x.expected == y.expected &&
@@ -30,7 +34,8 @@ bool same(const ParsedOptions& a, const ParsedOptions& b) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     std::vector<std::string> args(1);
     for (std::size_t i = 0; i < size && args.size() <= 64; ++i) {
         if (data[i] == 0)
@@ -38,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else
             args.back() += static_cast<char>(data[i]);
     }
-    if (size == 0) args.clear();
+    if (size == 0)
+        args.clear();
 
     const ParsedOptions first = parseOptions(args);
     if (!first.ok) {
@@ -50,16 +56,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Every operand is one of the arguments, in order.
             std::size_t at = 0;
             for (const auto& f : o.files) {
-                if (f == "-" && o.files.size() == 1) break;  // standard input by default
-                while (at < args.size() && args[at] != f) ++at;
+                if (f == "-" && o.files.size() == 1)
+                    break;  // standard input by default
+                while (at < args.size() && args[at] != f)
+                    ++at;
                 require(at < args.size());
                 ++at;
             }
         }
-        if (o.mode == Mode::Check) require(!o.upper && o.style == OutputStyle::Plain);
-        if (o.mode == Mode::Expect) require(o.files.size() == 1);
-        if (o.digest) require(o.style != OutputStyle::Sfv && o.algorithmGiven);  // SFV holds CRC-32s only
-        if (o.mode != Mode::Check) require(!o.quiet && !o.status && !o.ignoreMissing);
+        if (o.mode == Mode::Check)
+            require(!o.upper && o.style == OutputStyle::Plain);
+        if (o.mode == Mode::Expect)
+            require(o.files.size() == 1);
+        if (o.digest)
+            require(o.style != OutputStyle::Sfv && o.algorithmGiven);  // SFV holds CRC-32s only
+        if (o.mode != Mode::Check)
+            require(!o.quiet && !o.status && !o.ignoreMissing);
     }
     require(same(first, parseOptions(args)));
     return 0;

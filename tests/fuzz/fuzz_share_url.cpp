@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     static const char* const kNetworks[] = {"twitter", "facebook", "google", "linkedin", "pinterest", "", "other"};
     const QString network = QString::fromLatin1(kNetworks[data[0] % 7]);
-    const QStringList fields = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1))
-                                   .split(QChar(u'\0'));
+    const QStringList fields =
+        QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)).split(QChar(u'\0'));
     auto field = [&](int i) { return i < fields.size() ? fields.at(i) : QString(); };
     const ShareTexts texts{
         .urlToShare = field(0),
@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString address = composeShareAddress(network, settings(), texts);
     const SocialShareSettings& s = settings();
     if (network == u"twitter") {
-        const QString whole = s.twitterPrefix + texts.urlToShare + QLatin1Char(' ') + EncodeForUrl(texts.postMessageTwitter);
+        const QString whole =
+            s.twitterPrefix + texts.urlToShare + QLatin1Char(' ') + EncodeForUrl(texts.postMessageTwitter);
         check(address.size() <= kTwitterAddressLimit);
         check(whole.startsWith(address));
         // Cut only when too long, and by at most half a surrogate pair more.
@@ -89,12 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (network == u"google") {
         check(address == s.googlePrefix + texts.urlToShare);
     } else if (network == u"linkedin") {
-        check(address == s.linkedinPrefix + texts.urlToShare + QStringLiteral("&title=")
-                             + referenceEncode(texts.postTitleLinkedIn) + QStringLiteral("&summary=")
-                             + referenceEncode(texts.postMessageLinkedin));
+        check(address == s.linkedinPrefix + texts.urlToShare + QStringLiteral("&title=") +
+                             referenceEncode(texts.postTitleLinkedIn) + QStringLiteral("&summary=") +
+                             referenceEncode(texts.postMessageLinkedin));
     } else if (network == u"pinterest") {
-        check(address == s.pinterestPrefix + texts.urlToShare + QStringLiteral("&media=") + texts.postPhotoUrlPinterest
-                             + QStringLiteral("&description=") + referenceEncode(texts.postMessagePinterest));
+        check(address == s.pinterestPrefix + texts.urlToShare + QStringLiteral("&media=") +
+                             texts.postPhotoUrlPinterest + QStringLiteral("&description=") +
+                             referenceEncode(texts.postMessagePinterest));
     } else {
         check(address.isEmpty());
     }

@@ -21,26 +21,25 @@ namespace {
 // A small valid definition: one shape, one text box, a resizer.
 QJsonObject baseDefinition()
 {
-    return QJsonObject{
-        {"name", "frmRange"},
-        {"clientWidth", 3000},
-        {"clientHeight", 1500},
-        {"backColor", 0xFFFFFF},
-        {"font", QJsonObject{{"name", "Liberation Sans"}, {"size", 9}}},
-        {"controls", QJsonArray{QJsonObject{{"name", "Shape1"},
-                                            {"kind", "Shape"},
-                                            {"left", 150},
-                                            {"top", 150},
-                                            {"width", 1500},
-                                            {"height", 300},
-                                            {"fillColor", 0x00FF00}},
-                                QJsonObject{{"name", "txtA"},
-                                            {"kind", "TextBox"},
-                                            {"left", 150},
-                                            {"top", 600},
-                                            {"width", 1500},
-                                            {"height", 300}}}},
-        {"resize", QJsonObject{{"formscalewidthdt", 3000}, {"formscaleheightdt", 1500}}}};
+    return QJsonObject{{"name", "frmRange"},
+                       {"clientWidth", 3000},
+                       {"clientHeight", 1500},
+                       {"backColor", 0xFFFFFF},
+                       {"font", QJsonObject{{"name", "Liberation Sans"}, {"size", 9}}},
+                       {"controls", QJsonArray{QJsonObject{{"name", "Shape1"},
+                                                           {"kind", "Shape"},
+                                                           {"left", 150},
+                                                           {"top", 150},
+                                                           {"width", 1500},
+                                                           {"height", 300},
+                                                           {"fillColor", 0x00FF00}},
+                                               QJsonObject{{"name", "txtA"},
+                                                           {"kind", "TextBox"},
+                                                           {"left", 150},
+                                                           {"top", 600},
+                                                           {"width", 1500},
+                                                           {"height", 300}}}},
+                       {"resize", QJsonObject{{"formscalewidthdt", 3000}, {"formscaleheightdt", 1500}}}};
 }
 
 // Changes one value of the first (or second) control.
@@ -126,7 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadDefinition{"FontSizeZero", [] { return withFormFont(0); }, 380, "font size"},
         BadDefinition{"FontSizeNegative", [] { return withFormFont(-8); }, 380, "font size"},
         BadDefinition{"ControlFontHuge",
-                      [] { return withControl(1, "font", QJsonObject{{"size", 1e10}}); }, 6, "font size"},
+                      [] {
+                          return withControl(1, "font", QJsonObject{{"size", 1e10}});
+                      },
+                      6, "font size"},
         BadDefinition{"ResizerDesignWidthHuge", [] { return withResize("formscalewidthdt", 1e300); }, 6,
                       "formscalewidthdt"}),
     [](const ::testing::TestParamInfo<BadDefinition>& info) { return std::string(info.param.name); });
@@ -184,9 +186,8 @@ TEST_P(TwipsToPixels, RoundsToTheNearestPixel)
 
 INSTANTIATE_TEST_SUITE_P(Conversions, TwipsToPixels,
                          ::testing::Values(TwipsCase{11415, 761}, TwipsCase{6735, 449}, TwipsCase{195, 13},
-                                           TwipsCase{7, 0}, TwipsCase{8, 1}, TwipsCase{22.5, 2},
-                                           TwipsCase{-22.5, -2}, TwipsCase{32767 * 15 + 7, 32767},
-                                           TwipsCase{-32768 * 15 - 7, -32768}));
+                                           TwipsCase{7, 0}, TwipsCase{8, 1}, TwipsCase{22.5, 2}, TwipsCase{-22.5, -2},
+                                           TwipsCase{32767 * 15 + 7, 32767}, TwipsCase{-32768 * 15 - 7, -32768}));
 
 class TwipsOutOfRange : public ::testing::TestWithParam<double> {};
 
@@ -223,18 +224,17 @@ TEST_P(BagNumbers, KeepTheirValueInATypeThatHoldsIt)
     EXPECT_EQ(v.toDouble(), GetParam().json);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Numbers, BagNumbers,
-    ::testing::Values(BagNumber{"SmallWhole", -1, QMetaType::Int},
-                      BagNumber{"Int32Max", 2147483647.0, QMetaType::Int},
-                      BagNumber{"Colour", 2147483663.0, QMetaType::LongLong},
-                      BagNumber{"TwoTo62", 4611686018427387904.0, QMetaType::LongLong},
-                      BagNumber{"TwoTo63", 9223372036854775808.0, QMetaType::Double},
-                      BagNumber{"MinusTwoTo63", -9223372036854775808.0, QMetaType::LongLong},
-                      BagNumber{"Huge", 1e300, QMetaType::Double},
-                      BagNumber{"HugeNegative", -1e300, QMetaType::Double},
-                      BagNumber{"Fraction", 3.5, QMetaType::Double}),
-    [](const ::testing::TestParamInfo<BagNumber>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Numbers, BagNumbers,
+                         ::testing::Values(BagNumber{"SmallWhole", -1, QMetaType::Int},
+                                           BagNumber{"Int32Max", 2147483647.0, QMetaType::Int},
+                                           BagNumber{"Colour", 2147483663.0, QMetaType::LongLong},
+                                           BagNumber{"TwoTo62", 4611686018427387904.0, QMetaType::LongLong},
+                                           BagNumber{"TwoTo63", 9223372036854775808.0, QMetaType::Double},
+                                           BagNumber{"MinusTwoTo63", -9223372036854775808.0, QMetaType::LongLong},
+                                           BagNumber{"Huge", 1e300, QMetaType::Double},
+                                           BagNumber{"HugeNegative", -1e300, QMetaType::Double},
+                                           BagNumber{"Fraction", 3.5, QMetaType::Double}),
+                         [](const ::testing::TestParamInfo<BagNumber>& info) { return std::string(info.param.name); });
 
 TEST(PropertyBagRangeTest, FontSizeOutOfRangeIsRefused)
 {
@@ -258,7 +258,7 @@ TEST(PropertyBagRangeTest, FontSizeOutOfRangeIsRefused)
 struct ReaderCase {
     const char* name;
     QVariant stored;
-    bool colour;     // read as a colour, else as a 16-bit Integer
+    bool colour;      // read as a colour, else as a 16-bit Integer
     qint64 expected;  // when error is 0
     int error;        // the host error expected, 0 for none
 };
@@ -285,21 +285,20 @@ TEST_P(TypedReaders, ConvertOrRefuse)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, TypedReaders,
-    ::testing::Values(
-        ReaderCase{"IntegerWhole", QVariant(12), false, 12, 0},
-        ReaderCase{"IntegerHalfToEvenDown", QVariant(2.5), false, 2, 0},
-        ReaderCase{"IntegerHalfToEvenUp", QVariant(3.5), false, 4, 0},
-        ReaderCase{"IntegerMaxFromDouble", QVariant(32767.4), false, 32767, 0},
-        ReaderCase{"IntegerRoundsPastMax", QVariant(32767.5), false, 0, 6},
-        ReaderCase{"IntegerMin", QVariant(-32768), false, -32768, 0},
-        ReaderCase{"IntegerBelowMin", QVariant(-32769), false, 0, 6},
-        ReaderCase{"IntegerHugeDouble", QVariant(1e300), false, 0, 6},
-        ReaderCase{"IntegerNaN", QVariant(std::numeric_limits<double>::quiet_NaN()), false, 0, 6},
-        ReaderCase{"IntegerText", QVariant(QStringLiteral("many")), false, 0, 13},
-        ReaderCase{"ColourSystem", QVariant(qint64(0x8000000F)), true, 0x8000000F, 0},
-        ReaderCase{"ColourSigned", QVariant(-1), true, 0xFFFFFFFF, 0},
-        ReaderCase{"ColourLargestFromDouble", QVariant(4294967295.0), true, 0xFFFFFFFF, 0},
-        ReaderCase{"ColourPast32Bits", QVariant(qint64(4294967296)), true, 0, 6},
-        ReaderCase{"ColourHugeDouble", QVariant(-1e300), true, 0, 6},
-        ReaderCase{"ColourInfinity", QVariant(std::numeric_limits<double>::infinity()), true, 0, 6}),
+    ::testing::Values(ReaderCase{"IntegerWhole", QVariant(12), false, 12, 0},
+                      ReaderCase{"IntegerHalfToEvenDown", QVariant(2.5), false, 2, 0},
+                      ReaderCase{"IntegerHalfToEvenUp", QVariant(3.5), false, 4, 0},
+                      ReaderCase{"IntegerMaxFromDouble", QVariant(32767.4), false, 32767, 0},
+                      ReaderCase{"IntegerRoundsPastMax", QVariant(32767.5), false, 0, 6},
+                      ReaderCase{"IntegerMin", QVariant(-32768), false, -32768, 0},
+                      ReaderCase{"IntegerBelowMin", QVariant(-32769), false, 0, 6},
+                      ReaderCase{"IntegerHugeDouble", QVariant(1e300), false, 0, 6},
+                      ReaderCase{"IntegerNaN", QVariant(std::numeric_limits<double>::quiet_NaN()), false, 0, 6},
+                      ReaderCase{"IntegerText", QVariant(QStringLiteral("many")), false, 0, 13},
+                      ReaderCase{"ColourSystem", QVariant(qint64(0x8000000F)), true, 0x8000000F, 0},
+                      ReaderCase{"ColourSigned", QVariant(-1), true, 0xFFFFFFFF, 0},
+                      ReaderCase{"ColourLargestFromDouble", QVariant(4294967295.0), true, 0xFFFFFFFF, 0},
+                      ReaderCase{"ColourPast32Bits", QVariant(qint64(4294967296)), true, 0, 6},
+                      ReaderCase{"ColourHugeDouble", QVariant(-1e300), true, 0, 6},
+                      ReaderCase{"ColourInfinity", QVariant(std::numeric_limits<double>::infinity()), true, 0, 6}),
     [](const ::testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.name); });

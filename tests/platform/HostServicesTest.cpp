@@ -86,9 +86,8 @@ TEST(FormLoaderTest, PictureBoxesGetTheirPicturesAndAutoSize)
     };
     for (const Case c : {Case{true, QSize(37, 21)}, Case{false, QSize(100, 50)}}) {
         Form form;
-        const QJsonObject box{{"name", "pic"},     {"kind", "PictureBox"}, {"left", 150},
-                              {"top", 300},        {"width", 1500},        {"height", 750},
-                              {"picture", pngPath}, {"autoSize", c.autoSize}};
+        const QJsonObject box{{"name", "pic"}, {"kind", "PictureBox"}, {"left", 150},        {"top", 300},
+                              {"width", 1500}, {"height", 750},        {"picture", pngPath}, {"autoSize", c.autoSize}};
         const QJsonObject label{{"name", "lbl"}, {"kind", "Label"}, {"container", "pic"}, {"caption", "x"}};
         FormLoader::load(&form, QJsonObject{{"name", "frmTest"},
                                             {"clientWidth", 3000},
@@ -143,8 +142,10 @@ TEST(HostServicesTest, DialogKeepsFileNameOnCancel)
 TEST(HostServicesTest, StepGuardSkipsAFailingStatementOnly)
 {
     QStringList ran;
+    // clang-format off
     runSteps([&] { ran << "1"; }, [&] { throw HostError(5, "Invalid procedure call"); },
              [&] { ran << "3"; }, [&] { throw std::runtime_error("x"); }, [&] { ran << "5"; });
+    // clang-format on
     EXPECT_EQ(ran, (QStringList{"1", "3", "5"}));
 }
 
@@ -165,7 +166,10 @@ namespace {
 
 // Time as the yield sees it; each step of a case moves it forward by hand.
 std::chrono::steady_clock::time_point g_fakeNow{};
-std::chrono::steady_clock::time_point fakeNow() { return g_fakeNow; }
+std::chrono::steady_clock::time_point fakeNow()
+{
+    return g_fakeNow;
+}
 
 struct YieldStep {
     int advanceMs;  // moved forward before the blocks
@@ -215,11 +219,9 @@ TEST_P(TimeSlicedYield, PumpsOnlyOnceItsSliceHasPassed)
 
 INSTANTIATE_TEST_SUITE_P(
     Slices, TimeSlicedYield,
-    ::testing::Values(
-        YieldCase{"NoTimePassed", {{0, 64, false}}},
-        YieldCase{"JustShortOfTheSlice", {{49, 64, false}}},
-        YieldCase{"SliceReached", {{50, 8, true}}},
-        YieldCase{"ClockReadEveryEighthBlockOnly", {{50, 7, false}, {0, 1, true}}},
-        YieldCase{"AfterAPumpWaitsAWholeSliceAgain", {{50, 8, true}, {49, 64, false}, {1, 8, true}}},
-        YieldCase{"LongPauseGivesOnePumpNotACatchUp", {{500, 8, true}, {0, 64, false}}}),
+    ::testing::Values(YieldCase{"NoTimePassed", {{0, 64, false}}}, YieldCase{"JustShortOfTheSlice", {{49, 64, false}}},
+                      YieldCase{"SliceReached", {{50, 8, true}}},
+                      YieldCase{"ClockReadEveryEighthBlockOnly", {{50, 7, false}, {0, 1, true}}},
+                      YieldCase{"AfterAPumpWaitsAWholeSliceAgain", {{50, 8, true}, {49, 64, false}, {1, 8, true}}},
+                      YieldCase{"LongPauseGivesOnePumpNotACatchUp", {{500, 8, true}, {0, 64, false}}}),
     [](const ::testing::TestParamInfo<YieldCase>& info) { return std::string(info.param.name); });

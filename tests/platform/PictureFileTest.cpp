@@ -49,8 +49,8 @@ TEST(PictureFileTest, ReadsByNameThenByContent)
         {"garbage.png", QByteArray("not a picture at all"), false, false},
     };
     for (const PictureCase& c : cases) {
-        const QString path =
-            c.bytes.isEmpty() ? files.path(QString::fromLatin1(c.name)) : files.write(QString::fromLatin1(c.name), c.bytes);
+        const QString path = c.bytes.isEmpty() ? files.path(QString::fromLatin1(c.name))
+                                               : files.write(QString::fromLatin1(c.name), c.bytes);
         const QImage image = readPictureFile(path);
         EXPECT_EQ(!image.isNull(), c.readable) << c.name;
         if (!c.readable)

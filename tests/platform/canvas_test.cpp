@@ -8,7 +8,10 @@ namespace {
 
 constexpr QRgb kWhite = 0xFFFFFF;
 
-QRgb at(const Canvas& c, int x, int y) { return c.pixel(x, y) & 0xFFFFFFu; }
+QRgb at(const Canvas& c, int x, int y)
+{
+    return c.pixel(x, y) & 0xFFFFFFu;
+}
 
 // The set of pixels differing from white, as x * 1000 + y.
 QSet<int> painted(const Canvas& c)

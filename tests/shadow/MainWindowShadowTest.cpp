@@ -98,9 +98,8 @@ TEST_F(MainWindowShadow, ExitReleasesTheShadowBeforeTheWindowGoes)
     const HWND right = form->FormShadow->rightStrip();
     std::weak_ptr<clsShadow> watched = form->FormShadow;
     bool windowAliveWhenStripWent = false;
-    QObject::connect(layeredWindowFromHandle(right), &QObject::destroyed, [&] {
-        windowAliveWhenStripWent = form && !form->isUnloaded();
-    });
+    QObject::connect(layeredWindowFromHandle(right), &QObject::destroyed,
+                     [&] { windowAliveWhenStripWent = form && !form->isUnloaded(); });
     form->cmdExit_Click();
     EXPECT_TRUE(watched.expired());
     EXPECT_TRUE(windowAliveWhenStripWent);

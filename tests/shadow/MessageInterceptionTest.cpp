@@ -30,24 +30,22 @@ public:
 protected:
     std::span<const Handler> zHandlers() const override
     {
-        static constexpr Handler handlers[] = {
-            [](SubclassOwner& o, bool, bool&, LRESULT&, HWND, UINT, WPARAM, LPARAM, std::intptr_t&) {
-                ++static_cast<TestOwner&>(o).firstHandlerCalls;
-            },
-            [](SubclassOwner& o, bool before, bool& handled, LRESULT& ret, HWND h, UINT m, WPARAM, LPARAM,
-               std::intptr_t& user) {
-                auto& self = static_cast<TestOwner&>(o);
-                self.calls.append({before, m, ret});
-                ++user;
-                if (before && self.setHandled)
-                    handled = true;
-                if (self.setReturn)
-                    ret = *self.setReturn;
-                if (self.during) {
-                    const auto during = self.during;  // it may clear itself
-                    during(h);
-                }
-            }};
+        static constexpr Handler handlers[] = {[](SubclassOwner& o, bool, bool&, LRESULT&, HWND, UINT, WPARAM, LPARAM,
+                                                  std::intptr_t&) { ++static_cast<TestOwner&>(o).firstHandlerCalls; },
+                                               [](SubclassOwner& o, bool before, bool& handled, LRESULT& ret, HWND h,
+                                                  UINT m, WPARAM, LPARAM, std::intptr_t& user) {
+                                                   auto& self = static_cast<TestOwner&>(o);
+                                                   self.calls.append({before, m, ret});
+                                                   ++user;
+                                                   if (before && self.setHandled)
+                                                       handled = true;
+                                                   if (self.setReturn)
+                                                       ret = *self.setReturn;
+                                                   if (self.during) {
+                                                       const auto during = self.during;  // it may clear itself
+                                                       during(h);
+                                                   }
+                                               }};
         return handlers;
     }
 };
@@ -88,8 +86,7 @@ TEST_F(MessageInterception, SubclassingTheSameWindowTwiceFailsAndKeepsTheFirstHo
     const auto thunk = subclass(owner);
     owner.zAddMsg(kA, SubclassOwner::MsgTable::Before, thunk);
     EXPECT_FALSE(owner.ssc_Subclass(hWnd));
-    EXPECT_EQ(reports.reports,
-              (QList<ScopedReports::Report>{{"ssc_Subclass", "Window handle is already subclassed"}}));
+    EXPECT_EQ(reports.reports, (QList<ScopedReports::Report>{{"ssc_Subclass", "Window handle is already subclassed"}}));
     ASSERT_EQ(owner.registry()->size(), 1u);
     EXPECT_EQ(owner.registry()->front().first, QStringLiteral("h%1").arg(hWnd));
     EXPECT_EQ(owner.registry()->front().second, thunk);
@@ -137,8 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         1, 0, "Invalid window handle"},
         SubclassFailure{"OtherProcess",
-                        [](HWND) { return openOtherProcessWindow(WindowHandles::GetCurrentProcessId() + 1); },
-                        1, 0, "Window handle belongs to another process"},
+                        [](HWND) { return openOtherProcessWindow(WindowHandles::GetCurrentProcessId() + 1); }, 1, 0,
+                        "Window handle belongs to another process"},
         SubclassFailure{"OrdinalZero", [](HWND h) { return h; }, 0, 0, "Callback method not found"},
         SubclassFailure{"OrdinalPastTheFirstHandler", [](HWND h) { return h; }, 3, 0, "Callback method not found"},
         SubclassFailure{"AllocationFails", [](HWND h) { return h; }, 1, 8, "VirtualAlloc failed, error: 8"}),
@@ -476,9 +473,8 @@ TEST_F(MessageInterception, LookupReportsOnlyWhatTheCallerAsksFor)
     const HWND otherHandle = WindowHandles::handleOf(&other);
     EXPECT_EQ(owner.zMap_VFunction(otherHandle, true), 0u);
     EXPECT_EQ(owner.zMap_VFunction(otherHandle, false), 0u);
-    EXPECT_EQ(reports.reports,
-              (QList<ScopedReports::Report>{{"zMap_VFunction", "Thunk hasn't been initialized"},
-                                            {"zMap_VFunction", "Thunk type for 0 does not exist"}}));
+    EXPECT_EQ(reports.reports, (QList<ScopedReports::Report>{{"zMap_VFunction", "Thunk hasn't been initialized"},
+                                                             {"zMap_VFunction", "Thunk type for 0 does not exist"}}));
 }
 
 }  // namespace

@@ -150,9 +150,12 @@ TEST(ShadowPixel, WorkedValues)
         std::uint32_t expected;
     };
     const Case cases[] = {
-        {kBlue, 36, px(36, 0, 0, 36)},     {kBlue, 109, px(109, 0, 0, 109)},
-        {kBlue, 218, px(218, 0, 0, 218)},  {kBlue, 255, px(255, 0, 0, 255)},
-        {0x808080, 109, px(55, 55, 55, 109)}, {0x0000FF, 0, px(0, 0, 0, 0)},
+        {kBlue, 36, px(36, 0, 0, 36)},
+        {kBlue, 109, px(109, 0, 0, 109)},
+        {kBlue, 218, px(218, 0, 0, 218)},
+        {kBlue, 255, px(255, 0, 0, 255)},
+        {0x808080, 109, px(55, 55, 55, 109)},
+        {0x0000FF, 0, px(0, 0, 0, 0)},
         // Each component from its own byte of the colour: blue 64, green 96, red 128.
         {0x00406080, 200, px(50, 75, 100, 200)},
     };
@@ -238,14 +241,14 @@ TEST_P(PropertyWrites, RenderBothStripsOnlyWhenTheValueChanges)
     EXPECT_EQ(right()->updateCount(), r1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PropertyWrites,
-    ::testing::Values(WriteCase{"Color", [](clsShadow& s) { s.setColor(kBlue); },
-                                [](clsShadow& s) { s.setColor(0x000000FF); }},
-                      WriteCase{"Depth", [](clsShadow& s) { s.setDepth(7); }, [](clsShadow& s) { s.setDepth(9); }},
-                      WriteCase{"Transparency", [](clsShadow& s) { s.setTransparency(140); },
-                                [](clsShadow& s) { s.setTransparency(255); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PropertyWrites,
+                         ::testing::Values(WriteCase{"Color", [](clsShadow& s) { s.setColor(kBlue); },
+                                                     [](clsShadow& s) { s.setColor(0x000000FF); }},
+                                           WriteCase{"Depth", [](clsShadow& s) { s.setDepth(7); },
+                                                     [](clsShadow& s) { s.setDepth(9); }},
+                                           WriteCase{"Transparency", [](clsShadow& s) { s.setTransparency(140); },
+                                                     [](clsShadow& s) { s.setTransparency(255); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShadowOnForm, TransparencyIsTheStripsConstantOpacity)
 {
@@ -353,8 +356,7 @@ TEST_P(CornerStyle, LunaCutsTwelveCornerPixelsOtherStylesKeepTheRamp)
 
 INSTANTIATE_TEST_SUITE_P(Cases, CornerStyle,
                          ::testing::Values(StyleCase{"Luna", "Luna", true}, StyleCase{"LowerCaseLuna", "luna", true},
-                                           StyleCase{"OtherStyle", "Royale", false},
-                                           StyleCase{"NoStyle", "", false}),
+                                           StyleCase{"OtherStyle", "Royale", false}, StyleCase{"NoStyle", "", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShadowOnForm, DisplayChangeBelowSixteenBitsDestroysTheStripsAndBackRecreatesThem)
@@ -444,11 +446,12 @@ TEST_P(SupportReturnsWhileAway, StripsAreDrawnAndShownWhenTheFormIsBack)
     EXPECT_EQ(stripPixel(right()->image(), 0, 150), px(255, 0, 0, 255));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SupportReturnsWhileAway,
-    ::testing::Values(AwayCase{"Minimised", [](QWidget* w) { w->showMinimized(); }, [](QWidget* w) { w->showNormal(); }},
-                      AwayCase{"Hidden", [](QWidget* w) { w->hide(); }, [](QWidget* w) { w->show(); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SupportReturnsWhileAway,
+                         ::testing::Values(AwayCase{"Minimised", [](QWidget* w) { w->showMinimized(); },
+                                                    [](QWidget* w) { w->showNormal(); }},
+                                           AwayCase{"Hidden", [](QWidget* w) { w->hide(); },
+                                                    [](QWidget* w) { w->show(); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The support test runs again on a theme change; an answer that changed there
 // must take or bring the strips as a display change does, never leave

@@ -65,8 +65,8 @@ TEST_F(MainWindowShare, ClickOnTweetOpensTheTwitterSharePage)
     const auto& call = fakes.shell->calls.first();
     EXPECT_EQ(call.owner.data(), form.get());
     EXPECT_EQ(call.verb, QStringLiteral("open"));
-    EXPECT_EQ(call.address, webAddresses().share.twitterPrefix + webAddresses().share.urlToShare
-                                + QStringLiteral(" Message%20to%20post%20to%20Twitter%20%28140%20characters%20max%29."));
+    EXPECT_EQ(call.address, webAddresses().share.twitterPrefix + webAddresses().share.urlToShare +
+                                QStringLiteral(" Message%20to%20post%20to%20Twitter%20%28140%20characters%20max%29."));
     EXPECT_EQ(webAddresses().share.twitterPrefix.size(), 32);
     EXPECT_EQ(img->ToolTipText(), QStringLiteral("Share on twitter."));
 }

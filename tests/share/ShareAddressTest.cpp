@@ -11,7 +11,10 @@ struct EscapeRow {
     const char* escape;
 };
 
-void PrintTo(const EscapeRow& r, std::ostream* os) { *os << "'" << char(r.ch) << "' -> " << r.escape; }
+void PrintTo(const EscapeRow& r, std::ostream* os)
+{
+    *os << "'" << char(r.ch) << "' -> " << r.escape;
+}
 
 class EncodeEscapes : public ::testing::TestWithParam<EscapeRow> {};
 
@@ -43,17 +46,19 @@ TEST_P(EncodePassesThrough, Unchanged)
     EXPECT_EQ(EncodeForUrl(text), text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OtherCharacters, EncodePassesThrough,
-    ::testing::Values(u"AZaz09", u"-._~", u"%", u"%2", u"\"<>", u"\\^`{|}", u"\t\r\n\x01\x7f", u"\u00e9\u00fc\u00df",
-                      u"\u4e2d\u6587", u"\U0001F600", u""));
+INSTANTIATE_TEST_SUITE_P(OtherCharacters, EncodePassesThrough,
+                         ::testing::Values(u"AZaz09", u"-._~", u"%", u"%2", u"\"<>", u"\\^`{|}", u"\t\r\n\x01\x7f",
+                                           u"\u00e9\u00fc\u00df", u"\u4e2d\u6587", u"\U0001F600", u""));
 
 struct EncodeCase {
     const char* text;
     const char* encoded;
 };
 
-void PrintTo(const EncodeCase& c, std::ostream* os) { *os << '"' << c.text << "\" -> " << c.encoded; }
+void PrintTo(const EncodeCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << "\" -> " << c.encoded;
+}
 
 class EncodeSamples : public ::testing::TestWithParam<EncodeCase> {};
 
@@ -92,18 +97,18 @@ TEST_P(DefaultAddresses, ComposedFromDefaultTexts)
 
 INSTANTIATE_TEST_SUITE_P(
     FiveNetworks, DefaultAddresses,
-    ::testing::Values(
-        AddressCase{"twitter",
-                    "https://twitter.com/home?status=http://www.example.org "
-                    "Message%20to%20post%20to%20Twitter%20%28140%20characters%20max%29."},
-        AddressCase{"facebook", "https://www.facebook.com/sharer/sharer.php?u=http://www.example.org"},
-        AddressCase{"google", "https://plus.google.com/share?url=http://www.example.org"},
-        AddressCase{"linkedin",
-                    "https://www.linkedin.com/shareArticle?mini=true&url=http://www.example.org"
-                    "&title=LinkedIn%20share%20title&summary=Message%20to%20post%20to%20LinkedIn."},
-        AddressCase{"pinterest",
-                    "http://pinterest.com/pin/create/button/?url=http://www.example.org"
-                    "&media=http://www.example.org/box.jpg&description=Message%20to%20post%20to%20Pinterest"}),
+    ::testing::Values(AddressCase{"twitter",
+                                  "https://twitter.com/home?status=http://www.example.org "
+                                  "Message%20to%20post%20to%20Twitter%20%28140%20characters%20max%29."},
+                      AddressCase{"facebook", "https://www.facebook.com/sharer/sharer.php?u=http://www.example.org"},
+                      AddressCase{"google", "https://plus.google.com/share?url=http://www.example.org"},
+                      AddressCase{"linkedin",
+                                  "https://www.linkedin.com/shareArticle?mini=true&url=http://www.example.org"
+                                  "&title=LinkedIn%20share%20title&summary=Message%20to%20post%20to%20LinkedIn."},
+                      AddressCase{
+                          "pinterest",
+                          "http://pinterest.com/pin/create/button/?url=http://www.example.org"
+                          "&media=http://www.example.org/box.jpg&description=Message%20to%20post%20to%20Pinterest"}),
     [](const auto& info) { return std::string(info.param.network); });
 
 TEST(ShareAddress, NoAddressForAnUnknownOrEmptyNetwork)
@@ -153,7 +158,8 @@ TEST(TwitterAddress, LongMessageIsCutToExactly140)
     const QString address = composeShareAddress(QStringLiteral("twitter"), testShareSettings(), texts);
     ASSERT_EQ(address.size(), 140);
     // 32 + 22 + 1 characters before the message leave 85 of its letters.
-    EXPECT_EQ(address, QStringLiteral("https://twitter.com/home?status=http://www.example.org ") + QString(85, QLatin1Char('m')));
+    EXPECT_EQ(address, QStringLiteral("https://twitter.com/home?status=http://www.example.org ") +
+                           QString(85, QLatin1Char('m')));
 }
 
 struct CutCase {
@@ -161,7 +167,10 @@ struct CutCase {
     const char* tail;  // how the address ends
 };
 
-void PrintTo(const CutCase& c, std::ostream* os) { *os << c.letters << " letters, ends in " << c.tail; }
+void PrintTo(const CutCase& c, std::ostream* os)
+{
+    *os << c.letters << " letters, ends in " << c.tail;
+}
 
 class TwitterCutInEscape : public ::testing::TestWithParam<CutCase> {};
 

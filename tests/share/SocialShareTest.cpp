@@ -34,8 +34,7 @@ protected:
     {
         ShareImage* img = share.IMG();
         const QPointF local(x, y);
-        QMouseEvent move(QEvent::MouseMove, local, img->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, local, img->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(img, &move);
     }
 
@@ -64,7 +63,10 @@ struct RatioCase {
     const char* network;
 };
 
-void PrintTo(const RatioCase& c, std::ostream* os) { *os << std::setprecision(9) << c.r << " -> " << c.network; }
+void PrintTo(const RatioCase& c, std::ostream* os)
+{
+    *os << std::setprecision(9) << c.r << " -> " << c.network;
+}
 
 class HitTestRatio : public ::testing::TestWithParam<RatioCase> {};
 
@@ -73,17 +75,24 @@ TEST_P(HitTestRatio, PicksTheBand)
     EXPECT_EQ(SocialShare::networkAt(GetParam().r), QString::fromLatin1(GetParam().network));
 }
 
-float below(float f) { return std::nextafter(f, 0.0f); }
-float above(float f) { return std::nextafter(f, 1.0f); }
+float below(float f)
+{
+    return std::nextafter(f, 0.0f);
+}
+float above(float f)
+{
+    return std::nextafter(f, 1.0f);
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    BordersInSinglePrecision, HitTestRatio,
-    ::testing::Values(RatioCase{0.0f, "twitter"}, RatioCase{below(0.31f), "twitter"}, RatioCase{0.31f, "facebook"},
-                      RatioCase{above(0.31f), "facebook"}, RatioCase{below(0.55f), "facebook"},
-                      RatioCase{0.55f, "google"}, RatioCase{above(0.55f), "google"}, RatioCase{0.721f, "google"},
-                      RatioCase{above(0.721f), "linkedin"}, RatioCase{below(0.826f), "linkedin"},
-                      RatioCase{0.826f, "linkedin"}, RatioCase{above(0.826f), "pinterest"},
-                      RatioCase{1.0f, "pinterest"}, RatioCase{5.0f, "pinterest"}, RatioCase{-1.0f, "twitter"}));
+INSTANTIATE_TEST_SUITE_P(BordersInSinglePrecision, HitTestRatio,
+                         ::testing::Values(RatioCase{0.0f, "twitter"}, RatioCase{below(0.31f), "twitter"},
+                                           RatioCase{0.31f, "facebook"}, RatioCase{above(0.31f), "facebook"},
+                                           RatioCase{below(0.55f), "facebook"}, RatioCase{0.55f, "google"},
+                                           RatioCase{above(0.55f), "google"}, RatioCase{0.721f, "google"},
+                                           RatioCase{above(0.721f), "linkedin"}, RatioCase{below(0.826f), "linkedin"},
+                                           RatioCase{0.826f, "linkedin"}, RatioCase{above(0.826f), "pinterest"},
+                                           RatioCase{1.0f, "pinterest"}, RatioCase{5.0f, "pinterest"},
+                                           RatioCase{-1.0f, "twitter"}));
 
 // Pointer positions in pixels of the 310-pixel image; the borders lie at
 // 96.1, 170.5, 223.51 and 256.06 pixels.
@@ -93,7 +102,10 @@ struct MoveCase {
     const char* tooltip;
 };
 
-void PrintTo(const MoveCase& c, std::ostream* os) { *os << "x=" << c.x << "px -> " << c.network; }
+void PrintTo(const MoveCase& c, std::ostream* os)
+{
+    *os << "x=" << c.x << "px -> " << c.network;
+}
 
 class ShareMove : public ShareFixture, public ::testing::WithParamInterface<MoveCase> {};
 
@@ -161,7 +173,10 @@ struct ClickCase {
     const char* address;
 };
 
-void PrintTo(const ClickCase& c, std::ostream* os) { *os << "x=" << c.x << "px -> " << c.address; }
+void PrintTo(const ClickCase& c, std::ostream* os)
+{
+    *os << "x=" << c.x << "px -> " << c.address;
+}
 
 class ShareClick : public ShareFixture, public ::testing::WithParamInterface<ClickCase> {};
 
@@ -181,18 +196,18 @@ TEST_P(ShareClick, OpensTheSharePageWithTheControlsWindow)
 
 INSTANTIATE_TEST_SUITE_P(
     FiveBands, ShareClick,
-    ::testing::Values(
-        ClickCase{40,
-                  "https://twitter.com/home?status=http://www.example.org "
-                  "Message%20to%20post%20to%20Twitter%20%28140%20characters%20max%29."},
-        ClickCase{130, "https://www.facebook.com/sharer/sharer.php?u=http://www.example.org"},
-        ClickCase{195, "https://plus.google.com/share?url=http://www.example.org"},
-        ClickCase{240,
-                  "https://www.linkedin.com/shareArticle?mini=true&url=http://www.example.org"
-                  "&title=LinkedIn%20share%20title&summary=Message%20to%20post%20to%20LinkedIn."},
-        ClickCase{280,
-                  "http://pinterest.com/pin/create/button/?url=http://www.example.org"
-                  "&media=http://www.example.org/box.jpg&description=Message%20to%20post%20to%20Pinterest"}));
+    ::testing::Values(ClickCase{40,
+                                "https://twitter.com/home?status=http://www.example.org "
+                                "Message%20to%20post%20to%20Twitter%20%28140%20characters%20max%29."},
+                      ClickCase{130, "https://www.facebook.com/sharer/sharer.php?u=http://www.example.org"},
+                      ClickCase{195, "https://plus.google.com/share?url=http://www.example.org"},
+                      ClickCase{240,
+                                "https://www.linkedin.com/shareArticle?mini=true&url=http://www.example.org"
+                                "&title=LinkedIn%20share%20title&summary=Message%20to%20post%20to%20LinkedIn."},
+                      ClickCase{
+                          280,
+                          "http://pinterest.com/pin/create/button/?url=http://www.example.org"
+                          "&media=http://www.example.org/box.jpg&description=Message%20to%20post%20to%20Pinterest"}));
 
 // The opener is handed the top-level window, never the control: asked for a
 // native handle, a child would turn itself and its relatives native.
@@ -268,10 +283,8 @@ TEST_F(ShareFixture, ScreenReadersSeeFiveNamedButtonsThatOpenTheirPages)
         double x;  // a pixel of the picture inside that button
         const char* address;
     } buttons[] = {
-        {"Share on Twitter", 40, "https://twitter.com/"},
-        {"Share on Facebook", 130, "https://www.facebook.com/"},
-        {"Share on Google", 195, "https://plus.google.com/"},
-        {"Share on LinkedIn", 240, "https://www.linkedin.com/"},
+        {"Share on Twitter", 40, "https://twitter.com/"},     {"Share on Facebook", 130, "https://www.facebook.com/"},
+        {"Share on Google", 195, "https://plus.google.com/"}, {"Share on LinkedIn", 240, "https://www.linkedin.com/"},
         {"Share on Pinterest", 280, "http://pinterest.com/"},
     };
     for (int i = 0; i < 5; ++i) {
@@ -393,7 +406,10 @@ TEST_P(ShareDefaults, NewAndLoadedFromAnEmptyBag)
 INSTANTIATE_TEST_SUITE_P(Eleven, ShareDefaults, ::testing::ValuesIn(kDefaults),
                          [](const auto& info) { return std::string(info.param.key); });
 
-QString changed(int p) { return QStringLiteral("changed %1 & more").arg(p); }
+QString changed(int p)
+{
+    return QStringLiteral("changed %1 & more").arg(p);
+}
 
 // Every key is written under its exact name, in table order, and reads back,
 // also after the form definition's JSON and with the keys in lower case.

@@ -39,7 +39,16 @@ void AppFixture::flushDeletes()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-std::uint32_t AppFixture::clipboardColor() const { return form->txtClipboard->BackColor(); }
-std::uint32_t AppFixture::compareColor() const { return form->txtCompareFile->BackColor(); }
+std::uint32_t AppFixture::clipboardColor() const
+{
+    return form->txtClipboard->BackColor();
+}
+std::uint32_t AppFixture::compareColor() const
+{
+    return form->txtCompareFile->BackColor();
+}
 
-std::uint32_t buttonFace() { return OleColor::ButtonFace; }
+std::uint32_t buttonFace()
+{
+    return OleColor::ButtonFace;
+}

@@ -25,7 +25,7 @@ struct Rgb {
     double r, g, b;
 };
 
-Rgb mix(const Rgb &a, const Rgb &b, double t)
+Rgb mix(const Rgb& a, const Rgb& b, double t)
 {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
@@ -40,14 +40,14 @@ double smoothstep(double e0, double e1, double x)
 class Spline {
 public:
     template <std::size_t N>
-    explicit Spline(const std::array<std::array<double, 2>, N> &knots)
+    explicit Spline(const std::array<std::array<double, 2>, N>& knots)
     {
-        for (const auto &k : knots) {
+        for (const auto& k : knots) {
             xs_.push_back(k[0]);
             ys_.push_back(k[1]);
         }
         const std::size_t n = xs_.size();
-        m_.assign(n, 0.0); // second derivatives; zero at both ends
+        m_.assign(n, 0.0);  // second derivatives; zero at both ends
         std::vector<double> c(n, 0.0), d(n, 0.0);
         for (std::size_t i = 1; i + 1 < n; ++i) {
             const double h0 = xs_[i] - xs_[i - 1];
@@ -70,8 +70,7 @@ public:
         const double h = xs_[i + 1] - xs_[i];
         const double a = (xs_[i + 1] - x) / h;
         const double b = (x - xs_[i]) / h;
-        return a * ys_[i] + b * ys_[i + 1]
-            + ((a * a * a - a) * m_[i] + (b * b * b - b) * m_[i + 1]) * h * h / 6;
+        return a * ys_[i] + b * ys_[i + 1] + ((a * a * a - a) * m_[i] + (b * b * b - b) * m_[i + 1]) * h * h / 6;
     }
 
 private:
@@ -98,7 +97,7 @@ double panelAmount(double x, double y)
     return across * cut * down;
 }
 
-void drawCheck(QPainter &p)
+void drawCheck(QPainter& p)
 {
     // The mark spans x 25..81, y 16..56 including its outline.
     const QRectF box(26.4, 17.4, 54.2, 38.2);
@@ -131,9 +130,9 @@ void drawCheck(QPainter &p)
     p.drawPath(path);
 }
 
-} // namespace
+}  // namespace
 
-bool writeBackground(const QString &dir)
+bool writeBackground(const QString& dir)
 {
     const Rgb white{255, 255, 255};
     const Rgb blue{kBlue[0], kBlue[1], kBlue[2]};
@@ -195,4 +194,4 @@ bool writeBackground(const QString &dir)
     return true;
 }
 
-} // namespace artwork
+}  // namespace artwork

@@ -21,8 +21,8 @@ constexpr int kWidth = 41;
 constexpr int kHeight = 33;
 constexpr int kFrames = 12;
 constexpr int kDots = 8;
-constexpr int kDelayCs = 8; // 80 ms a frame
-constexpr int kInk[3] = {63, 72, 204}; // the banner blue
+constexpr int kDelayCs = 8;             // 80 ms a frame
+constexpr int kInk[3] = {63, 72, 204};  // the banner blue
 
 // Palette entry i is white blended i/255 of the way towards the ink, so a
 // pixel's index is simply how much ink covers it.
@@ -58,9 +58,8 @@ std::vector<std::uint8_t> renderFrame(int frame)
             // two dots, so the one just ahead brightens in step as it nears.
             const double behind = std::fmod(head - angle + 360.0, 360.0);
             const double step = 360.0 / kDots;
-            const double glow = behind > 360.0 - step
-                ? (behind - (360.0 - step)) / step
-                : std::pow(1.0 - behind / (360.0 - step), 1.6);
+            const double glow =
+                behind > 360.0 - step ? (behind - (360.0 - step)) / step : std::pow(1.0 - behind / (360.0 - step), 1.6);
             const double level = 0.14 + 0.86 * glow;
             const double rad = angle * std::numbers::pi / 180.0;
             const QPointF at(centre.x() + ringRadius * std::sin(rad), centre.y() - ringRadius * std::cos(rad));
@@ -77,8 +76,8 @@ std::vector<std::uint8_t> renderFrame(int frame)
 }
 
 // Decodes `data` with Qt and compares every frame with what was encoded.
-bool decodesTo(const QByteArray &data, int w, int h, const std::vector<GifWriter::Colour> &pal,
-               const std::vector<std::vector<std::uint8_t>> &frames, const char *what)
+bool decodesTo(const QByteArray& data, int w, int h, const std::vector<GifWriter::Colour>& pal,
+               const std::vector<std::vector<std::uint8_t>>& frames, const char* what)
 {
     QBuffer buf;
     buf.setData(data);
@@ -91,10 +90,10 @@ bool decodesTo(const QByteArray &data, int w, int h, const std::vector<GifWriter
             std::fprintf(stderr, "%s: unexpected frame %d (%dx%d)\n", what, n, img.width(), img.height());
             return false;
         }
-        const auto &f = frames[std::size_t(n)];
+        const auto& f = frames[std::size_t(n)];
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                const auto &c = pal[f[std::size_t(y * w + x)]];
+                const auto& c = pal[f[std::size_t(y * w + x)]];
                 if (img.pixel(x, y) != qRgb(c[0], c[1], c[2])) {
                     std::fprintf(stderr, "%s: frame %d differs at %d,%d\n", what, n, x, y);
                     return false;
@@ -110,14 +109,14 @@ bool decodesTo(const QByteArray &data, int w, int h, const std::vector<GifWriter
     return true;
 }
 
-QByteArray toByteArray(const std::vector<std::uint8_t> &v)
+QByteArray toByteArray(const std::vector<std::uint8_t>& v)
 {
-    return QByteArray(reinterpret_cast<const char *>(v.data()), qsizetype(v.size()));
+    return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
 }
 
-} // namespace
+}  // namespace
 
-bool writeBusyGif(const QString &dir)
+bool writeBusyGif(const QString& dir)
 {
     const auto pal = inkRamp();
     GifWriter gif(kWidth, kHeight, pal);
@@ -138,7 +137,7 @@ bool writeBusyGif(const QString &dir)
     return true;
 }
 
-bool checkBusyGif(const QString &dir)
+bool checkBusyGif(const QString& dir)
 {
     const QString file = QDir(dir).filePath(QStringLiteral("busy.gif"));
     QImageReader reader(file);
@@ -154,7 +153,7 @@ bool checkBusyGif(const QString &dir)
         if (decoded == 0)
             delay = d;
         else if (d != delay)
-            delay = -1; // uneven timing would be a fault here
+            delay = -1;  // uneven timing would be a fault here
         ++decoded;
     }
 
@@ -166,8 +165,8 @@ bool checkBusyGif(const QString &dir)
     std::printf("check busy.gif: %dx%d, %d frames (%d decoded, QMovie %d), %d ms (QMovie %d ms), loop %s\n",
                 size.width(), size.height(), count, decoded, movieFrames, delay, movieDelay,
                 loops < 0 ? "forever" : qPrintable(QString::number(loops)));
-    return size == QSize(kWidth, kHeight) && count == kFrames && decoded == kFrames
-        && movieFrames == kFrames && delay == kDelayCs * 10 && loops < 0;
+    return size == QSize(kWidth, kHeight) && count == kFrames && decoded == kFrames && movieFrames == kFrames &&
+           delay == kDelayCs * 10 && loops < 0;
 }
 
 bool selfTestGifEncoder()
@@ -178,8 +177,8 @@ bool selfTestGifEncoder()
     struct Case {
         int w, h, colours, frames;
     };
-    for (const Case c : {Case{300, 200, 256, 2}, Case{97, 61, 5, 3}, Case{64, 64, 2, 2}, Case{1, 1, 1, 1},
-                         Case{255, 3, 16, 1}}) {
+    for (const Case c :
+         {Case{300, 200, 256, 2}, Case{97, 61, 5, 3}, Case{64, 64, 2, 2}, Case{1, 1, 1, 1}, Case{255, 3, 16, 1}}) {
         std::vector<GifWriter::Colour> pal;
         for (int i = 0; i < c.colours; ++i)
             pal.push_back({std::uint8_t(i * 37), std::uint8_t(255 - i), std::uint8_t(i * 11)});
@@ -189,7 +188,8 @@ bool selfTestGifEncoder()
             std::vector<std::uint8_t> px(std::size_t(c.w * c.h));
             // First frame noise, later ones runs, to hit both long and short strings.
             for (std::size_t i = 0; i < px.size(); ++i)
-                px[i] = std::uint8_t(f == 0 ? rng() % unsigned(c.colours) : (i / 7 + unsigned(f)) % unsigned(c.colours));
+                px[i] =
+                    std::uint8_t(f == 0 ? rng() % unsigned(c.colours) : (i / 7 + unsigned(f)) % unsigned(c.colours));
             gif.addFrame(px, 5);
             frames.push_back(std::move(px));
         }
@@ -203,4 +203,4 @@ bool selfTestGifEncoder()
     return true;
 }
 
-} // namespace artwork
+}  // namespace artwork

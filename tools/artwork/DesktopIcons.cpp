@@ -13,7 +13,7 @@ namespace artwork {
 namespace {
 
 // Path data of a closed polygon, to two decimals.
-QString svgPath(const QPainterPath &path)
+QString svgPath(const QPainterPath& path)
 {
     QString d;
     for (int i = 0; i < path.elementCount(); ++i) {
@@ -62,8 +62,8 @@ QString iconSvg()
         << "  </defs>\n"
         << "  <path d=\"" << svgPath(tick) << "\" fill=\"url(#body)\"/>\n"
         << "  <g clip-path=\"url(#inside)\">\n"
-        << "    <rect x=\"" << box.left() << "\" y=\"" << box.top() << "\" width=\"" << box.width()
-        << "\" height=\"" << box.height() * 0.62 << "\" fill=\"url(#sheen)\"/>\n"
+        << "    <rect x=\"" << box.left() << "\" y=\"" << box.top() << "\" width=\"" << box.width() << "\" height=\""
+        << box.height() * 0.62 << "\" fill=\"url(#sheen)\"/>\n"
         << "    <path d=\"" << rim << "\" fill=\"none\" stroke=\"#ffffff\" stroke-opacity=\"0.863\" stroke-width=\""
         << pen * 0.9 << "\" stroke-linecap=\"round\" stroke-linejoin=\"round\"/>\n"
         << "  </g>\n"
@@ -73,9 +73,9 @@ QString iconSvg()
     return svg;
 }
 
-} // namespace
+}  // namespace
 
-bool writeDesktopIcons(const QString &dir)
+bool writeDesktopIcons(const QString& dir)
 {
     const QString png = QDir(dir).filePath(QStringLiteral("velko-crc32-256.png"));
     const QImage big = renderIcon(256);
@@ -106,4 +106,4 @@ bool writeDesktopIcons(const QString &dir)
     return true;
 }
 
-} // namespace artwork
+}  // namespace artwork

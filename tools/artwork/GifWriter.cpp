@@ -8,7 +8,7 @@
 namespace artwork {
 namespace {
 
-constexpr int kMaxCodes = 4096; // 12-bit codes
+constexpr int kMaxCodes = 4096;  // 12-bit codes
 
 // Packs variable-width codes least significant bit first and cuts the
 // stream into sub-blocks of at most 255 bytes.
@@ -25,7 +25,7 @@ public:
         }
     }
 
-    void flushTo(std::vector<std::uint8_t> &out)
+    void flushTo(std::vector<std::uint8_t>& out)
     {
         if (nbits_ > 0) {
             bytes_.push_back(std::uint8_t(acc_ & 0xff));
@@ -35,10 +35,9 @@ public:
         for (std::size_t pos = 0; pos < bytes_.size(); pos += 255) {
             const std::size_t n = std::min<std::size_t>(255, bytes_.size() - pos);
             out.push_back(std::uint8_t(n));
-            out.insert(out.end(), bytes_.begin() + std::ptrdiff_t(pos),
-                       bytes_.begin() + std::ptrdiff_t(pos + n));
+            out.insert(out.end(), bytes_.begin() + std::ptrdiff_t(pos), bytes_.begin() + std::ptrdiff_t(pos + n));
         }
-        out.push_back(0); // block terminator
+        out.push_back(0);  // block terminator
     }
 
 private:
@@ -47,7 +46,7 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
-} // namespace
+}  // namespace
 
 GifWriter::GifWriter(int width, int height, std::vector<Colour> palette, int loopCount)
     : width_(width), height_(height), palette_(std::move(palette))
@@ -67,8 +66,8 @@ GifWriter::GifWriter(int width, int height, std::vector<Colour> palette, int loo
     put16(width_);
     put16(height_);
     put8(0x80 | (7 << 4) | (tableBits_ - 1));
-    put8(0); // background colour index
-    put8(0); // square pixels
+    put8(0);  // background colour index
+    put8(0);  // square pixels
     for (int i = 0; i < (1 << tableBits_); ++i) {
         const Colour c = i < int(palette_.size()) ? palette_[std::size_t(i)] : Colour{0, 0, 0};
         put8(c[0]);
@@ -88,7 +87,7 @@ GifWriter::GifWriter(int width, int height, std::vector<Colour> palette, int loo
     put8(0);
 }
 
-void GifWriter::addFrame(const std::vector<std::uint8_t> &indices, int delayCs)
+void GifWriter::addFrame(const std::vector<std::uint8_t>& indices, int delayCs)
 {
     if (finished_)
         throw std::logic_error("GifWriter: frame added after finish()");
@@ -119,7 +118,7 @@ void GifWriter::addFrame(const std::vector<std::uint8_t> &indices, int delayCs)
     writeImageData(indices);
 }
 
-void GifWriter::writeImageData(const std::vector<std::uint8_t> &indices)
+void GifWriter::writeImageData(const std::vector<std::uint8_t>& indices)
 {
     const int minCodeSize = std::max(2, tableBits_);
     const int clearCode = 1 << minCodeSize;
@@ -128,7 +127,7 @@ void GifWriter::writeImageData(const std::vector<std::uint8_t> &indices)
     put8(minCodeSize);
 
     CodeStream stream;
-    std::unordered_map<std::uint32_t, int> table; // (prefix << 8 | byte) -> code
+    std::unordered_map<std::uint32_t, int> table;  // (prefix << 8 | byte) -> code
     int codeSize = minCodeSize + 1;
     int next = endCode + 1;
 
@@ -180,13 +179,13 @@ std::vector<std::uint8_t> GifWriter::finish()
     return out_;
 }
 
-bool GifWriter::saveFile(const std::string &path, const std::vector<std::uint8_t> &data)
+bool GifWriter::saveFile(const std::string& path, const std::vector<std::uint8_t>& data)
 {
-    std::FILE *f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return false;
     const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
     return std::fclose(f) == 0 && ok;
 }
 
-} // namespace artwork
+}  // namespace artwork

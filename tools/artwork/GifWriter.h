@@ -19,12 +19,12 @@ public:
     GifWriter(int width, int height, std::vector<Colour> palette, int loopCount = 0);
 
     // One palette index per pixel, row by row; delay in hundredths of a second.
-    void addFrame(const std::vector<std::uint8_t> &indices, int delayCs);
+    void addFrame(const std::vector<std::uint8_t>& indices, int delayCs);
 
     // Appends the trailer and returns the finished file.
     std::vector<std::uint8_t> finish();
 
-    static bool saveFile(const std::string &path, const std::vector<std::uint8_t> &data);
+    static bool saveFile(const std::string& path, const std::vector<std::uint8_t>& data);
 
 private:
     void put8(int v) { out_.push_back(std::uint8_t(v)); }
@@ -33,14 +33,14 @@ private:
         put8(v & 0xff);
         put8((v >> 8) & 0xff);
     }
-    void writeImageData(const std::vector<std::uint8_t> &indices);
+    void writeImageData(const std::vector<std::uint8_t>& indices);
 
     int width_;
     int height_;
-    int tableBits_; // the table holds 1 << tableBits_ entries
+    int tableBits_;  // the table holds 1 << tableBits_ entries
     std::vector<Colour> palette_;
     std::vector<std::uint8_t> out_;
     bool finished_ = false;
 };
 
-} // namespace artwork
+}  // namespace artwork

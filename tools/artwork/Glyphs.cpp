@@ -10,8 +10,22 @@ namespace {
 
 // The classic 16-colour palette, in its usual order.
 enum Pal : int {
-    Black, Maroon, DarkGreen, Olive, Navy, Purple, Teal, Silver,
-    Grey, Red, Green, Yellow, Blue, Magenta, Cyan, White,
+    Black,
+    Maroon,
+    DarkGreen,
+    Olive,
+    Navy,
+    Purple,
+    Teal,
+    Silver,
+    Grey,
+    Red,
+    Green,
+    Yellow,
+    Blue,
+    Magenta,
+    Cyan,
+    White,
 };
 
 QVector<QRgb> palette16()
@@ -32,13 +46,13 @@ QImage blankGlyph()
     return img;
 }
 
-void put(QImage &img, int x, int y, int index)
+void put(QImage& img, int x, int y, int index)
 {
     if (x >= 0 && y >= 0 && x < img.width() && y < img.height())
         img.setPixel(x, y, uint(index));
 }
 
-void hline(QImage &img, int x0, int x1, int y, int index)
+void hline(QImage& img, int x0, int x1, int y, int index)
 {
     for (int x = x0; x <= x1; ++x)
         put(img, x, y, index);
@@ -46,7 +60,7 @@ void hline(QImage &img, int x0, int x1, int y, int index)
 
 // A sheet of paper with its top right corner folded over.
 // (x0, y0) is the top left pixel; w and h include the outline.
-void sheet(QImage &img, int x0, int y0, int w, int h, int outline, int fold)
+void sheet(QImage& img, int x0, int y0, int w, int h, int outline, int fold)
 {
     const int right = w - 1, bottom = h - 1;
     for (int v = 0; v <= bottom; ++v) {
@@ -95,7 +109,7 @@ QImage pasteGlyph()
             if (x == bx0 || x == bx1 || y == by0 || y == by1)
                 c = Black;
             else if (x == bx0 + 1 || y == by0 + 1)
-                c = Grey; // bevel catching the light
+                c = Grey;  // bevel catching the light
             put(img, x, y, c);
         }
     // Clip at the top centre: yellow with a black rim and a dark slot.
@@ -115,7 +129,7 @@ QImage pasteGlyph()
     return img;
 }
 
-bool saveGlyph(const QImage &img, const QString &dir, const char *name)
+bool saveGlyph(const QImage& img, const QString& dir, const char* name)
 {
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
@@ -133,11 +147,11 @@ bool saveGlyph(const QImage &img, const QString &dir, const char *name)
     return true;
 }
 
-} // namespace
+}  // namespace
 
-bool writeGlyphs(const QString &dir)
+bool writeGlyphs(const QString& dir)
 {
     return saveGlyph(copyGlyph(), dir, "copy.png") && saveGlyph(pasteGlyph(), dir, "paste.png");
 }
 
-} // namespace artwork
+}  // namespace artwork

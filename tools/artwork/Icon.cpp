@@ -76,7 +76,7 @@ QImage renderIcon(int size)
     return img.convertToFormat(QImage::Format_ARGB32);
 }
 
-bool writeIcons(const QString &dir)
+bool writeIcons(const QString& dir)
 {
     for (int size : {16, 32, 48, 128}) {
         const QImage img = renderIcon(size);
@@ -91,4 +91,4 @@ bool writeIcons(const QString &dir)
     return true;
 }
 
-} // namespace artwork
+}  // namespace artwork

@@ -29,7 +29,7 @@ const QString kFamily = QStringLiteral("Open Sans");
 enum class Logo { PennantStudio, PennantLite, Brambleclip };
 
 struct Banner {
-    const char *file;
+    const char* file;
     int width;
     int height;
     Logo logo;
@@ -37,7 +37,7 @@ struct Banner {
     QString subtitle;
     QString slogan;
     QString paragraph;
-    int reserveRight; // kept clear at the top right (the Close button sits there)
+    int reserveRight;  // kept clear at the top right (the Close button sits there)
 };
 
 QFont font(int pixels, bool bold)
@@ -50,7 +50,7 @@ QFont font(int pixels, bool bold)
 }
 
 // The rounded tile behind a product's mark, shaded from top to bottom.
-void fillTile(QPainter &p, const QRectF &box, const QColor &top, const QColor &bottom)
+void fillTile(QPainter& p, const QRectF& box, const QColor& top, const QColor& bottom)
 {
     QPainterPath tile;
     tile.addRoundedRect(box, box.width() * 0.18, box.width() * 0.18);
@@ -62,7 +62,7 @@ void fillTile(QPainter &p, const QRectF &box, const QColor &top, const QColor &b
 
 // A pennant flying from a pole: the editor's mark. The lite edition's flag
 // is outlined instead of filled.
-void drawPennant(QPainter &p, const QRectF &box, bool filled)
+void drawPennant(QPainter& p, const QRectF& box, bool filled)
 {
     fillTile(p, box, QColor(38, 132, 170), QColor(18, 78, 118));
 
@@ -86,7 +86,7 @@ void drawPennant(QPainter &p, const QRectF &box, bool filled)
 }
 
 // A bramble leaf held by a paper clip: the clipboard keeper's mark.
-void drawBrambleclip(QPainter &p, const QRectF &box)
+void drawBrambleclip(QPainter& p, const QRectF& box)
 {
     fillTile(p, box, QColor(92, 160, 64), QColor(46, 106, 36));
 
@@ -114,7 +114,7 @@ void drawBrambleclip(QPainter &p, const QRectF &box)
     p.drawPath(clip);
 }
 
-QImage renderBanner(const Banner &b)
+QImage renderBanner(const Banner& b)
 {
     QImage img(b.width, b.height, QImage::Format_RGB32);
     img.fill(Qt::white);
@@ -125,15 +125,9 @@ QImage renderBanner(const Banner &b)
     const double logoSize = std::min(84.0, b.height * 0.42);
     const QRectF logo(22, 22, logoSize, logoSize);
     switch (b.logo) {
-    case Logo::PennantStudio:
-        drawPennant(p, logo, true);
-        break;
-    case Logo::PennantLite:
-        drawPennant(p, logo, false);
-        break;
-    case Logo::Brambleclip:
-        drawBrambleclip(p, logo);
-        break;
+    case Logo::PennantStudio: drawPennant(p, logo, true); break;
+    case Logo::PennantLite: drawPennant(p, logo, false); break;
+    case Logo::Brambleclip: drawBrambleclip(p, logo); break;
     }
 
     const double left = logo.right() + 22;
@@ -244,13 +238,13 @@ QImage renderBubble(int size)
 // Reduces a picture to 16 colours (one of them transparent), as the old
 // icon format kept them: each pixel takes the nearest palette colour after
 // being laid on white; pixels less than half covered become transparent.
-QImage toSixteenColours(const QImage &source)
+QImage toSixteenColours(const QImage& source)
 {
     const std::array<QRgb, 16> palette{
-        qRgba(0, 0, 0, 0),     qRgb(0, 0, 0),       qRgb(64, 64, 64),    qRgb(128, 128, 128),
-        qRgb(192, 192, 192),   qRgb(255, 255, 255), qRgb(0, 64, 224),    qRgb(0, 0, 128),
-        qRgb(64, 120, 240),    qRgb(160, 190, 250), qRgb(224, 232, 252), qRgb(96, 96, 96),
-        qRgb(160, 160, 160),   qRgb(224, 224, 224), qRgb(32, 48, 120),   qRgb(0, 32, 160),
+        qRgba(0, 0, 0, 0),   qRgb(0, 0, 0),       qRgb(64, 64, 64),    qRgb(128, 128, 128),
+        qRgb(192, 192, 192), qRgb(255, 255, 255), qRgb(0, 64, 224),    qRgb(0, 0, 128),
+        qRgb(64, 120, 240),  qRgb(160, 190, 250), qRgb(224, 232, 252), qRgb(96, 96, 96),
+        qRgb(160, 160, 160), qRgb(224, 224, 224), qRgb(32, 48, 120),   qRgb(0, 32, 160),
     };
     QImage out(source.size(), QImage::Format_Indexed8);
     out.setColorCount(int(palette.size()));
@@ -283,7 +277,7 @@ QImage toSixteenColours(const QImage &source)
     return out;
 }
 
-bool save(const QImage &img, const QString &dir, const QString &name, const char *format, int quality = -1)
+bool save(const QImage& img, const QString& dir, const QString& name, const char* format, int quality = -1)
 {
     const QString file = QDir(dir).filePath(name);
     if (!img.save(file, format, quality)) {
@@ -294,9 +288,9 @@ bool save(const QImage &img, const QString &dir, const QString &name, const char
     return true;
 }
 
-} // namespace
+}  // namespace
 
-bool writeProductsArtwork(const QString &dir)
+bool writeProductsArtwork(const QString& dir)
 {
     const std::vector<Banner> banners{
         {"banner-top.jpg", 807, 230, Logo::PennantStudio, QStringLiteral("Pennant Text Studio"),
@@ -315,13 +309,12 @@ bool writeProductsArtwork(const QString &dir)
                         "Text Studio and keep all your settings."),
          0},
         {"banner-bottom.jpg", 796, 177, Logo::Brambleclip, QStringLiteral("Brambleclip"),
-         QStringLiteral("A clipboard that remembers"),
-         QStringLiteral("Copy now, paste whenever."),
+         QStringLiteral("A clipboard that remembers"), QStringLiteral("Copy now, paste whenever."),
          QStringLiteral("Brambleclip keeps the last five hundred things you copied, text and pictures alike, "
                         "and brings any of them back with two keys."),
          0},
     };
-    for (const Banner &b : banners) {
+    for (const Banner& b : banners) {
         if (!save(renderBanner(b), dir, QString::fromLatin1(b.file), "JPG", 92))
             return false;
     }
@@ -334,4 +327,4 @@ bool writeProductsArtwork(const QString &dir)
     return true;
 }
 
-} // namespace artwork
+}  // namespace artwork

@@ -20,11 +20,11 @@ struct ShareButton {
     int left;
     int right;
     QRgb colour;
-    const char *label;
+    const char* label;
 };
 
 constexpr std::array<ShareButton, 5> kButtons{{
-    {0, 94, qRgb(29, 161, 242), "Tweet"},    // Twitter, the widest
+    {0, 94, qRgb(29, 161, 242), "Tweet"},     // Twitter, the widest
     {99, 168, qRgb(59, 89, 152), "Like"},     // Facebook
     {173, 221, qRgb(221, 75, 57), "+1"},      // Google
     {226, 254, qRgb(0, 119, 181), "in"},      // LinkedIn, the narrowest
@@ -37,7 +37,7 @@ constexpr int kStripHeight = 33;
 constexpr int kButtonTop = 5;
 constexpr int kButtonHeight = 23;
 
-void drawButton(QPainter &p, const ShareButton &b)
+void drawButton(QPainter& p, const ShareButton& b)
 {
     const QRectF box(b.left + 0.5, kButtonTop + 0.5, b.right - b.left - 1, kButtonHeight - 1);
     const QColor base(b.colour);
@@ -60,14 +60,14 @@ void drawButton(QPainter &p, const ShareButton &b)
 
 bool near(QRgb a, QRgb b, int tolerance)
 {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
-        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
 // Reads the strip back as the program will and checks what the hit test
 // relies on: every border column is background from top to bottom, and each
 // button shows its colour.
-bool checkShareStrip(const QString &path)
+bool checkShareStrip(const QString& path)
 {
     QImageReader reader(path);
     const QImage img = reader.read().convertToFormat(QImage::Format_RGB32);
@@ -84,7 +84,7 @@ bool checkShareStrip(const QString &path)
             }
         }
     }
-    for (const ShareButton &b : kButtons) {
+    for (const ShareButton& b : kButtons) {
         // Just inside the left edge, under the top highlight, away from the label.
         if (!near(img.pixel(b.left + 3, kButtonTop + 16), b.colour, 40)) {
             std::fprintf(stderr, "share-strip.jpg: button \"%s\" lost its colour\n", b.label);
@@ -115,9 +115,9 @@ QPainterPath handPath()
     return finger.united(knuckles).united(thumb).united(palm).simplified();
 }
 
-} // namespace
+}  // namespace
 
-bool writeShareStrip(const QString &dir)
+bool writeShareStrip(const QString& dir)
 {
     QImage img(kStripWidth, kStripHeight, QImage::Format_RGB32);
     img.fill(Qt::white);
@@ -125,7 +125,7 @@ bool writeShareStrip(const QString &dir)
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
-        for (const ShareButton &b : kButtons)
+        for (const ShareButton& b : kButtons)
             drawButton(p, b);
     }
     const QString path = QDir(dir).filePath(QStringLiteral("share-strip.jpg"));
@@ -136,7 +136,7 @@ bool writeShareStrip(const QString &dir)
     return checkShareStrip(path);
 }
 
-bool writeHandCursor(const QString &dir)
+bool writeHandCursor(const QString& dir)
 {
     QImage img(32, 32, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
@@ -159,4 +159,4 @@ bool writeHandCursor(const QString &dir)
     return true;
 }
 
-} // namespace artwork
+}  // namespace artwork

@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     const QStringList args = QGuiApplication::arguments();
@@ -22,15 +22,9 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const bool ok = artwork::selfTestGifEncoder()
-        && artwork::writeBackground(dir)
-        && artwork::writeIcons(dir)
-        && artwork::writeGlyphs(dir)
-        && artwork::writeBusyGif(dir)
-        && artwork::writeProductsArtwork(dir)
-        && artwork::checkBusyGif(dir)
-        && artwork::writeShareStrip(dir)
-        && artwork::writeHandCursor(dir);
+    const bool ok = artwork::selfTestGifEncoder() && artwork::writeBackground(dir) && artwork::writeIcons(dir) &&
+                    artwork::writeGlyphs(dir) && artwork::writeBusyGif(dir) && artwork::writeProductsArtwork(dir) &&
+                    artwork::checkBusyGif(dir) && artwork::writeShareStrip(dir) && artwork::writeHandCursor(dir);
     if (ok && args.size() == 3) {
         const QString iconDir = args.at(2);
         if (!QDir().mkpath(iconDir)) {
