@@ -100,6 +100,8 @@ void ProgressMeter::draw(double now) {
     sink_(text);
 }
 
+void ProgressMeter::setLabel(std::string_view label) { label_ = printable(label); }
+
 void ProgressMeter::finish() {
     if (shownLength_ == 0) return;
     std::string text(shownLength_ + 2, ' ');
