@@ -155,13 +155,18 @@ public:
         ++files_;
         tick();
     }
+    // From a reader on the main thread, per block: cheap.
     void tick() {
         if (!meter_) return;
-        if (files_ != labelled_) {
-            labelled_ = files_;
-            meter_->setLabel(std::to_string(files_) + (files_ == 1 ? " file" : " files"));
-        }
+        label();
         meter_->reached(bytes_.load(std::memory_order_relaxed), std::nullopt);
+    }
+    // While the main thread waits for a file: the line moves on even when
+    // no byte came.
+    void refresh() {
+        if (!meter_) return;
+        tick();
+        meter_->refresh();
     }
     void erase() {
         if (meter_) meter_->finish();
@@ -172,6 +177,12 @@ private:
     std::atomic<std::uint64_t> bytes_{0};
     std::uint64_t files_ = 0;
     std::uint64_t labelled_ = 0;
+
+    void label() {
+        if (files_ == labelled_) return;
+        labelled_ = files_;
+        meter_->setLabel(std::to_string(files_) + (files_ == 1 ? " file" : " files"));
+    }
 };
 
 // One file's reading within a run: its bytes go to the run's count.
@@ -335,7 +346,7 @@ private:
     void whileWaiting() {
         // Lines already known are shown while a long file is read.
         output.flush();
-        progress_.tick();
+        progress_.refresh();
     }
 
     RunProgress progress_;
