@@ -979,17 +979,18 @@ namespace {
 // ---- Folders, several files at once ----
 
 // Runs the tool as another user when this is root, so that a folder without
-// permissions is really unreadable.
-std::vector<std::string> asUnprivileged(std::vector<std::string> args) {
-    if (::geteuid() != 0) return args;
-    std::vector<std::string> wrapped{"--reuid=65534", "--regid=65534", "--clear-groups", VELKO_CRC32SUM};
-    wrapped.insert(wrapped.end(), args.begin(), args.end());
-    return wrapped;
-}
-
+// permissions is really unreadable. That user runs a copy of the tool in the
+// test's own folder, which it can reach wherever the build is.
 ToolRun runUnprivileged(const std::vector<std::string>& args, const std::string& cwd) {
     if (::geteuid() != 0) return runProgram(VELKO_CRC32SUM, args, "", cwd);
-    return runProgram("setpriv", asUnprivileged(args), "", cwd);
+    const std::string tool = cwd + "/velko-crc32sum-copy";
+    if (::access(tool.c_str(), X_OK) != 0) {
+        std::ofstream(tool, std::ios::binary) << slurp(VELKO_CRC32SUM);
+        ::chmod(tool.c_str(), 0755);
+    }
+    std::vector<std::string> wrapped{"--reuid=65534", "--regid=65534", "--clear-groups", tool};
+    wrapped.insert(wrapped.end(), args.begin(), args.end());
+    return runProgram("setpriv", wrapped, "", cwd);
 }
 
 // A tree with something of everything: nested folders, names that need
@@ -1019,6 +1020,7 @@ protected:
     }
     void TearDown() override {
         ::chmod(at("t/closed").c_str(), 0755);
+        ::remove(at("velko-crc32sum-copy").c_str());
         CliTest::TearDown();
     }
     static std::string line(const std::string& content, const std::string& name) {
