@@ -289,7 +289,9 @@ public:
     ManyFiles(const Options& o, const ProgressPolicy& policy)
         : progress_(policy),
           readers_(o.jobs > 1 ? o.jobs : 0),
-          pool_(readers_, 4 * std::size_t{o.jobs} + 16, [this] { whileWaiting(); }) {
+          // A few hundred small results at most: enough that readers seldom
+          // wait for the walk or the walk for them.
+          pool_(readers_, 32 * std::size_t{o.jobs} + 16, [this] { whileWaiting(); }) {
         output.setBeforeWrite([this] { progress_.erase(); });
     }
     ~ManyFiles() { output.setBeforeWrite({}); }
@@ -305,9 +307,10 @@ public:
     };
     using Report = std::function<void(File&)>;
 
-    // Reads path (or standard input for "-" when operand is set), then hands
-    // the file to report, in the order of the calls.
+    // Where a file's name came from: an operand "-" is standard input, and a
+    // list's name written with backslashes is also tried with slashes.
     enum class Source { Walk, Operand, List };
+    // Reads path, then hands the file to report, in the order of the calls.
     void read(std::string path, std::string name, std::optional<DigestAlgorithm> digest, Source source, Report report) {
         const bool operand = source == Source::Operand;
         auto file = std::make_shared<File>(
