@@ -42,7 +42,7 @@ public:
     std::size_t mostHeld() const { return mostHeld_; }
 
 private:
-    static constexpr std::uint64_t kWakeFor = 8;
+    static constexpr std::uint64_t kWakeFor = 32;
 
     struct Slot {
         Work work;
