@@ -5,8 +5,9 @@
 #            cold page cache (dropped before every run, where allowed) and a
 #            warm one: ours with its default pool of readers, ours -j 1 (one
 #            file at a time), rhash --crc32 -r, cksum (plain CRC, a yardstick
-#            only) and ours started by xargs -P 8. Programs alternate, ROUNDS
-#            runs each; medians of wall and CPU (user + system) time.
+#            only) and ours started by xargs -P 8 (eight processes, an eighth
+#            of the files each). Programs alternate, ROUNDS runs each; medians
+#            of wall and CPU (user + system of every process) time.
 #   million  peak resident memory of ours (and of rhash) over 1,000,000 files
 #            of 0-64 bytes in 1,000 folders.
 #   big      one page-cached 1 GiB file: ours with its default pool against the
@@ -21,6 +22,7 @@ build=${1:?usage: bench/many-files.sh BUILD_DIR [ROUNDS] [many|million|big]}
 rounds=${2:-3}
 only=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
+[ -d "$build" ] || { echo "no build folder $build" >&2; exit 2; }
 sum=$(cd "$build" && pwd)/cli/velko-crc32sum
 isal=$(cd "$build" && pwd)/bench/isal_sum
 case $rounds in '' | *[!0-9]* | 0) echo "ROUNDS must be a whole number above 0" >&2; exit 2 ;; esac
@@ -102,7 +104,7 @@ part_many() {
         [j1]=$(ours_cmd "$tree" -j 1)
         [rhash]="rhash --crc32 -r -- $(printf %q "$tree")"
         [cksum]="find $(printf %q "$tree") -type f -print0 | xargs -0 cksum"
-        [xargs8]="find $(printf %q "$tree") -type f -print0 | xargs -0 -n 256 -P 8 $(printf %q "$sum")"
+        [xargs8]="find $(printf %q "$tree") -type f -print0 | xargs -0 -n $(((count + 7) / 8)) -P 8 $(printf %q "$sum")"
     )
     local order=(default j1 rhash cksum xargs8)
     local -A title=(
