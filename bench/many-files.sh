@@ -200,8 +200,8 @@ part_million() {
         local probe=$dir
         while [ ! -d "$probe" ]; do probe=$(dirname "$probe"); done
         local avail inodes
-        avail=$(df -P -B1 --output=avail "$probe" | tail -1 | tr -d ' ')
-        inodes=$(df -P --output=iavail "$probe" | tail -1 | tr -d ' ')
+        avail=$(df -B1 --output=avail "$probe" | tail -1 | tr -d ' ')
+        inodes=$(df --output=iavail "$probe" | tail -1 | tr -d ' ')
         if [ "$avail" -lt $((8 * 1000 * 1000 * 1000)) ]; then
             echo "skipped: $((avail / 1000000)) MB free under $probe, 8 GB needed"
             return
