@@ -1,7 +1,7 @@
 #!/bin/bash
 # velko-crc32sum on many files as whole processes, against rhash, coreutils
 # cksum and itself, in three parts:
-#   many     20,000 files of 0-64 KiB (about 655 MB) in nested folders, from a
+#   many     20,000 files of 0-64 KiB (about 650 MB) in nested folders, from a
 #            cold page cache (dropped before every run, where allowed) and a
 #            warm one: ours with its default pool of readers, ours -j 1 (one
 #            file at a time), rhash --crc32 -r, cksum (plain CRC, a yardstick
