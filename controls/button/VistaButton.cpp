@@ -1,6 +1,5 @@
 #include "controls/button/VistaButton.h"
 
-#include "common/HostError.h"
 #include "controls/button/ButtonGeometry.h"
 #include "controls/button/VistaButtonAccessible.h"
 #include "controls/button/VistaButtonMnemonic.h"
