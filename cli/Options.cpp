@@ -2,6 +2,10 @@
 
 #include <getopt.h>
 
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
 namespace crcsum {
 
 const char* const kHelp =
@@ -21,6 +25,16 @@ const char* const kHelp =
     "                        are a CRC-32 and 32, 40, 56, 64, 96 or 128 digits a\n"
     "                        digest of that length (64: SHA-256 or SHA3-256; 128:\n"
     "                        SHA-512, SHA3-512 or BLAKE2b-512, any of them)\n"
+    "  -j, --jobs=N          read up to N files at once (1 to 256; the default\n"
+    "                        is four per processor core, at least 4, at most\n"
+    "                        16); lines, errors and the exit status are the same\n"
+    "                        whatever N is\n"
+    "  -L, --dereference     with -r, also walk folders reached through links\n"
+    "  -r, --recursive       a FILE that is a folder stands for every file in it\n"
+    "                        and its subfolders, in name order at each level;\n"
+    "                        links to files are followed, links to folders only\n"
+    "                        with -L; pipes, devices and sockets found there are\n"
+    "                        skipped with a note\n"
     "  -u, --upper           print checksums in upper case\n"
     "  -z, --zero            end each printed line with NUL, not newline, and\n"
     "                        write names unescaped\n"
@@ -59,14 +73,14 @@ const char* const kHelp =
     "naming one it lacks is refused with exit status 2, and a list line that\n"
     "needs one is reported and fails the check (exit status 1).\n"
     "\n"
-    "On a terminal, a file that takes more than a second shows its progress\n"
-    "on standard error.\n"
+    "On a terminal, a run that takes more than a second shows its progress on\n"
+    "standard error: a single file's share done, else the files and bytes read.\n"
     "\n"
     "Exit status:\n"
     "  0  every checksum was printed, or every listed file matched\n"
     "  1  a FILE that could not be read, or a checksum that did not match;\n"
     "     with -c also a list that could not be read, or an improperly\n"
-    "     formatted list line\n"
+    "     formatted list line; with -r also a folder that could not be read\n"
     "  2  a usage error\n"
     "Every file is still attempted after a failure.\n";
 
@@ -74,12 +88,27 @@ namespace {
 
 enum LongOnly { kSfv = 256, kTag, kStatus, kIgnoreMissing, kVersion };
 
+// A whole decimal number from 1 to kMostJobs, else nothing.
+std::optional<unsigned> jobsNumber(std::string_view text) {
+    if (text.empty() || text.size() > 3) return std::nullopt;
+    unsigned n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (n < 1 || n > kMostJobs) return std::nullopt;
+    return n;
+}
+
 const option kLongOptions[] = {
     {"algorithm", required_argument, nullptr, 'a'},
     {"check", no_argument, nullptr, 'c'},
     {"expect", required_argument, nullptr, 'e'},
     {"upper", no_argument, nullptr, 'u'},
     {"zero", no_argument, nullptr, 'z'},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"dereference", no_argument, nullptr, 'L'},
+    {"jobs", required_argument, nullptr, 'j'},
     {"sfv", no_argument, nullptr, kSfv},
     {"tag", no_argument, nullptr, kTag},
     {"quiet", no_argument, nullptr, 'q'},
@@ -105,6 +134,8 @@ ParsedOptions only(Mode mode) {
 
 }  // namespace
 
+unsigned defaultJobs(unsigned cores) { return std::clamp(cores * 4, 4u, 16u); }
+
 std::vector<std::string> longOptionNames() {
     std::vector<std::string> names;
     for (const option* o = kLongOptions; o->name; ++o) names.emplace_back(o->name);
@@ -128,7 +159,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     optind = 0;  // start afresh (glibc), also after an earlier parse
     opterr = 0;  // messages are ours
     for (;;) {
-        const int c = getopt_long(argc, argv.data(), ":a:ce:uqzh", kLongOptions, nullptr);
+        const int c = getopt_long(argc, argv.data(), ":a:ce:uqzhrLj:", kLongOptions, nullptr);
         if (c == -1) break;
         switch (c) {
             case 'a':
@@ -142,6 +173,16 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
                 break;
             case 'u': o.upper = true; break;
             case 'z': o.zero = true; break;
+            case 'r': o.recursive = true; break;
+            case 'L': o.dereference = true; break;
+            case 'j': {
+                const std::optional<unsigned> n = jobsNumber(optarg);
+                if (!n)
+                    return failed("invalid number of jobs '" + std::string(optarg) + "' (a whole number from 1 to " +
+                                  std::to_string(kMostJobs) + ")");
+                o.jobs = *n;
+                break;
+            }
             case kSfv: sfv = true; break;
             case kTag: tag = true; break;
             case 'q': o.quiet = true; break;
@@ -155,6 +196,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             case ':':
                 if (optopt == 'e') return failed("option '--expect' (-e) requires an argument");
                 if (optopt == 'a') return failed("option '--algorithm' (-a) requires an argument");
+                if (optopt == 'j') return failed("option '--jobs' (-j) requires an argument");
                 [[fallthrough]];
             default: {
                 const char* arg = optind >= 1 && optind <= argc ? argv[static_cast<std::size_t>(optind - 1)] : "";
@@ -184,6 +226,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     if (!check && (o.quiet || o.status || o.ignoreMissing))
         return failed("--quiet, --status and --ignore-missing apply only with --check");
     if (expect && o.files.size() != 1) return failed("--expect checks exactly one file");
+    if ((check || expect) && (o.recursive || o.dereference))
+        return failed("--recursive and --dereference apply only when printing checksums");
+    if (o.dereference && !o.recursive) return failed("--dereference applies only with --recursive");
 
     o.mode = check ? Mode::Check : expect ? Mode::Expect : Mode::Sum;
     o.style = sfv ? OutputStyle::Sfv : tag ? OutputStyle::Tag : OutputStyle::Plain;

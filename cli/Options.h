@@ -22,6 +22,9 @@ struct Options {
     bool quiet = false;                     // checking: no line for a file that matches
     bool status = false;                    // checking: print nothing, the exit status tells
     bool ignoreMissing = false;             // checking: a listed file that does not exist is no failure
+    bool recursive = false;                 // -r: a folder named is walked
+    bool dereference = false;               // -L: links to folders are walked too
+    unsigned jobs = 0;                      // -j: files read at once; 0 until chosen
     std::vector<std::string> files;         // never empty: "-" (standard input) when none was named
 };
 
@@ -36,6 +39,11 @@ struct ParsedOptions {
 // long options, "--" ending options, operands anywhere. Not reentrant
 // (getopt keeps global state).
 ParsedOptions parseOptions(const std::vector<std::string>& args);
+
+// How many files are read at once when -j is not given: several per core,
+// since the storage, not the processor, sets the pace of small files.
+unsigned defaultJobs(unsigned cores);
+constexpr unsigned kMostJobs = 256;
 
 // The --help text.
 extern const char* const kHelp;

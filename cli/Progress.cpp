@@ -100,6 +100,15 @@ void ProgressMeter::draw(double now) {
     sink_(text);
 }
 
+void ProgressMeter::refresh() {
+    const double now = clock_();
+    if (now - start_ < kQuietSeconds) return;
+    if (lastDraw_ >= 0 && now - lastDraw_ < kRedrawSeconds) return;
+    draw(now);
+}
+
+void ProgressMeter::setLabel(std::string_view label) { label_ = printable(label); }
+
 void ProgressMeter::finish() {
     if (shownLength_ == 0) return;
     std::string text(shownLength_ + 2, ' ');

@@ -32,6 +32,12 @@ public:
     // The reader's own count: `done` bytes so far, of `total` when what it
     // opened has a size. Cheap, as advance().
     void reached(std::uint64_t done, std::optional<std::uint64_t> total);
+    // Redraws now if the line is due, even with no new bytes: a run that
+    // waits for a slow file still shows its time passing.
+    void refresh();
+    // What the line names (a file, or the files done so far); shown at the
+    // next redraw.
+    void setLabel(std::string_view label);
     // Erases the line if one was drawn. Idempotent.
     void finish();
 

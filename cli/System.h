@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // What velko-crc32sum needs from the operating system, one implementation per
@@ -18,8 +20,12 @@ std::vector<std::string> start(int argc, char** argv);
 
 // Writes to standard output or standard error. A Windows console is given the
 // text as wide characters; a file or pipe gets the bytes as they are.
+// Standard output is written at once, with no buffer of its own in between.
 void writeOut(std::string_view text);
 void writeErr(std::string_view text);
+// 0 when everything given to writeOut was written, else the errno of the
+// first failure.
+int finishOutput();
 
 // Whether standard error is a terminal (the progress line goes there only
 // then), and its width in columns, 0 when it cannot be told.
@@ -42,6 +48,32 @@ Opened openForReading(const std::string& path);
 long readSome(int fd, char* into, std::size_t size);
 void closeFile(int fd);
 
+// What a folder entry is. A link is told apart only when links are not
+// followed; Unknown when the listing does not say (the caller asks inspect()).
+enum class EntryKind : std::uint8_t { File, Folder, Link, Other, Unknown };
+
+// A file or folder's identity, the same for every name it is reached by.
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t number = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+struct Inspected {
+    int error = 0;  // errno when it could not be looked at
+    EntryKind kind = EntryKind::Unknown;
+    FileId id;
+};
+// What is at path; through a symbolic link (to its end) when follow is set.
+Inspected inspect(const std::string& path, bool follow);
+
+// Calls add(name, kind) for every entry of the folder at path except "." and
+// "..", in the order the system lists them. Returns 0, or the errno that
+// stopped the listing. A name the system cannot give as UTF-8 (Windows only)
+// comes with an empty name.
+template <typename Add>
+int listFolder(const std::string& path, Add&& add);
+
 // The words for an errno value, as a Linux build prints them.
 std::string errorText(int number);
 
@@ -49,5 +81,19 @@ std::string errorText(int number);
 bool isAbsolute(std::string_view path);
 // The length of the folder part of path, its last separator included.
 std::size_t folderLength(std::string_view path);
+
+// listFolder's implementation, one per system.
+using FolderEntrySink = void (*)(void* context, std::string_view name, EntryKind kind);
+int listFolderInto(const std::string& path, FolderEntrySink sink, void* context);
+
+template <typename Add>
+int listFolder(const std::string& path, Add&& add) {
+    return listFolderInto(
+        path,
+        [](void* context, std::string_view name, EntryKind kind) {
+            (*static_cast<std::remove_reference_t<Add>*>(context))(name, kind);
+        },
+        &add);
+}
 
 }  // namespace crcsum::sys

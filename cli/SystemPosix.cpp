@@ -1,6 +1,8 @@
 #include "cli/System.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -32,7 +34,23 @@ std::vector<std::string> start(int argc, char** argv) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
-void writeOut(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+namespace {
+int outputError = 0;
+}
+
+void writeOut(std::string_view text) {
+    while (!text.empty() && outputError == 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            outputError = n < 0 ? errno : EIO;
+            break;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+int finishOutput() { return outputError; }
 
 void writeErr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
@@ -69,6 +87,58 @@ long readSome(int fd, char* into, std::size_t size) {
 }
 
 void closeFile(int fd) { ::close(fd); }
+
+namespace {
+
+EntryKind kindOfMode(mode_t mode) {
+    if (S_ISREG(mode)) return EntryKind::File;
+    if (S_ISDIR(mode)) return EntryKind::Folder;
+    if (S_ISLNK(mode)) return EntryKind::Link;
+    return EntryKind::Other;
+}
+
+EntryKind kindOfType(unsigned char type) {
+    switch (type) {
+        case DT_REG: return EntryKind::File;
+        case DT_DIR: return EntryKind::Folder;
+        case DT_LNK: return EntryKind::Link;
+        case DT_UNKNOWN: return EntryKind::Unknown;
+        default: return EntryKind::Other;
+    }
+}
+
+}  // namespace
+
+Inspected inspect(const std::string& path, bool follow) {
+    Inspected r;
+    struct stat st {};
+    if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
+        r.error = errno;
+        return r;
+    }
+    r.kind = kindOfMode(st.st_mode);
+    r.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return r;
+}
+
+int listFolderInto(const std::string& path, FolderEntrySink sink, void* context) {
+    DIR* folder = ::opendir(path.c_str());
+    if (!folder) return errno;
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(folder);
+        if (!entry) {
+            error = errno;
+            break;
+        }
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        sink(context, name, kindOfType(entry->d_type));
+    }
+    ::closedir(folder);
+    return error;
+}
 
 std::string errorText(int number) { return std::strerror(number); }
 

@@ -85,7 +85,15 @@ std::vector<std::string> start(int, char**) {
     return args;
 }
 
-void writeOut(std::string_view text) { write(stdout, STD_OUTPUT_HANDLE, text); }
+void writeOut(std::string_view text) {
+    write(stdout, STD_OUTPUT_HANDLE, text);
+    std::fflush(stdout);
+}
+
+int finishOutput() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return errno != 0 ? errno : windowserrors::kIoError;
+    return 0;
+}
 
 void writeErr(std::string_view text) { write(stderr, STD_ERROR_HANDLE, text); }
 
@@ -149,6 +157,83 @@ long readSome(int fd, char* into, std::size_t size) {
 }
 
 void closeFile(int fd) { ::_close(fd); }
+
+namespace {
+
+// UTF-8 for a name as the system gives it; empty when it holds a lone
+// surrogate, which UTF-8 cannot carry.
+std::string narrowStrict(const wchar_t* wide) {
+    const int n = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1) return {};
+    std::string text(static_cast<std::size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, text.data(), n, nullptr, nullptr);
+    text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+Inspected inspect(const std::string& path, bool follow) {
+    Inspected r;
+    const std::wstring wide = widen(path, MB_ERR_INVALID_CHARS);
+    if (wide.empty()) {
+        r.error = windowserrors::kNoEntry;
+        return r;
+    }
+    // Opening for no access reads the attributes of files held open by others
+    // too; a folder needs backup semantics to be opened at all.
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    const HANDLE h =
+        ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, flags, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        r.error = errnoOf(::GetLastError());
+        return r;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(h, &info);
+    const DWORD code = ::GetLastError();
+    ::CloseHandle(h);
+    if (!known) {
+        r.error = errnoOf(code);
+        return r;
+    }
+    if (!follow && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        r.kind = EntryKind::Link;
+    else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        r.kind = EntryKind::Folder;
+    else
+        r.kind = EntryKind::File;
+    r.id = {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return r;
+}
+
+int listFolderInto(const std::string& path, FolderEntrySink sink, void* context) {
+    std::wstring pattern = widen(path, MB_ERR_INVALID_CHARS);
+    if (pattern.empty()) return windowserrors::kNoEntry;
+    if (pattern.back() != L'/' && pattern.back() != L'\\' && pattern.back() != L':') pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW found{};
+    const HANDLE h = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD code = ::GetLastError();
+        // A folder that is empty has no entry at all, not even "." on some file systems.
+        return code == ERROR_FILE_NOT_FOUND ? 0 : errnoOf(code);
+    }
+    int error = 0;
+    do {
+        const std::wstring_view wideName(found.cFileName);
+        if (wideName == L"." || wideName == L"..") continue;
+        const DWORD attributes = found.dwFileAttributes;
+        const EntryKind kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::Link
+                             : (attributes & FILE_ATTRIBUTE_DIRECTORY)     ? EntryKind::Folder
+                                                                           : EntryKind::File;
+        sink(context, narrowStrict(found.cFileName), kind);
+    } while (::FindNextFileW(h, &found));
+    if (const DWORD code = ::GetLastError(); code != ERROR_NO_MORE_FILES) error = errnoOf(code);
+    ::FindClose(h);
+    return error;
+}
 
 std::string errorText(int number) {
     if (const char* text = windowserrors::linuxText(number)) return text;

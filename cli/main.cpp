@@ -3,18 +3,23 @@
 // as the window.
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "cli/Checklist.h"
+#include "cli/FolderWalk.h"
 #include "cli/NameEscape.h"
 #include "cli/Options.h"
+#include "cli/OrderedPool.h"
 #include "cli/Progress.h"
 #include "cli/System.h"
 #include "common/HostError.h"
@@ -43,14 +48,48 @@ struct Outcome {
 // What to compute for a file: the digests named, or (none named) the CRC-32.
 using Wanted = std::span<const DigestAlgorithm>;
 
-// "velko-crc32sum: name: No such file or directory", as sha256sum says it.
-void reportError(std::string_view name, const std::string& description) {
-    sys::writeErr("velko-crc32sum: " + escapeName(name) + ": " + description + "\n");
+// Standard output, written in whole lines: an interruption (Ctrl-C) ends
+// the program between two writes, and each write holds whole lines and is no
+// longer than a pipe takes at once, so no line is ever left half-printed.
+class Output {
+public:
+    static constexpr std::size_t kWrite = 4096;
+
+    // Called before anything is written (a progress line is erased first).
+    void setBeforeWrite(std::function<void()> before) { before_ = std::move(before); }
+    void line(std::string_view text) {
+        if (buffer_.size() + text.size() > kWrite) flush();
+        buffer_ += text;
+    }
+    void flush() {
+        if (buffer_.empty()) return;
+        if (before_) before_();
+        sys::writeOut(buffer_);
+        buffer_.clear();
+    }
+
+private:
+    std::string buffer_;
+    std::function<void()> before_;
+};
+
+Output output;
+
+void put(std::string_view text) { output.line(text); }
+
+// Standard error follows what standard output has been given, so that on a
+// terminal both read in the order they happened.
+void writeError(const std::string& text) {
+    output.flush();
+    sys::writeErr(text);
 }
 
-void warn(const std::string& message) { sys::writeErr("velko-crc32sum: " + message + "\n"); }
+// "velko-crc32sum: name: No such file or directory", as sha256sum says it.
+void reportError(std::string_view name, const std::string& description) {
+    writeError("velko-crc32sum: " + escapeName(name) + ": " + description + "\n");
+}
 
-void put(std::string_view text) { sys::writeOut(text); }
+void warn(const std::string& message) { writeError("velko-crc32sum: " + message + "\n"); }
 
 std::string toLower(std::string s) {
     for (char& c : s)
@@ -91,6 +130,12 @@ private:
     int width_ = 80;
 };
 
+// How the reader of one file reports how far it has come.
+struct Reading {
+    KeepGoing keepGoing = nullptr;
+    void* context = nullptr;
+};
+
 // The engine's per-block hook: the reader says how far it has come, and the
 // size of what it opened (only a regular file's size gives a share done).
 bool advanceMeter(void* context, const ReadProgress& progress) {
@@ -98,13 +143,78 @@ bool advanceMeter(void* context, const ReadProgress& progress) {
     return true;
 }
 
+// The files and bytes of a run of many files, on one progress line. Readers
+// add bytes from their threads; the line is drawn from the main thread.
+class RunProgress {
+public:
+    explicit RunProgress(const ProgressPolicy& policy) : meter_(policy.start("0 files")) {}
+
+    bool shown() const { return meter_ && meter_->shown(); }
+    void addBytes(std::uint64_t n) { bytes_.fetch_add(n, std::memory_order_relaxed); }
+    void fileDone() {
+        ++files_;
+        tick();
+    }
+    // From a reader on the main thread, per block: cheap.
+    void tick() {
+        if (!meter_) return;
+        label();
+        meter_->reached(bytes_.load(std::memory_order_relaxed), std::nullopt);
+    }
+    // While the main thread waits for a file: the line moves on even when
+    // no byte came.
+    void refresh() {
+        if (!meter_) return;
+        tick();
+        meter_->refresh();
+    }
+    void erase() {
+        if (meter_) meter_->finish();
+    }
+
+private:
+    std::unique_ptr<ProgressMeter> meter_;
+    std::atomic<std::uint64_t> bytes_{0};
+    std::uint64_t files_ = 0;
+    std::uint64_t labelled_ = 0;
+
+    void label() {
+        if (files_ == labelled_) return;
+        labelled_ = files_;
+        meter_->setLabel(std::to_string(files_) + (files_ == 1 ? " file" : " files"));
+    }
+};
+
+// One file's reading within a run: its bytes go to the run's count.
+struct RunReading {
+    RunProgress* run = nullptr;
+    bool onMainThread = false;  // the line may be drawn from here
+    std::uint64_t counted = 0;
+
+    static bool advance(void* context, const ReadProgress& progress) {
+        auto* self = static_cast<RunReading*>(context);
+        if (progress.done > self->counted) {
+            self->run->addBytes(progress.done - self->counted);
+            self->counted = progress.done;
+        }
+        if (self->onMainThread) self->run->tick();
+        return true;
+    }
+    Reading reading() { return run ? Reading{&RunReading::advance, this} : Reading{}; }
+};
+
+// Each reader thread keeps an engine of its own.
+clsCRC32& threadEngine() {
+    thread_local clsCRC32 engine;
+    return engine;
+}
+
 Outcome outcomeOf(const FileCrcResult& r) {
     if (r.status == FileCrcResult::Status::Ok) return {true, r.text, {}, 0, {}};
     return {false, {}, {}, r.errorNumber, r.errorDescription};
 }
 
-// Where the reader hands the bytes of a file whose digests are wanted; the
-// reader itself tells the progress meter how far it has come.
+// Where the reader hands the bytes of a file whose digests are wanted.
 struct DigestSink {
     DigestSet digests;
     static void consume(void* self, const std::uint8_t* data, std::size_t size) {
@@ -122,30 +232,25 @@ Outcome digestOutcome(const FileCrcResult& r, DigestSink& sink) {
 }
 
 // An open descriptor read to its end (standard input, or a file again).
-Outcome checksumOpen(int fd, std::string_view label, Wanted wanted, clsCRC32& engine, const ProgressPolicy& progress) {
-    const auto meter = progress.start(label);
+Outcome checksumOpen(int fd, Wanted wanted, Reading reading) {
     if (!wanted.empty()) {
         DigestSink sink{DigestSet(wanted)};
         const ByteSink bytes{&DigestSink::consume, &sink};
-        return digestOutcome(meter ? streamBytes(fd, bytes, advanceMeter, meter.get()) : streamBytes(fd, bytes), sink);
+        return digestOutcome(streamBytes(fd, bytes, reading.keepGoing, reading.context), sink);
     }
-    return outcomeOf(meter ? streamCrc32(fd, engine, advanceMeter, meter.get()) : streamCrc32(fd, engine));
+    return outcomeOf(streamCrc32(fd, threadEngine(), reading.keepGoing, reading.context));
 }
 
 // A file by its path, taken as it stands ("-" is a file called "-"). The
 // reader reads pipes, devices and /proc files to their end itself.
-Outcome checksumPath(const std::string& path, std::string_view label, Wanted wanted, clsCRC32& engine,
-                     const ProgressPolicy& progress) {
+Outcome checksumPath(const std::string& path, Wanted wanted, Reading reading) {
     Outcome r;
-    {
-        const auto meter = progress.start(label);
-        if (!wanted.empty()) {
-            DigestSink sink{DigestSet(wanted)};
-            const ByteSink bytes{&DigestSink::consume, &sink};
-            r = digestOutcome(meter ? fileBytes(path, bytes, advanceMeter, meter.get()) : fileBytes(path, bytes), sink);
-        } else {
-            r = outcomeOf(meter ? fileCrc32(path, engine, advanceMeter, meter.get()) : fileCrc32(path, engine));
-        }
+    if (!wanted.empty()) {
+        DigestSink sink{DigestSet(wanted)};
+        const ByteSink bytes{&DigestSink::consume, &sink};
+        r = digestOutcome(fileBytes(path, bytes, reading.keepGoing, reading.context), sink);
+    } else {
+        r = outcomeOf(fileCrc32(path, threadEngine(), reading.keepGoing, reading.context));
     }
     // A regular file that ends before the size it states (a page-cache file
     // in /sys says 4096 bytes and holds 23) is read again, to its end, as
@@ -153,24 +258,19 @@ Outcome checksumPath(const std::string& path, std::string_view label, Wanted wan
     if (!r.ok && r.number == HostErrors::InputPastEndOfFile) {
         const sys::Opened opened = sys::openForReading(path);
         if (opened.fd < 0) return {false, {}, {}, opened.error, sys::errorText(opened.error)};
-        r = checksumOpen(opened.fd, label, wanted, engine, progress);
+        r = checksumOpen(opened.fd, wanted, reading);
         sys::closeFile(opened.fd);
     }
     return r;
 }
 
-// Standard input is read through the descriptor the shell gave us, not
-// reopened by name: reopening would lose a redirected file's current offset
-// and fails for sockets, and it must not be made non-blocking, since other
-// processes may share it.
-Outcome checksumStandardInput(Wanted wanted, clsCRC32& engine, const ProgressPolicy& progress) {
-    return checksumOpen(kStandardInput, "-", wanted, engine, progress);
-}
-
-// A FILE operand: "-" is standard input.
-Outcome checksumOperand(const std::string& operand, Wanted wanted, clsCRC32& engine, const ProgressPolicy& progress) {
-    if (operand == "-") return checksumStandardInput(wanted, engine, progress);
-    return checksumPath(operand, operand, wanted, engine, progress);
+// A FILE operand: "-" is standard input, read through the descriptor the
+// shell gave us, not reopened by name: reopening would lose a redirected
+// file's current offset and fails for sockets, and it must not be made
+// non-blocking, since other processes may share it.
+Outcome checksumOperand(const std::string& operand, Wanted wanted, Reading reading) {
+    if (operand == "-") return checksumOpen(kStandardInput, wanted, reading);
+    return checksumPath(operand, wanted, reading);
 }
 
 // Said of a digest this system's library does not compute (on Windows, CNG
@@ -182,31 +282,168 @@ std::string notAvailable(DigestAlgorithm algorithm) {
 // The one digest -a names, or none (CRC-32).
 Wanted wantedBy(const std::optional<DigestAlgorithm>& digest) { return digest ? Wanted(&*digest, 1) : Wanted(); }
 
-int printSums(const Options& o, clsCRC32& engine, const ProgressPolicy& progress) {
-    int status = kExitOk;
-    const std::string_view tag = o.digest ? digestTag(*o.digest) : std::string_view("CRC32");
-    for (const auto& f : o.files) {
-        const Outcome r = checksumOperand(f, wantedBy(o.digest), engine, progress);
-        if (!r.ok) {
-            reportError(f, r.description);
-            status = std::max(status, kExitFailed);
-            continue;
-        }
-        // SFV lists carry upper-case checksums by custom.
-        const bool upper = o.upper || o.style == OutputStyle::Sfv;
-        const std::optional<std::string> line =
-            formatLine(o.style, upper ? r.upperHex : toLower(r.upperHex), f, tag, o.zero);
-        if (!line) {
-            warn(escapeName(f) + ": " + kSfvCannotHold);
-            status = kExitError;
-            continue;
-        }
-        put(*line);
+// A run over many files: files are read by the pool, in parallel, and each
+// result is handed on in order; one progress line counts them all.
+class ManyFiles {
+public:
+    ManyFiles(const Options& o, const ProgressPolicy& policy)
+        : progress_(policy),
+          readers_(o.jobs > 1 ? o.jobs : 0),
+          pool_(readers_, 4 * std::size_t{o.jobs} + 16, [this] { whileWaiting(); }) {
+        output.setBeforeWrite([this] { progress_.erase(); });
     }
+    ~ManyFiles() { output.setBeforeWrite({}); }
+
+    // The result of reading one file, computed by the pool.
+    struct File {
+        std::string path;
+        std::string name;
+        std::optional<DigestAlgorithm> digest;  // none: the CRC-32
+        bool listEntry = false;                 // named by a checksum list
+        Outcome outcome;
+        RunReading reading;
+    };
+    using Report = std::function<void(File&)>;
+
+    // Reads path (or standard input for "-" when operand is set), then hands
+    // the file to report, in the order of the calls.
+    enum class Source { Walk, Operand, List };
+    void read(std::string path, std::string name, std::optional<DigestAlgorithm> digest, Source source, Report report) {
+        const bool operand = source == Source::Operand;
+        auto file = std::make_shared<File>(
+            File{std::move(path), std::move(name), digest, source == Source::List, {}, {&progress_, readers_ == 0}});
+        pool_.add(
+            [file, operand] {
+                const Reading reading = file->reading.reading();
+                const Wanted wanted = wantedBy(file->digest);
+                file->outcome =
+                    operand ? checksumOperand(file->path, wanted, reading) : checksumPath(file->path, wanted, reading);
+                // Lists made on Windows separate folders with "\".
+                Outcome& r = file->outcome;
+                const std::string& name = file->name;
+                if (file->listEntry && !r.ok && r.number == ENOENT && name.find('\\') != std::string::npos) {
+                    std::string slashed = file->path;
+                    std::replace(slashed.begin() + static_cast<std::ptrdiff_t>(slashed.size() - name.size()),
+                                 slashed.end(), '\\', '/');
+                    Outcome second = checksumPath(slashed, wanted, reading);
+                    if (second.ok || second.number != ENOENT) r = std::move(second);
+                }
+            },
+            [this, file, report = std::move(report)] {
+                report(*file);
+                progress_.fileDone();
+            });
+    }
+    // Something said in its place among the files.
+    void say(std::function<void()> message) { pool_.add({}, std::move(message)); }
+    // Everything read and reported.
+    void finish() {
+        pool_.finish();
+        progress_.erase();
+    }
+
+private:
+    void whileWaiting() {
+        // Lines already known are shown while a long file is read.
+        output.flush();
+        progress_.refresh();
+    }
+
+    RunProgress progress_;
+    unsigned readers_;
+    OrderedPool pool_;
+};
+
+void printLine(const Options& o, const Outcome& r, const std::string& name, int& status) {
+    const std::string_view tag = o.digest ? digestTag(*o.digest) : std::string_view("CRC32");
+    if (!r.ok) {
+        reportError(name, r.description);
+        status = std::max(status, kExitFailed);
+        return;
+    }
+    // SFV lists carry upper-case checksums by custom.
+    const bool upper = o.upper || o.style == OutputStyle::Sfv;
+    const std::optional<std::string> line =
+        formatLine(o.style, upper ? r.upperHex : toLower(r.upperHex), name, tag, o.zero);
+    if (!line) {
+        warn(escapeName(name) + ": " + kSfvCannotHold);
+        status = kExitError;
+        return;
+    }
+    put(*line);
+}
+
+// One file named on the command line, read on this thread with its own
+// progress line: the single big file keeps the one fast path.
+int printOneSum(const Options& o, const ProgressPolicy& progress) {
+    const std::string& f = o.files.front();
+    Outcome r;
+    {
+        const auto meter = progress.start(f);
+        r = checksumOperand(f, wantedBy(o.digest), meter ? Reading{advanceMeter, meter.get()} : Reading{});
+    }
+    int status = kExitOk;
+    printLine(o, r, f, status);
     return status;
 }
 
-int expect(const Options& o, clsCRC32& engine, const ProgressPolicy& progress) {
+// Hands every file under a folder to the run, and says what it skips.
+void walkInto(ManyFiles& run, const std::string& folder, const Options& o, const ManyFiles::Report& report,
+              int& status) {
+    walkFolder(folder, o.dereference, [&](WalkStep&& step) {
+        switch (step.kind) {
+            case WalkStep::Kind::File: {
+                std::string path = step.name;
+                run.read(std::move(path), std::move(step.name), o.digest, ManyFiles::Source::Walk, report);
+                break;
+            }
+            case WalkStep::Kind::Unreadable:
+                run.say([&status, name = std::move(step.name), error = step.error] {
+                    reportError(name, sys::errorText(error));
+                    status = std::max(status, kExitFailed);
+                });
+                break;
+            case WalkStep::Kind::Loop:
+                run.say([name = std::move(step.name), target = std::move(step.loopTarget)] {
+                    warn(escapeName(name) + ": link back to " + escapeName(target) + "; not followed");
+                });
+                break;
+            case WalkStep::Kind::NotRegular:
+                run.say([name = std::move(step.name)] { warn(escapeName(name) + ": not a regular file; skipped"); });
+                break;
+            case WalkStep::Kind::BadName:
+                run.say([&status, name = std::move(step.name)] {
+                    reportError(name, "a name in this folder cannot be written as UTF-8; that entry was skipped");
+                    status = std::max(status, kExitFailed);
+                });
+                break;
+        }
+        return true;
+    });
+}
+
+int printSums(const Options& o, const ProgressPolicy& progress) {
+    if (o.files.size() == 1 && !o.recursive) return printOneSum(o, progress);
+    int status = kExitOk;
+    ManyFiles run(o, progress);
+    const ManyFiles::Report report = [&](ManyFiles::File& file) { printLine(o, file.outcome, file.name, status); };
+    for (const auto& f : o.files) {
+        if (o.recursive && f != "-") {
+            const sys::Inspected what = sys::inspect(f, true);
+            if (what.error == 0 && what.kind == sys::EntryKind::Folder) {
+                walkInto(run, f, o, report, status);
+                continue;
+            }
+        }
+        // The name printed is the operand: the path read is the same text.
+        std::string name = f;
+        run.read(f, std::move(name), o.digest, ManyFiles::Source::Operand, report);
+    }
+    run.finish();
+    return status;
+}
+
+int expect(const Options& o, const ProgressPolicy& progress) {
     const std::string& file = o.files.front();
     // Without -a the expected text says what to compute: a long checksum is
     // checked against every algorithm that makes that many digits, all from
@@ -220,7 +457,11 @@ int expect(const Options& o, clsCRC32& engine, const ProgressPolicy& progress) {
         warn(notAvailable(lacking.front()));
         return kExitError;
     }
-    const Outcome r = checksumOperand(file, wanted, engine, progress);
+    Outcome r;
+    {
+        const auto meter = progress.start(file);
+        r = checksumOperand(file, wanted, meter ? Reading{advanceMeter, meter.get()} : Reading{});
+    }
     if (!r.ok) {
         reportError(file, r.description);
         return kExitFailed;
@@ -249,8 +490,9 @@ std::string plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// Checks every entry of one list; true when all were good.
-bool checkList(const std::string& listPath, const Options& o, clsCRC32& engine, const ProgressPolicy& progress) {
+// Checks every entry of one list, reading the files with the run's pool and
+// reporting in list order; true when all were good.
+bool checkList(const std::string& listPath, const Options& o, ManyFiles& run) {
     FdCloser list;
     if (listPath == "-") {
         list.fd = kStandardInput;
@@ -268,71 +510,78 @@ bool checkList(const std::string& listPath, const Options& o, clsCRC32& engine, 
     const std::string shownList = listPath == "-" ? "standard input" : escapeName(listPath);
 
     ChecklistReader reader(fdSource(list.fd));
-    std::size_t entries = 0, verified = 0, mismatched = 0, unreadable = 0, malformed = 0, unchecked = 0;
+    // Counted as the results are handed on, on this thread.
+    struct Counts {
+        std::size_t entries = 0, verified = 0, mismatched = 0, unreadable = 0, malformed = 0, unchecked = 0;
+    } counts;
     bool stopped = false, listFailed = false;
     while (!stopped) {
         ChecklistReader::Event e = reader.next();
         switch (e.kind) {
             case ChecklistReader::Kind::End: stopped = true; continue;
             case ChecklistReader::Kind::ReadError:
-                reportError(listPath, e.problem);
+                run.say([&, problem = e.problem] { reportError(listPath, problem); });
                 listFailed = true;
                 stopped = true;
                 continue;
             case ChecklistReader::Kind::TooLong:
             case ChecklistReader::Kind::Malformed:
-                warn(shownList + ":" + std::to_string(e.line) + ": " + e.problem);
-                ++malformed;
+                run.say([&, line = e.line, problem = e.problem] {
+                    warn(shownList + ":" + std::to_string(line) + ": " + problem);
+                    ++counts.malformed;
+                });
                 stopped = e.kind == ChecklistReader::Kind::TooLong;
                 continue;
             case ChecklistReader::Kind::Entry: break;
         }
-        ++entries;
-        const std::string& name = e.entry.name;
-        const std::string path = sys::isAbsolute(name) ? name : folder + name;
+        ++counts.entries;
+        std::string name = std::move(e.entry.name);
         const std::optional<DigestAlgorithm> digest = entryDigest(e.entry, o.digest);
         if (digest && !digestAvailable(*digest)) {
-            warn(escapeName(name) + ": " + notAvailable(*digest));
-            ++unchecked;
+            run.say([&, name, algorithm = *digest] {
+                warn(escapeName(name) + ": " + notAvailable(algorithm));
+                ++counts.unchecked;
+            });
             continue;
         }
-        Outcome r = checksumPath(path, name, wantedBy(digest), engine, progress);
-        // Lists made on Windows separate folders with "\".
-        if (!r.ok && r.number == ENOENT && name.find('\\') != std::string::npos) {
-            std::string slashed = path;
-            std::replace(slashed.begin() + static_cast<std::ptrdiff_t>(path.size() - name.size()), slashed.end(), '\\',
-                         '/');
-            const Outcome second = checksumPath(slashed, name, wantedBy(digest), engine, progress);
-            if (second.ok || second.number != ENOENT) r = second;
-        }
-        if (!r.ok) {
-            if (r.number == ENOENT && o.ignoreMissing) continue;
-            reportError(name, r.description);
-            if (!o.status) put(verdictLine(name, "FAILED open or read"));
-            ++unreadable;
-            continue;
-        }
-        ++verified;
-        const bool match = r.upperHex == e.entry.crc;
-        if (!match) ++mismatched;
-        if (!o.status && !(match && o.quiet)) put(verdictLine(name, match ? "OK" : "FAILED"));
+        std::string path = sys::isAbsolute(name) ? name : folder + name;
+        run.read(std::move(path), std::move(name), digest, ManyFiles::Source::List,
+                 [&, expected = std::move(e.entry.crc)](ManyFiles::File& file) {
+                     Outcome& r = file.outcome;
+                     const std::string& shown = file.name;
+                     if (!r.ok) {
+                         if (r.number == ENOENT && o.ignoreMissing) return;
+                         reportError(shown, r.description);
+                         if (!o.status) put(verdictLine(shown, "FAILED open or read"));
+                         ++counts.unreadable;
+                         return;
+                     }
+                     ++counts.verified;
+                     const bool match = r.upperHex == expected;
+                     if (!match) ++counts.mismatched;
+                     if (!o.status && !(match && o.quiet)) put(verdictLine(shown, match ? "OK" : "FAILED"));
+                 });
     }
+    run.finish();
 
     if (listFailed) return false;
-    if (entries == 0)
+    if (counts.entries == 0)
         warn(shownList + ": no properly formatted checksum lines found");
-    else if (verified == 0 && unreadable == 0 && o.ignoreMissing)
+    else if (counts.verified == 0 && counts.unreadable == 0 && o.ignoreMissing)
         warn(shownList + ": no file was verified");
     if (!o.status) {
-        if (malformed) warn("WARNING: " + plural(malformed, "line is", "lines are") + " improperly formatted");
-        if (unreadable) warn("WARNING: " + plural(unreadable, "listed file", "listed files") + " could not be read");
-        if (mismatched)
-            warn("WARNING: " + plural(mismatched, "computed checksum", "computed checksums") + " did NOT match");
-        if (unchecked)
-            warn("WARNING: " + plural(unchecked, "listed file was", "listed files were") +
+        if (counts.malformed)
+            warn("WARNING: " + plural(counts.malformed, "line is", "lines are") + " improperly formatted");
+        if (counts.unreadable)
+            warn("WARNING: " + plural(counts.unreadable, "listed file", "listed files") + " could not be read");
+        if (counts.mismatched)
+            warn("WARNING: " + plural(counts.mismatched, "computed checksum", "computed checksums") + " did NOT match");
+        if (counts.unchecked)
+            warn("WARNING: " + plural(counts.unchecked, "listed file was", "listed files were") +
                  " not checked: the digest is not available on this system");
     }
-    return verified > 0 && mismatched == 0 && unreadable == 0 && malformed == 0 && unchecked == 0;
+    return counts.verified > 0 && counts.mismatched == 0 && counts.unreadable == 0 && counts.malformed == 0 &&
+           counts.unchecked == 0;
 }
 
 int usageError(const std::string& message) {
@@ -345,30 +594,33 @@ int usageError(const std::string& message) {
 int main(int argc, char** argv) {
     const ParsedOptions parsed = parseOptions(sys::start(argc, argv));
     if (!parsed.ok) return usageError(parsed.error);
-    const Options& o = parsed.options;
     // A digest named by -a that this system does not compute is refused
     // before any file is read.
-    if (o.algorithmGiven && o.digest && !digestAvailable(*o.digest)) {
-        warn(notAvailable(*o.digest));
+    if (parsed.options.algorithmGiven && parsed.options.digest && !digestAvailable(*parsed.options.digest)) {
+        warn(notAvailable(*parsed.options.digest));
         return kExitError;
     }
 
-    clsCRC32 engine;
+    Options o = parsed.options;
+    if (o.jobs == 0) o.jobs = defaultJobs(std::max(1u, std::thread::hardware_concurrency()));
+
     const ProgressPolicy progress;
     int status = kExitOk;
     switch (o.mode) {
         case Mode::Help: put(kHelp); break;
         case Mode::Version: put("velko-crc32sum " VELKO_VERSION "\n"); break;
-        case Mode::Sum: status = printSums(o, engine, progress); break;
-        case Mode::Expect: status = expect(o, engine, progress); break;
-        case Mode::Check:
+        case Mode::Sum: status = printSums(o, progress); break;
+        case Mode::Expect: status = expect(o, progress); break;
+        case Mode::Check: {
+            ManyFiles run(o, progress);
             for (const auto& list : o.files)
-                if (!checkList(list, o, engine, progress)) status = kExitFailed;
+                if (!checkList(list, o, run)) status = kExitFailed;
             break;
+        }
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        const int err = errno;
-        reportError("standard output", sys::errorText(err));
+    output.flush();
+    if (const int error = sys::finishOutput(); error != 0) {
+        reportError("standard output", sys::errorText(error));
         return kExitError;
     }
     return status;

@@ -26,6 +26,7 @@ const char* linuxText(int number);
 // Every errno value the table uses, for tests.
 std::vector<int> knownNumbers();
 
+inline constexpr int kIoError = 5;           // EIO
 inline constexpr int kNoEntry = 2;           // ENOENT
 inline constexpr int kIsDirectory = 21;      // EISDIR
 inline constexpr int kInvalidSequence = 84;  // EILSEQ

@@ -47,6 +47,8 @@ sanitizer_env() {
   local dir=$1
   rm -rf "$dir"
   mkdir -p "$dir"
+  # Some tests run the tool as another user.
+  chmod 1777 "$dir"
   export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:log_path=$dir/report"
   export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$dir/report"
@@ -107,11 +109,12 @@ stage_asan() {
 }
 
 stage_tsan() {
-  banner "ThreadSanitizer: engine, file-reader and form-host tests"
+  banner "ThreadSanitizer: engine, file-reader, form-host and command-line reader-pool tests"
   cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=Release -DVELKO_BUILD_TESTS=ON \
     -DVELKO_SANITIZE=thread "${launcher[@]}"
-  # The form host decodes pictures and warms the font list on worker threads.
-  cmake --build "$root/build-tsan" --target engine_tests platform_tests -j"$jobs"
+  # The form host decodes pictures and warms the font list on worker threads;
+  # velko-crc32sum reads several files at once.
+  cmake --build "$root/build-tsan" --target engine_tests platform_tests crcsum_core_tests cli_tests -j"$jobs"
   sanitizer_env "$root/build-tsan/sanitizer-reports"
   # The thread sanitizer needs the address layout without randomisation on
   # newer kernels.
@@ -119,6 +122,12 @@ stage_tsan() {
   setarch "$(uname -m)" -R "$root/build-tsan/tests/engine/engine_tests" --gtest_brief=1 || status=$?
   QT_QPA_PLATFORM=offscreen setarch "$(uname -m)" -R "$root/build-tsan/tests/platform/platform_tests" \
     --gtest_brief=1 || status=$?
+  setarch "$(uname -m)" -R "$root/build-tsan/tests/cli/crcsum_core_tests" --gtest_brief=1 \
+    --gtest_filter='OrderedPool.*' || status=$?
+  # The runs that read with several threads (the tool itself is built with
+  # the sanitizer and reports into the same folder).
+  setarch "$(uname -m)" -R "$root/build-tsan/tests/cli/cli_tests" --gtest_brief=1 \
+    --gtest_filter='TreeTest.*:CliTest.ProgressOfManyFiles*:CliTest.CtrlC*:DigestCliTest.Mixed*' || status=$?
   check_reports "$root/build-tsan/sanitizer-reports"
   return $status
 }

@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -500,7 +501,8 @@ public:
     // With `interrupt`, Ctrl-C arrives instead of `second`; exitCode is then
     // minus the signal that ended the tool.
     static ToolRun slow(bool terminal, const std::string& first, const std::string& second,
-                        std::chrono::milliseconds pause, bool interrupt = false) {
+                        std::chrono::milliseconds pause, bool interrupt = false,
+                        const std::vector<std::string>& args = {}) {
         ToolRun r;
         TempPath out, err;
         int feed[2];
@@ -526,6 +528,7 @@ public:
             ::ioctl(slave, TIOCSWINSZ, &ws);
         }
         std::vector<std::string> argv{VELKO_CRC32SUM};
+        argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> cargv = argvOf(argv);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -967,6 +970,279 @@ TEST_F(DigestCliTest, UnreadableFilesAndUsageErrors) {
     const ToolRun sfv = run({"-a", "sha1", "--sfv", "abc.txt"}, "", folder.path());
     EXPECT_EQ(sfv.exitCode, 2);
     EXPECT_NE(sfv.err.find("CRC-32s only"), std::string::npos) << sfv.err;
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Folders, several files at once ----
+
+// Runs the tool as another user when this is root, so that a folder without
+// permissions is really unreadable. That user runs a copy of the tool in the
+// test's own folder, which it can reach wherever the build is.
+ToolRun runUnprivileged(const std::vector<std::string>& args, const std::string& cwd) {
+    if (::geteuid() != 0) return runProgram(VELKO_CRC32SUM, args, "", cwd);
+    const std::string tool = cwd + "/velko-crc32sum-copy";
+    if (::access(tool.c_str(), X_OK) != 0) {
+        std::ofstream(tool, std::ios::binary) << slurp(VELKO_CRC32SUM);
+        ::chmod(tool.c_str(), 0755);
+    }
+    std::vector<std::string> wrapped{"--reuid=65534", "--regid=65534", "--clear-groups", tool};
+    wrapped.insert(wrapped.end(), args.begin(), args.end());
+    return runProgram("setpriv", wrapped, "", cwd);
+}
+
+// A tree with something of everything: nested folders, names that need
+// escaping, a link to a file, a link to a folder, a link that leads nowhere,
+// a pipe and a folder nobody may read, with good files on either side.
+class TreeTest : public CliTest {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        ::chmod(folder.path().c_str(), 0755);
+        for (const char* d : {"t", "t/sub", "t/sub/deeper", "t/closed", "t/zz"}) addFolder(d);
+        add("t/sub/one", "one");
+        add("t/sub/deeper/two", "two two");
+        add("t/A", "upper");
+        add("t/a", "lower");
+        add("t/back\\slash", "escaped");
+        add("t/new\nline", "escaped too");
+        add("t/closed/hidden", "never read");
+        add("t/zz/last", std::string(300000, 'z'));
+        ::symlink("sub/one", at("t/link-to-file").c_str());
+        ::symlink("sub", at("t/link-to-folder").c_str());
+        ::symlink("missing", at("t/m-dangling").c_str());
+        ::mkfifo(at("t/pipe").c_str(), 0644);
+        files.insert(files.end(), {at("t/link-to-file"), at("t/link-to-folder"), at("t/m-dangling"), at("t/pipe")});
+        ::chmod(at("t/closed").c_str(), 0);
+        for (const auto& f : files) ::chmod(f.c_str(), f == at("t/closed") ? 0 : 0755);
+    }
+    void TearDown() override {
+        ::chmod(at("t/closed").c_str(), 0755);
+        ::remove(at("velko-crc32sum-copy").c_str());
+        CliTest::TearDown();
+    }
+    static std::string line(const std::string& content, const std::string& name) {
+        return hex8(bitwiseCrc(content)) + "  " + name + "\n";
+    }
+};
+
+TEST_F(TreeTest, WalksInNameOrderAndReportsWhatItCannotRead) {
+    const ToolRun r = runUnprivileged({"-r", "-j", "1", "t"}, folder.path());
+    EXPECT_EQ(r.out, line("upper", "t/A") + line("lower", "t/a") + "\\" + line("escaped", "t/back\\\\slash") +
+                         line("one", "t/link-to-file") + "\\" + line("escaped too", "t/new\\nline") +
+                         line("two two", "t/sub/deeper/two") + line("one", "t/sub/one") +
+                         line(std::string(300000, 'z'), "t/zz/last"));
+    EXPECT_EQ(r.err,
+              "velko-crc32sum: t/closed: Permission denied\n"
+              "velko-crc32sum: t/m-dangling: No such file or directory\n"
+              "velko-crc32sum: t/pipe: not a regular file; skipped\n");
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+// Whatever the number of readers, the bytes on both streams and the exit
+// status are those of one reader, failures in the middle included.
+TEST_F(TreeTest, EveryNumberOfReadersGivesTheSameOutput) {
+    const std::vector<std::vector<std::string>> runs = {
+        {"-r", "t"},
+        {"-r", "t/"},
+        {"-r", "-L", "t"},
+        {"-r", "--tag", "-a", "sha256", "t"},
+        {"-r", "-z", "t"},
+        {"-r", "t/sub", "t/A", "t/not-there", "t/zz"},
+        {"t/A", "t/sub/one", "t/not-there", "t/a"},
+    };
+    for (const auto& args : runs) {
+        std::vector<std::string> one = args, eight = args;
+        one.insert(one.begin(), {"-j", "1"});
+        eight.insert(eight.begin(), {"--jobs=8"});
+        const ToolRun a = runUnprivileged(one, folder.path());
+        const ToolRun b = runUnprivileged(eight, folder.path());
+        const std::string named = ::testing::PrintToString(args);
+        EXPECT_FALSE(a.out.empty()) << named;
+        EXPECT_EQ(a.out, b.out) << named;
+        EXPECT_EQ(a.err, b.err) << named;
+        EXPECT_EQ(a.exitCode, b.exitCode) << named;
+    }
+}
+
+TEST_F(TreeTest, DereferenceWalksLinkedFoldersAndReportsALoopOnce) {
+    ::symlink("..", at("t/sub/up").c_str());
+    files.push_back(at("t/sub/up"));
+    const ToolRun r = runUnprivileged({"-r", "-L", "t/sub"}, folder.path());
+    EXPECT_EQ(r.out, line("two two", "t/sub/deeper/two") + line("one", "t/sub/one") +
+                         // t/sub/up is t: its files are walked, and its link
+                         // back to t/sub is the loop.
+                         line("upper", "t/sub/up/A") + line("lower", "t/sub/up/a") + "\\" +
+                         line("escaped", "t/sub/up/back\\\\slash") + line("one", "t/sub/up/link-to-file") + "\\" +
+                         line("escaped too", "t/sub/up/new\\nline") +
+                         line(std::string(300000, 'z'), "t/sub/up/zz/last"));
+    // t/sub/up/link-to-folder and t/sub/up/sub are t/sub again.
+    EXPECT_EQ(r.err,
+              "velko-crc32sum: t/sub/up/closed: Permission denied\n"
+              "velko-crc32sum: t/sub/up/link-to-folder: link back to t/sub; not followed\n"
+              "velko-crc32sum: t/sub/up/m-dangling: No such file or directory\n"
+              "velko-crc32sum: t/sub/up/pipe: not a regular file; skipped\n"
+              "velko-crc32sum: t/sub/up/sub: link back to t/sub; not followed\n");
+    EXPECT_EQ(r.exitCode, 1) << "the closed folder and the dangling link";
+}
+
+TEST_F(TreeTest, ChecksAListOfTheTreeInListOrderWithEveryNumberOfReaders) {
+    ::chmod(at("t/closed").c_str(), 0755);
+    ::remove(at("t/m-dangling").c_str());
+    ::remove(at("t/pipe").c_str());
+    const ToolRun made = run({"-r", "t"}, "", folder.path());
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    add("tree.crc", made.out);
+    add("t/sub/one", "changed");  // listed twice: itself and through the link
+    for (const char* jobs : {"1", "2", "8"}) {
+        const ToolRun r = run({"-j", jobs, "-c", "tree.crc"}, "", folder.path());
+        EXPECT_EQ(r.out,
+                  "t/A: OK\nt/a: OK\n\\t/back\\\\slash: OK\nt/closed/hidden: OK\nt/link-to-file: FAILED\n"
+                  "\\t/new\\nline: OK\nt/sub/deeper/two: OK\nt/sub/one: FAILED\nt/zz/last: OK\n")
+            << jobs;
+        EXPECT_EQ(r.err, "velko-crc32sum: WARNING: 2 computed checksums did NOT match\n") << jobs;
+        EXPECT_EQ(r.exitCode, 1) << jobs;
+    }
+}
+
+// A name that is not UTF-8 is a name like any other here: printed as its
+// bytes, and found again by -c.
+TEST_F(CliTest, ANameThatIsNotUtf8GoesRoundTrip) {
+    addFolder("n");
+    add("n/caf\xe9", "latin-1");
+    const ToolRun made = run({"-r", "n"}, "", folder.path());
+    EXPECT_EQ(made.out, hex8(bitwiseCrc("latin-1")) + "  n/caf\xe9\n");
+    add("n.crc", made.out);
+    const ToolRun checked = run({"-c", "n.crc"}, "", folder.path());
+    EXPECT_EQ(checked.out, "n/caf\xe9: OK\n");
+    EXPECT_EQ(checked.exitCode, 0);
+}
+
+// A run of many files counts files and bytes on its one progress line.
+TEST_F(CliTest, ProgressOfManyFilesCountsFilesAndBytes) {
+    addFolder("few");
+    add("few/a", "abc");
+    add("few/b", "123456789");
+    const std::string first(1 << 20, 'p');
+    const ToolRun r =
+        ProgressRun::slow(true, first, "", std::chrono::milliseconds(1400), false, {"-r", at("few"), "-"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out,
+              "352441c2  " + at("few/a") + "\ncbf43926  " + at("few/b") + "\n" + hex8(bitwiseCrc(first)) + "  -\n");
+    EXPECT_NE(r.err.find("2 files: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("B/s"), std::string::npos) << r.err;
+    EXPECT_EQ(visibleLine(r.err).find_first_not_of(' '), std::string::npos) << "erased at the end";
+}
+
+// A pipe named on the command line is read (that is what naming it asks);
+// Ctrl-C while it waits ends the run at once, leaving only whole lines.
+TEST_F(CliTest, CtrlCStopsPromptlyAndLeavesOnlyWholeLines) {
+    addFolder("many");
+    for (int i = 0; i < 300; ++i)
+        add("many/f" + std::to_string(1000 + i), std::string(static_cast<std::size_t>(i), 'x'));
+    const std::string fifo = at("waiting");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    files.push_back(fifo);
+    // A writer that never writes: the read waits.
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    std::vector<std::string> argv{VELKO_CRC32SUM, "-j", "4", "-r", "many", fifo};
+    std::vector<char*> cargv = argvOf(argv);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, VELKO_CRC32SUM, &actions, nullptr, cargv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    // Every file's line comes out while the pipe is waited on.
+    std::string got;
+    char chunk[4096];
+    while (std::count(got.begin(), got.end(), '\n') < 300) {
+        const ssize_t n = ::read(out[0], chunk, sizeof chunk);
+        if (n <= 0) break;
+        got.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::kill(pid, SIGINT);
+    int status = 0;
+    for (int waited = 0; waited < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (::waitpid(pid, &status, WNOHANG) == 0 && !WIFSIGNALED(status)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        ADD_FAILURE() << "still running 10 s after Ctrl-C";
+    }
+    for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;) got.append(chunk, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    ::close(writer);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+    std::string expected;
+    for (int i = 0; i < 300; ++i)
+        expected += hex8(bitwiseCrc(std::string(static_cast<std::size_t>(i), 'x'))) + "  many/f" +
+                    std::to_string(1000 + i) + "\n";
+    EXPECT_EQ(got, expected);
+}
+
+// A hundred thousand files in one folder: every one printed, in order, and
+// the memory the run takes stays that of a few files, not of all of them.
+TEST_F(CliTest, AHundredThousandFilesInBoundedMemory) {
+    addFolder("big");
+    constexpr int kCount = 100000;
+    for (int i = 0; i < kCount; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/big/%06d", i);
+        const int fd = ::open((folder.path() + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, name, 4), 4);
+        ::close(fd);
+    }
+    TempPath out;
+    std::vector<std::string> argv{VELKO_CRC32SUM, "-r", "big"};
+    std::vector<char*> cargv = argvOf(argv);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.path().c_str(), O_WRONLY | O_TRUNC, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, VELKO_CRC32SUM, &actions, nullptr, cargv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string printed = slurp(out.path());
+    const std::string expectedLine = hex8(bitwiseCrc("/big")) + "  big/";
+    std::size_t lines = 0, ordered = 0;
+    for (std::size_t at = 0; at < printed.size();) {
+        const std::size_t end = printed.find('\n', at);
+        if (end == std::string::npos) break;
+        char name[16];
+        std::snprintf(name, sizeof name, "%06zu", lines);
+        if (printed.compare(at, end - at, expectedLine + name) == 0) ++ordered;
+        ++lines;
+        at = end + 1;
+    }
+    EXPECT_EQ(lines, static_cast<std::size_t>(kCount));
+    EXPECT_EQ(ordered, static_cast<std::size_t>(kCount));
+    // The listing of the folder (its names and a few bytes each) and the
+    // window of files in flight; every result held at once would be more.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer's own bookkeeping (freed memory held back to catch late
+    // use) says nothing about the program's.
+    (void)usage;
+#else
+    EXPECT_LT(usage.ru_maxrss, 32 * 1024) << "peak resident KiB";
+#endif
+    for (int i = 0; i < kCount; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/big/%06d", i);
+        ::remove((folder.path() + name).c_str());
+    }
 }
 
 }  // namespace

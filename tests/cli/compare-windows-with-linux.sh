@@ -138,6 +138,21 @@ compare "check a mixed list with a mismatch, a missing file and a bad line" /dev
 compare "expected SHA-256, matching" /dev/null -e "$(sha256sum <abc.txt | cut -c1-64)" abc.txt
 compare "expected MD5 in upper case, not matching" /dev/null -a md5 -e "$(printf '%032d' 7)" digits.txt
 compare "unknown algorithm" /dev/null -a sha999 abc.txt
+# Folders: the walk's order is the byte order of UTF-8 names on both.
+mkdir -p tree/deep/deeper tree/empty
+printf 'one' >tree/Zeta.txt
+printf 'two' >'tree/žluťoučký.txt'
+printf 'three' >'tree/日本.bin'
+printf 'four' >'tree/📁.dat'
+printf 'five' >tree/deep/deeper/x
+cp blocks.bin tree/deep/blocks.bin
+compare "a folder, walked" /dev/null -r tree
+compare "a folder given with a trailing separator, and files around it" /dev/null -r abc.txt tree/ missing.txt
+compare "a folder walked with one reader and with eight" /dev/null -j 1 -r tree
+compare "several files read at once" /dev/null --jobs=8 "${names[@]}" missing.txt big.bin
+"$linux" -r tree >tree.crc
+compare "check a list of a folder with several readers" /dev/null -j 4 -c tree.crc
+compare "a folder without -r" /dev/null tree
 compare "help" /dev/null --help
 compare "version" /dev/null --version
 

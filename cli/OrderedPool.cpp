@@ -1,0 +1,110 @@
+#include "cli/OrderedPool.h"
+
+#include <algorithm>
+
+namespace crcsum {
+
+OrderedPool::OrderedPool(unsigned readers, std::size_t window, Waiting whileWaiting, std::chrono::milliseconds pause)
+    : readers_(readers),
+      slots_(std::max<std::size_t>(window, 1)),
+      whileWaiting_(std::move(whileWaiting)),
+      pause_(pause) {}
+
+OrderedPool::~OrderedPool() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closing_ = true;
+    }
+    workReady_.notify_all();
+    for (std::thread& t : threads_) t.join();
+}
+
+void OrderedPool::add(Work work, Done done) {
+    if (readers_ == 0) {
+        if (work) work();
+        if (done) done();
+        mostHeld_ = std::max<std::size_t>(mostHeld_, 1);
+        return;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    handOnFinished(lock);
+    while (added_ - handed_ == slots_.size()) {
+        waitForFront(lock);
+        handOnFinished(lock);
+    }
+    Slot& slot = slots_[added_ % slots_.size()];
+    const bool hasWork = static_cast<bool>(work);
+    slot.work = std::move(work);
+    slot.done = std::move(done);
+    slot.finished = !hasWork;
+    ++added_;
+    mostHeld_ = std::max<std::size_t>(mostHeld_, added_ - handed_);
+    if (hasWork) {
+        // Readers start as work arrives: a single file needs one, and a run
+        // of no files none.
+        if (threads_.size() < readers_ && threads_.size() < added_ - taken_) threads_.emplace_back([this] { read(); });
+        lock.unlock();
+        workReady_.notify_one();
+    } else {
+        handOnFinished(lock);
+    }
+}
+
+void OrderedPool::finish() {
+    if (readers_ == 0) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    handOnFinished(lock);
+    while (handed_ < added_) {
+        waitForFront(lock);
+        handOnFinished(lock);
+    }
+}
+
+void OrderedPool::read() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        // Pieces without work need no reader.
+        while (taken_ < added_ && !slots_[taken_ % slots_.size()].work) ++taken_;
+        if (taken_ == added_) {
+            if (closing_) return;
+            workReady_.wait(lock);
+            continue;
+        }
+        Slot& slot = slots_[taken_++ % slots_.size()];
+        Work work = std::move(slot.work);
+        slot.work = nullptr;
+        lock.unlock();
+        work();
+        work = nullptr;  // what it holds goes on this thread, outside the lock
+        lock.lock();
+        slot.finished = true;
+        pieceFinished_.notify_one();
+    }
+}
+
+void OrderedPool::handOnFinished(std::unique_lock<std::mutex>& lock) {
+    while (handed_ < added_ && slots_[handed_ % slots_.size()].finished) {
+        Slot& slot = slots_[handed_ % slots_.size()];
+        Done done = std::move(slot.done);
+        slot.done = nullptr;
+        slot.finished = false;
+        lock.unlock();
+        if (done) done();
+        done = nullptr;
+        lock.lock();
+        ++handed_;
+        // Every piece before handed_ has finished: none is left to take.
+        taken_ = std::max(taken_, handed_);
+    }
+}
+
+void OrderedPool::waitForFront(std::unique_lock<std::mutex>& lock) {
+    if (pieceFinished_.wait_for(lock, pause_, [this] { return slots_[handed_ % slots_.size()].finished; })) return;
+    if (whileWaiting_) {
+        lock.unlock();
+        whileWaiting_();
+        lock.lock();
+    }
+}
+
+}  // namespace crcsum

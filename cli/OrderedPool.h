@@ -1,0 +1,72 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace crcsum {
+
+// Runs pieces of work on a few reader threads and hands their results on in
+// the order the work was added, on the adding thread: the output of a run
+// with many readers is the output of a run with one, line for line.
+//
+// At most `window` pieces are held at once (running, waiting to run, or
+// finished and waiting for an earlier one); add() waits while the window is
+// full, so memory stays bounded however many pieces there are. With no
+// readers, add() runs the work and hands it on at once, on the caller's
+// thread: the old one-file-at-a-time behaviour, with no thread at all.
+class OrderedPool {
+public:
+    using Work = std::function<void()>;  // on a reader thread
+    using Done = std::function<void()>;  // on the adding thread, in order
+    using Waiting = std::function<void()>;
+
+    // while waiting is called on the adding thread every `pause` it waits
+    // (a progress line is redrawn from there).
+    OrderedPool(unsigned readers, std::size_t window, Waiting whileWaiting = {},
+                std::chrono::milliseconds pause = std::chrono::milliseconds(200));
+    ~OrderedPool();
+    OrderedPool(const OrderedPool&) = delete;
+    OrderedPool& operator=(const OrderedPool&) = delete;
+
+    // Work may be empty: a message that keeps its place among the results.
+    void add(Work work, Done done);
+    // Waits for every piece and hands the rest on.
+    void finish();
+
+    // The most pieces held at once so far (never more than the window).
+    std::size_t mostHeld() const { return mostHeld_; }
+
+private:
+    struct Slot {
+        Work work;
+        Done done;
+        bool finished = false;
+    };
+
+    void read();
+    // Hands on every finished piece at the front; the lock is released
+    // while each runs.
+    void handOnFinished(std::unique_lock<std::mutex>& lock);
+    void waitForFront(std::unique_lock<std::mutex>& lock);
+
+    unsigned readers_;
+    std::vector<Slot> slots_;
+    Waiting whileWaiting_;
+    std::chrono::milliseconds pause_;
+    std::mutex mutex_;
+    std::condition_variable workReady_;
+    std::condition_variable pieceFinished_;
+    std::uint64_t added_ = 0;   // pieces added
+    std::uint64_t taken_ = 0;   // pieces a reader has taken (or that had no work)
+    std::uint64_t handed_ = 0;  // pieces handed on
+    bool closing_ = false;
+    std::size_t mostHeld_ = 0;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace crcsum
