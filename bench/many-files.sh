@@ -54,6 +54,12 @@ ours_cmd() {  # ours_cmd TREE [OPTION...]: the shell command line
         printf 'find %q -type f -print0 | LC_ALL=C sort -z | xargs -0 %q' "$tree" "$sum"
     fi
 }
+ours_file_cmd() {  # ours_file_cmd FILE [OPTION...]: the same for one file
+    local file=$1
+    shift
+    [ "$walk" = recursive ] || set --
+    printf '%q %s -- %q' "$sum" "$*" "$file"
+}
 
 # The page cache can be dropped only by root, and not in every container.
 if [ "$(id -u)" = 0 ] && sync && { echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; then
@@ -79,6 +85,10 @@ run_timed() {
 median() {  # median LABEL COLUMN (1 wall, 2 CPU)
     sort -n -k"$2","$2" "$work/$1.times" | awk -v c="$2" '{ v[NR] = $c }
         END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+spread() {  # spread LABEL: the least and the most wall time
+    sort -n -k1,1 "$work/$1.times" | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s-%s", lo, hi }'
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
@@ -167,11 +177,12 @@ part_many() {
 
     echo
     [ "$can_drop" = yes ] || echo "!! WARM ONLY: the page cache could not be dropped (needs root and a writable /proc/sys/vm/drop_caches)"
-    printf '%-5s %-30s %9s %9s %9s\n' cache program "wall s" "CPU s" "default x"
+    printf '%-5s %-30s %9s %13s %9s %9s\n' cache program "wall s" "wall range" "CPU s" "default x"
     for temp in "${temps[@]}"; do
         for p in "${order[@]}"; do
-            printf '%-5s %-30s %9s %9s %8sx\n' "$temp" "${title[$p]}" "$(median "$temp.$p" 1)" \
-                "$(median "$temp.$p" 2)" "$(ratio "$(median "$temp.$p" 1)" "$(median "$temp.default" 1)")"
+            printf '%-5s %-30s %9s %13s %9s %8sx\n' "$temp" "${title[$p]}" "$(median "$temp.$p" 1)" \
+                "$(spread "$temp.$p")" "$(median "$temp.$p" 2)" \
+                "$(ratio "$(median "$temp.$p" 1)" "$(median "$temp.default" 1)")"
         done
     done
     echo "(medians of $rounds; 'default x' = that program's wall time / ours default: above 1, ours default is faster)"
@@ -237,20 +248,27 @@ part_big() {
     [ -x "$isal" ] || { echo "$isal is missing: build the isal_sum target (VELKO_BUILD_BENCH=ON)" >&2; exit 2; }
     local file=${VELKO_BENCH_FILE:-/tmp/velko-bench-1GiB.bin}
     [ -f "$file" ] || "$(dirname "$isal")/file_bench" 1 >/dev/null
-    echo "== One page-cached 1 GiB file: ours (default pool) vs 1 MiB reads + ISA-L (isal_sum)"
+    echo "== One page-cached 1 GiB file: ours (default pool, and -j 1) vs 1 MiB reads + ISA-L (isal_sum)"
     [ "$("$sum" "$file" | cut -c1-8)" = "$("$isal" "$file" | cut -c1-8)" ] || { echo "checksums differ" >&2; exit 1; }
-    local ours isal_cmd i
-    ours="$(printf %q "$sum") $(printf %q "$file")"
-    isal_cmd="$(printf %q "$isal") $(printf %q "$file")"
-    run_timed ignore "$ours"
-    run_timed ignore "$isal_cmd"
+    local -A cmd=(
+        [ours]=$(ours_file_cmd "$file")
+        [j1]=$(ours_file_cmd "$file" -j 1)
+        [isal]="$(printf %q "$isal") $(printf %q "$file")"
+    )
+    local -A title=([ours]="ours, default pool" [j1]="ours -j 1" [isal]="isal_sum (yardstick)")
+    local order=(ours j1 isal) p i
+    for p in "${order[@]}"; do run_timed ignore "${cmd[$p]}"; done
     for ((i = 0; i < rounds * 5; i++)); do
-        run_timed big.ours "$ours"
-        run_timed big.isal "$isal_cmd"
+        for p in "${order[@]}"; do run_timed "big.$p" "${cmd[$p]}"; done
     done
-    echo "ours $(median big.ours 1) s wall / $(median big.ours 2) s CPU, isal_sum $(median big.isal 1) s / $(median big.isal 2) s" \
-        "(medians of $((rounds * 5))): speed ratio wall $(ratio "$(median big.isal 1)" "$(median big.ours 1)")x," \
-        "CPU $(ratio "$(median big.isal 2)" "$(median big.ours 2)")x (goal: no regression, about 1.0x)"
+    printf '%-22s %9s %13s %9s %11s %11s\n' program "wall s" "wall range" "CPU s" "ours wall x" "ours CPU x"
+    for p in "${order[@]}"; do
+        printf '%-22s %9s %13s %9s %10sx %10sx\n' "${title[$p]}" "$(median "big.$p" 1)" "$(spread "big.$p")" \
+            "$(median "big.$p" 2)" "$(ratio "$(median "big.$p" 1)" "$(median big.ours 1)")" \
+            "$(ratio "$(median "big.$p" 2)" "$(median big.ours 2)")"
+    done
+    echo "(medians of $((rounds * 5)); 'ours x' = that program's time / ours default: above 1, ours is faster;" \
+        "goal: no regression against isal_sum, about 1.0x)"
     echo "-- bench/whole-process.sh (hyperfine, perf stat):"
     "$here/whole-process.sh" "$build" 1
 }
