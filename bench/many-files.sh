@@ -61,12 +61,6 @@ ours_file_cmd() {  # ours_file_cmd FILE [OPTION...]: the same for one file
     printf '%q %s -- %q' "$sum" "$*" "$file"
 }
 
-# The page cache can be dropped only by root, and not in every container.
-if [ "$(id -u)" = 0 ] && sync && { echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; then
-    can_drop=yes
-else
-    can_drop=no
-fi
 drop_cache() { sync && echo 3 >/proc/sys/vm/drop_caches; }
 
 # run_timed LABEL COMMAND: runs COMMAND (output thrown away) and appends
@@ -126,6 +120,10 @@ part_many() {
     )
 
     echo "== Many files: $count files of 0-64 KiB under $tree"
+    # The page cache can be dropped only by root, and not in every container.
+    local can_drop=no
+    if [ "$(id -u)" = 0 ] && { drop_cache; } 2>/dev/null; then can_drop=yes; fi
+    echo "page cache can be dropped: $can_drop"
     if [ "$walk" = stand-in ]; then
         echo "!! STAND-IN: velko-crc32sum has no -r yet; ours is 'find | sort | xargs velko-crc32sum'"
         echo "!! and '-j 1' is the same program: default-vs--j1 ratios mean nothing."
@@ -275,7 +273,6 @@ part_big() {
 
 echo "velko-crc32sum: $sum ($walk)"
 echo "processor: $(lscpu | sed -n 's/^Model name: *//p') ($(nproc) CPUs), load average $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "page cache can be dropped: $can_drop"
 echo
 # (Called plainly, not inside && or ||, so that set -e holds in the parts.)
 for part in many million big; do
