@@ -136,20 +136,20 @@ part_many() {
     bash -o pipefail -c "${cmd[j1]}" >"$work/j1.out"
     if ! cmp -s "$work/default.out" "$work/j1.out"; then
         echo "ours with the default pool and with -j 1 print different output:" >&2
-        diff "$work/j1.out" "$work/default.out" | head -20 >&2
+        diff "$work/j1.out" "$work/default.out" | head -20 >&2 || true
         exit 1
     fi
     find "$tree" -type f | LC_ALL=C sort >"$work/expected.names"
     if ! cut -c11- "$work/default.out" | cmp -s - "$work/expected.names"; then
         echo "ours did not list every file under the tree once, in name order:" >&2
-        cut -c11- "$work/default.out" | diff "$work/expected.names" - | head -20 >&2
+        cut -c11- "$work/default.out" | diff "$work/expected.names" - | head -20 >&2 || true
         exit 1
     fi
     awk 'NR % 97 == 1' "$work/default.out" >"$work/sample.ours"
     cut -c11- "$work/sample.ours" | tr '\n' '\0' | xargs -0 rhash --crc32 --printf '%C  %p\n' >"$work/sample.rhash"
     if ! awk '{ print tolower($0) }' "$work/sample.rhash" | cmp -s - "$work/sample.ours"; then
         echo "ours and rhash disagree on the sample:" >&2
-        awk '{ print tolower($0) }' "$work/sample.rhash" | diff "$work/sample.ours" - | head -20 >&2
+        awk '{ print tolower($0) }' "$work/sample.rhash" | diff "$work/sample.ours" - | head -20 >&2 || true
         exit 1
     fi
     echo "checks: default pool == -j 1 byte for byte ($(wc -l <"$work/default.out") lines, every file in name order);" \
