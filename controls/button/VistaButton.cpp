@@ -1,6 +1,5 @@
 #include "controls/button/VistaButton.h"
 
-#include "common/HostError.h"
 #include "controls/button/ButtonGeometry.h"
 #include "controls/button/VistaButtonAccessible.h"
 #include "controls/button/VistaButtonMnemonic.h"
@@ -248,7 +247,7 @@ void VistaButton::setTabStop(bool value)
 
 void VistaButton::Redraw()
 {
-    ++redrawCount_;
+    ++renderCounts_.redraws;
     render();
     if (width() != lastWidth_ || height() != lastHeight_) {
         ApplyRegion();
@@ -391,7 +390,7 @@ void VistaButton::ApplyRegion()
     region -= QRegion(W - 1, 0, 1, 1);
     region -= QRegion(W - 1, H - 1, 1, 1);
     setMask(region);
-    ++regionCount_;
+    ++renderCounts_.regions;
 }
 
 void VistaButton::PreparePicture()

@@ -89,6 +89,15 @@ public:
     // The persistent image of the surface, in logical pixels.
     const Canvas& canvas() const { return canvas_; }
 
+    // How often the face has been drawn and the window's shape set, for
+    // diagnostics: drawing is not free, and the shape is renewed only when
+    // the size changes.
+    struct RenderCounts {
+        int redraws = 0;
+        int regions = 0;
+    };
+    const RenderCounts& renderCounts() const { return renderCounts_; }
+
 signals:
     // In declaration order; the host attaches window commands to Click.
     // The button neither starts drags nor accepts drops, so it has no drag
@@ -115,8 +124,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    friend struct VistaButtonProbe;  // test access
-
     // Host notifications, in the host's terms.
     void onMouseDown(int button, int shift, float x, float y);
     void onMouseMove(int button, int shift, float x, float y);
@@ -181,8 +188,5 @@ private:
     Qt::MouseButtons heldButtons_;  // pointer buttons pressed on the button and still held
     std::function<bool()> mouseOverProbe_;
     Canvas canvas_;
-
-    // Counters for tests.
-    int redrawCount_ = 0;
-    int regionCount_ = 0;
+    RenderCounts renderCounts_;
 };

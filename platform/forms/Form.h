@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/messages/WindowHandles.h"
+
 #include <QHash>
 #include <QSize>
 #include <QPointer>
@@ -14,7 +16,7 @@ class WindowMessageTranslator;
 // by name ("Shape(1)" for an element of a control array). Unload runs the
 // window's Unload handler and destroys it later, never while one of its
 // handlers may still be on the stack.
-class Form : public QWidget {
+class Form : public QWidget, public SelfDestroyingWindow {
     Q_OBJECT
 public:
     explicit Form(QWidget* parent = nullptr);
@@ -78,6 +80,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    // DestroyWindow on a form unloads it, which destroys it safely.
+    void destroyWindow() override { Unload(); }
     void finishUnload();
 
     QHash<QString, QWidget*> controls_;

@@ -1,7 +1,5 @@
 #include "platform/messages/LayeredWindow.h"
 
-#include "platform/forms/Form.h"
-
 #include <QPainter>
 
 LayeredWindow::LayeredWindow(QWidget* owner)
@@ -114,9 +112,8 @@ bool DestroyWindow(HWND window)
     QWidget* w = WindowHandles::windowFromHandle(window);
     if (!w)
         return false;
-    if (auto* form = qobject_cast<Form*>(w)) {
-        // A form goes through its own unload, which destroys it safely.
-        form->Unload();
+    if (auto* own = dynamic_cast<SelfDestroyingWindow*>(w)) {
+        own->destroyWindow();
         return true;
     }
     WindowHandles::forget(window);

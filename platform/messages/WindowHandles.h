@@ -46,6 +46,17 @@ struct WINDOWPOS {
 };
 static_assert(sizeof(WINDOWPOS) == 28);
 
+// A window that DestroyWindow must not simply delete: it is told instead and
+// destroys itself in its own time (a form runs its unload and is destroyed
+// once none of its handlers is on the stack). The window class implements it.
+class SelfDestroyingWindow {
+public:
+    virtual void destroyWindow() = 0;
+
+protected:
+    ~SelfDestroyingWindow() = default;
+};
+
 namespace WindowHandles {
 
 // The window's handle, given on first use and kept for the window's life.

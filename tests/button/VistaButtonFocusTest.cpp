@@ -1,6 +1,6 @@
 // Focus, activation, hover and keys through Qt's own events, as a person
 // produces them: no hooks into the button.
-#include "tests/button/ButtonProbe.h"
+#include "tests/button/ButtonDriver.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -228,20 +228,20 @@ TEST_P(HoverWithFocus, FollowsThePointerAndEndsWhenItLeaves)
 
     pointTo(a, centre(a));
     EXPECT_EQ(a->CurrentState(), VistaButton::Hovered);
-    QTimer* const timer = VistaButtonProbe::hover(*a);
+    QTimer* const timer = ButtonDriver::hover(*a);
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->interval(), 10);
     pointTo(a, centre(a) + QPoint(10, 2));
     EXPECT_EQ(ins, 2);
     QTest::qWait(30);  // ticks while the pointer stays over change nothing
-    EXPECT_EQ(VistaButtonProbe::hover(*a), timer);
+    EXPECT_EQ(ButtonDriver::hover(*a), timer);
     EXPECT_EQ(outs, 0);
     EXPECT_EQ(a->CurrentState(), VistaButton::Hovered);
 
     pointTo(text, QPoint(5, 5));
     EXPECT_TRUE(QTest::qWaitFor([&] { return outs == 1; }, 1000));
     EXPECT_EQ(a->CurrentState(), focused ? VistaButton::Focused : VistaButton::Normal);
-    EXPECT_EQ(VistaButtonProbe::hover(*a), nullptr);
+    EXPECT_EQ(ButtonDriver::hover(*a), nullptr);
     QTest::qWait(30);  // further ticks would show here
     EXPECT_EQ(outs, 1);
 }

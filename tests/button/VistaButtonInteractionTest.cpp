@@ -1,5 +1,5 @@
 #include "platform/forms/PropertyBag.h"
-#include "tests/button/ButtonProbe.h"
+#include "tests/button/ButtonDriver.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         b.InitProperties("cmd");
-        VistaButtonProbe::place(b, 75, 25);
+        ButtonDriver::place(b, 75, 25);
         b.setMouseOverProbe([this] { return over; });
         using B = VistaButton;
         QObject::connect(&b, &B::Click, [this] { log << "Click"; });
@@ -83,31 +83,31 @@ TEST_F(Interaction, EnteringHoversWithOneTimerAndLeavingEndsItOnce)
         SCOPED_TRACE(focused ? "focused" : "not focused");
         b.setEnabledFlag(true);
         if (focused)
-            VistaButtonProbe::gotFocus(b);
+            ButtonDriver::gotFocus(b);
         log.clear();
         over = true;
         move({10, 10});
         EXPECT_EQ(b.CurrentState(), VistaButton::Hovered);
-        QTimer* const timer = VistaButtonProbe::hover(b);
+        QTimer* const timer = ButtonDriver::hover(b);
         ASSERT_NE(timer, nullptr);
         EXPECT_EQ(timer->interval(), 10);
         move({20, 12});
-        EXPECT_EQ(VistaButtonProbe::hover(b), timer);
+        EXPECT_EQ(ButtonDriver::hover(b), timer);
         EXPECT_EQ(runningTimers(), 1);
         EXPECT_EQ(count("MouseIn"), 2);
 
-        VistaButtonProbe::hoverTick(b);  // still over
+        ButtonDriver::hoverTick(b);  // still over
         EXPECT_EQ(runningTimers(), 1);
         EXPECT_EQ(count("MouseOut"), 0);
 
         over = false;
-        VistaButtonProbe::hoverTick(b);
+        ButtonDriver::hoverTick(b);
         EXPECT_EQ(b.CurrentState(), focused ? VistaButton::Focused : VistaButton::Normal);
-        EXPECT_EQ(VistaButtonProbe::hover(b), nullptr);
+        EXPECT_EQ(ButtonDriver::hover(b), nullptr);
         EXPECT_EQ(runningTimers(), 0);
-        VistaButtonProbe::hoverTick(b);
+        ButtonDriver::hoverTick(b);  // a stopped timer ticks no more
         EXPECT_EQ(count("MouseOut"), 1);
-        VistaButtonProbe::lostFocus(b);
+        ButtonDriver::lostFocus(b);
     }
 }
 
@@ -117,7 +117,7 @@ TEST_F(Interaction, PressDragOutAndReleaseOutside)
         SCOPED_TRACE(focused ? "focused" : "not focused");
         b.setEnabledFlag(true);
         if (focused)
-            VistaButtonProbe::gotFocus(b);
+            ButtonDriver::gotFocus(b);
         log.clear();
         over = true;
         press({10, 10});
@@ -127,10 +127,10 @@ TEST_F(Interaction, PressDragOutAndReleaseOutside)
         EXPECT_EQ(b.CurrentState(), VistaButton::Hovered);
         move({10, 10}, Qt::LeftButton);
         EXPECT_EQ(b.CurrentState(), VistaButton::Pressed);
-        ASSERT_NE(VistaButtonProbe::hover(b), nullptr);
+        ASSERT_NE(ButtonDriver::hover(b), nullptr);
         move({80, 10}, Qt::LeftButton);
         over = false;
-        VistaButtonProbe::hoverTick(b);  // the hover ends, the look stays while held
+        ButtonDriver::hoverTick(b);  // the hover ends, the look stays while held
         EXPECT_EQ(b.CurrentState(), VistaButton::Hovered);
         EXPECT_EQ(count("MouseOut"), 1);
         release({80, 10});
@@ -139,7 +139,7 @@ TEST_F(Interaction, PressDragOutAndReleaseOutside)
         EXPECT_EQ(log.first(), "MouseDown 1 0 10 10");
         EXPECT_EQ(log.last(), "MouseUp 1 0 80 10");
         EXPECT_EQ(count("Click"), 0);
-        VistaButtonProbe::lostFocus(b);
+        ButtonDriver::lostFocus(b);
     }
 }
 
@@ -168,7 +168,7 @@ TEST_F(Interaction, MouseClickNeedsALeftPressAndReleaseOnTheButton)
 
 TEST_F(Interaction, SpaceWithThePointerElsewhere)
 {
-    VistaButtonProbe::gotFocus(b);
+    ButtonDriver::gotFocus(b);
     EXPECT_EQ(b.CurrentState(), VistaButton::Focused);
     over = false;
     spaceDown();
@@ -182,23 +182,23 @@ TEST_F(Interaction, SpaceWithThePointerElsewhere)
 TEST_F(Interaction, SpaceWithThePointerOverLeavesHoveredWithoutATimer)
 {
     over = true;
-    VistaButtonProbe::gotFocus(b);
+    ButtonDriver::gotFocus(b);
     EXPECT_EQ(b.CurrentState(), VistaButton::Normal);  // the pointer is over: no focus look
     spaceDown();
     spaceUp();
     EXPECT_TRUE(log.contains("MouseUp 0 0 0 0"));
     EXPECT_EQ(count("Click"), 1);
     EXPECT_EQ(b.CurrentState(), VistaButton::Hovered);
-    EXPECT_EQ(VistaButtonProbe::hover(b), nullptr);
+    EXPECT_EQ(ButtonDriver::hover(b), nullptr);
     move({10, 10});  // the look does not change, so no timer starts
-    EXPECT_EQ(VistaButtonProbe::hover(b), nullptr);
+    EXPECT_EQ(ButtonDriver::hover(b), nullptr);
 }
 
 TEST_F(Interaction, HeldSpaceRepeatsThePress)
 {
-    VistaButtonProbe::gotFocus(b);
+    ButtonDriver::gotFocus(b);
     spaceDown();
-    const int redraws = VistaButtonProbe::redraws(b);
+    const int redraws = b.renderCounts().redraws;
     for (int i = 0; i < 2; ++i) {
         spaceUp(true);  // repeats come as release-press pairs
         spaceDown(true);
@@ -207,7 +207,7 @@ TEST_F(Interaction, HeldSpaceRepeatsThePress)
     EXPECT_EQ(count("KeyDown 32 0"), 3);
     EXPECT_EQ(count("KeyUp 32 0"), 0);
     EXPECT_EQ(b.CurrentState(), VistaButton::Pressed);
-    EXPECT_EQ(VistaButtonProbe::redraws(b), redraws);
+    EXPECT_EQ(b.renderCounts().redraws, redraws);
     spaceUp();
     EXPECT_EQ(count("Click"), 1);
     EXPECT_EQ(count("KeyUp 32 0"), 1);
@@ -232,33 +232,33 @@ TEST_F(Interaction, DisabledButtonIsSilent)
     spaceDown();
     spaceUp();
     key(QEvent::KeyPress, Qt::Key_A, "a");
-    VistaButtonProbe::gotFocus(b);
+    ButtonDriver::gotFocus(b);
     EXPECT_TRUE(b.HasFocus());
     over = false;
-    VistaButtonProbe::lostFocus(b);
-    VistaButtonProbe::gotFocus(b);
+    ButtonDriver::lostFocus(b);
+    ButtonDriver::gotFocus(b);
     EXPECT_TRUE(log.isEmpty()) << log.join(", ").toStdString();
     EXPECT_EQ(b.CurrentState(), VistaButton::Disabled);
     EXPECT_FALSE(b.IsPressed());
-    EXPECT_EQ(VistaButtonProbe::hover(b), nullptr);
+    EXPECT_EQ(ButtonDriver::hover(b), nullptr);
 }
 
 TEST_F(Interaction, DisablingDuringAHoverStillEndsItWithMouseOut)
 {
     over = true;
     move({10, 10});
-    ASSERT_NE(VistaButtonProbe::hover(b), nullptr);
+    ASSERT_NE(ButtonDriver::hover(b), nullptr);
     b.setEnabledFlag(false);
     EXPECT_EQ(b.CurrentState(), VistaButton::Disabled);
     log.clear();
     move({12, 10});
-    VistaButtonProbe::hoverTick(b);
+    ButtonDriver::hoverTick(b);
     EXPECT_EQ(b.CurrentState(), VistaButton::Disabled);
     over = false;
-    VistaButtonProbe::hoverTick(b);
+    ButtonDriver::hoverTick(b);
     EXPECT_EQ(log, QStringList{"MouseOut"});
     EXPECT_EQ(b.CurrentState(), VistaButton::Disabled);
-    EXPECT_EQ(VistaButtonProbe::hover(b), nullptr);
+    EXPECT_EQ(ButtonDriver::hover(b), nullptr);
 }
 
 TEST_F(Interaction, EnablingWhileOverShowsNormal)
@@ -280,11 +280,12 @@ TEST_F(Interaction, FocusChangesTheLookOnlyWhenThePointerIsAway)
     } cases[] = {{false, VistaButton::Focused, VistaButton::Normal},
                  {true, VistaButton::Hovered, VistaButton::Hovered}};
     for (const auto& c : cases) {
-        VistaButtonProbe::setState(b, VistaButton::Hovered);
+        ButtonDriver::showLook(b, VistaButton::Hovered);
+        ASSERT_EQ(b.CurrentState(), VistaButton::Hovered);
         over = c.over;
-        VistaButtonProbe::gotFocus(b);
+        ButtonDriver::gotFocus(b);
         EXPECT_EQ(b.CurrentState(), c.afterGot) << c.over;
-        VistaButtonProbe::lostFocus(b);
+        ButtonDriver::lostFocus(b);
         EXPECT_EQ(b.CurrentState(), c.afterLost) << c.over;
         EXPECT_FALSE(b.HasFocus());
     }

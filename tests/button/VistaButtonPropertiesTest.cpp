@@ -1,6 +1,6 @@
 #include "common/HostError.h"
 #include "platform/forms/PropertyBag.h"
-#include "tests/button/ButtonProbe.h"
+#include "tests/button/ButtonDriver.h"
 
 #include <QFont>
 #include <QImage>
@@ -145,7 +145,7 @@ TEST(VistaButtonProperties, UnreadableValueRaisesTypeMismatch)
 TEST(VistaButtonProperties, NewInstanceValues)
 {
     VistaButton b;
-    const int before = VistaButtonProbe::redraws(b);
+    const int before = b.renderCounts().redraws;
     b.InitProperties("VistaButton1");
     EXPECT_EQ(b.Caption(), "VistaButton1");
     EXPECT_EQ(b.ForeColor(), 0u);
@@ -160,7 +160,7 @@ TEST(VistaButtonProperties, NewInstanceValues)
     EXPECT_EQ(b.PictureOffset(), 0);
     EXPECT_EQ(b.CurrentState(), VistaButton::Normal);
     // Only the UseMaskColor assignment draws; the resize that follows shows the rest.
-    EXPECT_EQ(VistaButtonProbe::redraws(b) - before, 1);
+    EXPECT_EQ(b.renderCounts().redraws - before, 1);
 }
 
 TEST(VistaButtonProperties, EveryAssignmentRedrawsEvenWithTheSameValue)
@@ -186,9 +186,9 @@ TEST(VistaButtonProperties, EveryAssignmentRedrawsEvenWithTheSameValue)
         {"PictureOffset changed", [](VistaButton& x) { x.setPictureOffset(x.PictureOffset() + 3); }, 0},
     };
     for (const auto& c : cases) {
-        const int before = VistaButtonProbe::redraws(b);
+        const int before = b.renderCounts().redraws;
         c.assignSame(b);
-        EXPECT_EQ(VistaButtonProbe::redraws(b) - before, c.redraws) << c.name;
+        EXPECT_EQ(b.renderCounts().redraws - before, c.redraws) << c.name;
     }
 }
 
@@ -206,7 +206,8 @@ TEST(VistaButtonProperties, EnabledAssignmentResetsTheLook)
     for (const auto& c : cases) {
         VistaButton b;
         b.InitProperties("cmd");
-        VistaButtonProbe::setState(b, c.before);
+        ButtonDriver::showLook(b, c.before);
+        ASSERT_EQ(b.CurrentState(), c.before);
         b.setEnabledFlag(c.enabled);
         EXPECT_EQ(b.CurrentState(), c.after) << int(c.before) << " " << c.enabled;
     }

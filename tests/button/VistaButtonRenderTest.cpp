@@ -1,5 +1,5 @@
 #include "controls/button/ButtonGeometry.h"
-#include "tests/button/ButtonProbe.h"
+#include "tests/button/ButtonDriver.h"
 
 #include <QFont>
 #include <QImage>
@@ -101,11 +101,10 @@ protected:
     {
         button.InitProperties("");
         button.setCaption("");
-        VistaButtonProbe::place(button, W, H);
-        if (state() == VistaButton::Disabled)
-            button.setEnabledFlag(false);
-        else
-            VistaButtonProbe::setState(button, state());
+        ButtonDriver::place(button, W, H);
+        // The pointer is over the button exactly in the hovered look.
+        button.setMouseOverProbe([s = state()] { return s == VistaButton::Hovered; });
+        ButtonDriver::showLook(button, state());
         ASSERT_EQ(button.CurrentState(), state());
     }
     VistaButton::ButtonState state() const { return VistaButton::ButtonState(GetParam()); }
@@ -243,7 +242,7 @@ TEST(ButtonRendering, LowerFaceStartsAtTheSplitRow)
         VistaButton b;
         b.InitProperties("");
         b.setCaption("");
-        VistaButtonProbe::place(b, 60, h);
+        ButtonDriver::place(b, 60, h);
         const int m = ButtonGeometry::SplitRow(h);
         EXPECT_EQ(at(b, 30, m), rgbOf(kStops[0][2])) << h;
         EXPECT_NE(at(b, 30, m - 1), rgbOf(kStops[0][2])) << h;
@@ -276,7 +275,7 @@ struct PictureButton {
         b.InitProperties("");
         b.setCaption("");
         b.setUseMaskColor(false);
-        VistaButtonProbe::place(b, w, h);
+        ButtonDriver::place(b, w, h);
         b.setPictures(frames);
         b.setPicture(picture);
     }
@@ -323,12 +322,12 @@ TEST(ButtonRendering, PictureOffsetShowsWhileHeldAtTheNextRedraw)
         PictureButton pb(solid(16, 16, qRgb(200, 0, 0)), 1, c.width, 33);
         pb.b.setPictureOffset(1);
         EXPECT_TRUE(isRed(at(pb.b, c.restX, 8))) << "nothing redrawn yet, " << c.width;
-        VistaButtonProbe::mouseDown(pb.b, 1, 0, 5, 5);
+        ButtonDriver::press(pb.b, {5, 5});
         EXPECT_FALSE(isRed(at(pb.b, c.heldX - 1, 9))) << c.width;
         EXPECT_TRUE(isRed(at(pb.b, c.heldX, 9))) << c.width;
         EXPECT_TRUE(isRed(at(pb.b, c.heldX + 15, 24))) << c.width;
         EXPECT_FALSE(isRed(at(pb.b, c.heldX, 8))) << c.width;
-        VistaButtonProbe::mouseUp(pb.b, 1, 0, 5, 5);
+        ButtonDriver::release(pb.b, {5, 5});
         EXPECT_TRUE(isRed(at(pb.b, c.restX, 8))) << c.width;
         EXPECT_FALSE(isRed(at(pb.b, c.restX + 16, 8))) << c.width;
     }
@@ -404,7 +403,7 @@ TEST(ButtonRendering, DisabledCaptionIsGreyWhateverTheForeColor)
     for (bool enabled : {true, false}) {
         VistaButton b;
         b.InitProperties("");
-        VistaButtonProbe::place(b, 90, 25);
+        ButtonDriver::place(b, 90, 25);
         b.setFontProperty(font);
         b.setCaption("HILL");
         b.setForeColor(0x000000FF);  // red
@@ -421,7 +420,7 @@ TEST(ButtonRendering, CaptionUnderlinesTheLetterAfterTheAmpersand)
     auto render = [&](const QString& caption) {
         VistaButton b;
         b.InitProperties("");
-        VistaButtonProbe::place(b, 80, 25);
+        ButtonDriver::place(b, 80, 25);
         b.setFontProperty(font);
         b.setCaption(caption);
         return b.canvas().image().copy();
@@ -449,8 +448,8 @@ TEST(ButtonRendering, RegionLacksTheFourCornersAndIsRenewedOnlyOnResize)
 {
     VistaButton b;
     b.InitProperties("cmd");
-    VistaButtonProbe::place(b, 25, 33);
-    VistaButtonProbe::redraw(b);
+    ButtonDriver::place(b, 25, 33);
+    b.setBackColor(b.BackColor());  // every assignment redraws
     const QRegion mask = b.mask();
     for (auto [x, y] : {std::pair{0, 0}, {24, 0}, {0, 32}, {24, 32}})
         EXPECT_FALSE(mask.contains(QPoint(x, y))) << x << "," << y;
@@ -461,12 +460,14 @@ TEST(ButtonRendering, RegionLacksTheFourCornersAndIsRenewedOnlyOnResize)
         area += r.width() * r.height();
     EXPECT_EQ(area, 25 * 33 - 4);
 
-    const int regions = VistaButtonProbe::regions(b);
+    const int regions = b.renderCounts().regions;
+    const int redraws = b.renderCounts().redraws;
     b.setCaption("again");
-    VistaButtonProbe::redraw(b);
-    EXPECT_EQ(VistaButtonProbe::regions(b), regions);
-    VistaButtonProbe::place(b, 30, 33);
-    EXPECT_EQ(VistaButtonProbe::regions(b), regions + 1);
+    b.setBackColor(b.BackColor());
+    EXPECT_EQ(b.renderCounts().redraws, redraws + 2);
+    EXPECT_EQ(b.renderCounts().regions, regions);
+    ButtonDriver::place(b, 30, 33);
+    EXPECT_EQ(b.renderCounts().regions, regions + 1);
     EXPECT_FALSE(b.mask().contains(QPoint(29, 0)));
     EXPECT_TRUE(b.mask().contains(QPoint(24, 0)));
 }

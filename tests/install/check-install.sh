@@ -55,13 +55,11 @@ for f in bin/velko-crc32sum \
          "share/applications/$app_id.desktop" \
          "share/metainfo/$app_id.metainfo.xml" \
          share/icons/hicolor/scalable/apps/velko-crc32.svg \
-         share/man/man1/velko-crc32.1.gz; do
+         share/man/man1/velko-crc32.1.gz \
+         share/man/man1/velko-crc32sum.1.gz; do
   [ -f "$prefix/$f" ] || fail "missing $f"
 done
 [ -f "$prefix/share/doc/velko-crc32/copyright" ] || fail "missing the licence in share/doc/velko-crc32"
-if [ -f "$src/packaging/velko-crc32sum.1" ]; then
-  [ -f "$prefix/share/man/man1/velko-crc32sum.1.gz" ] || fail "missing velko-crc32sum.1.gz"
-fi
 # Compressed as Debian asks (gzip -9n: no name, no time stamp), and the
 # changelog's latest entry is the package's version.
 for f in "$prefix"/share/man/man1/velko-crc32*.1.gz "$prefix/share/doc/velko-crc32/changelog.Debian.gz"; do
