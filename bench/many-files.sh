@@ -40,24 +40,16 @@ need python3 python3
 work=$(mktemp -d /tmp/velko-many-files-run.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# How ours is run on a folder, in one place. Until velko-crc32sum walks
-# folders itself (-r) and reads several files at once (-j), find | sort |
-# xargs stands in for it and -j is dropped: both "pools" are then the same
-# one-file-at-a-time program, and their ratios say nothing.
-if "$sum" --help 2>&1 | grep -q -- '--recursive'; then walk=recursive; else walk=stand-in; fi
+"$sum" --help 2>&1 | grep -q -- '--recursive' || { echo "$sum cannot walk folders (-r): too old a build" >&2; exit 2; }
+# How ours is run, in one place.
 ours_cmd() {  # ours_cmd TREE [OPTION...]: the shell command line
     local tree=$1
     shift
-    if [ "$walk" = recursive ]; then
-        printf '%q -r %s -- %q' "$sum" "$*" "$tree"
-    else
-        printf 'find %q -type f -print0 | LC_ALL=C sort -z | xargs -0 %q' "$tree" "$sum"
-    fi
+    printf '%q -r %s -- %q' "$sum" "$*" "$tree"
 }
 ours_file_cmd() {  # ours_file_cmd FILE [OPTION...]: the same for one file
     local file=$1
     shift
-    [ "$walk" = recursive ] || set --
     printf '%q %s -- %q' "$sum" "$*" "$file"
 }
 
@@ -124,10 +116,6 @@ part_many() {
     local can_drop=no
     if [ "$(id -u)" = 0 ] && { drop_cache; } 2>/dev/null; then can_drop=yes; fi
     echo "page cache can be dropped: $can_drop"
-    if [ "$walk" = stand-in ]; then
-        echo "!! STAND-IN: velko-crc32sum has no -r yet; ours is 'find | sort | xargs velko-crc32sum'"
-        echo "!! and '-j 1' is the same program: default-vs--j1 ratios mean nothing."
-    fi
 
     # Checks first (page cache warm from here on): the pool prints what one
     # file at a time prints, every file under the tree once, in name order,
@@ -224,15 +212,9 @@ part_million() {
     fi
     local tree
     tree=$(make_tree "$dir" "$count" 64 1000 2)
-    [ "$walk" = stand-in ] && echo "!! STAND-IN: ours is 'xargs -0 velko-crc32sum' over a prepared list (several processes; the largest counts)"
 
     local rss_ours rss_rhash
-    if [ "$walk" = recursive ]; then
-        /usr/bin/time -f %M -o "$work/rss.ours" "$sum" -r -- "$tree" >"$work/million.out"
-    else
-        find "$tree" -type f -print0 | LC_ALL=C sort -z >"$work/million.list"
-        /usr/bin/time -f %M -o "$work/rss.ours" xargs -0 -a "$work/million.list" "$sum" >"$work/million.out"
-    fi
+    /usr/bin/time -f %M -o "$work/rss.ours" "$sum" -r -- "$tree" >"$work/million.out"
     [ "$(wc -l <"$work/million.out")" -eq "$count" ] || { echo "ours printed $(wc -l <"$work/million.out") lines, not $count" >&2; exit 1; }
     /usr/bin/time -f %M -o "$work/rss.rhash" rhash --crc32 -r -- "$tree" >/dev/null
     rss_ours=$(tail -1 "$work/rss.ours")
@@ -271,7 +253,7 @@ part_big() {
     "$here/whole-process.sh" "$build" 1
 }
 
-echo "velko-crc32sum: $sum ($walk)"
+echo "velko-crc32sum: $sum"
 echo "processor: $(lscpu | sed -n 's/^Model name: *//p') ($(nproc) CPUs), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 # (Called plainly, not inside && or ||, so that set -e holds in the parts.)
