@@ -57,9 +57,12 @@ public:
 
     // Called before anything is written (a progress line is erased first).
     void setBeforeWrite(std::function<void()> before) { before_ = std::move(before); }
+    // A terminal shows each line as it comes, as a person watching expects.
+    void setLineByLine(bool lineByLine) { lineByLine_ = lineByLine; }
     void line(std::string_view text) {
         if (buffer_.size() + text.size() > kWrite) flush();
         buffer_ += text;
+        if (lineByLine_) flush();
     }
     void flush() {
         if (buffer_.empty()) return;
@@ -71,6 +74,7 @@ public:
 private:
     std::string buffer_;
     std::function<void()> before_;
+    bool lineByLine_ = false;
 };
 
 Output output;
@@ -604,6 +608,7 @@ int main(int argc, char** argv) {
         return kExitError;
     }
 
+    output.setLineByLine(sys::outputIsTerminal());
     Options o = parsed.options;
     if (o.jobs == 0) o.jobs = defaultJobs(std::max(1u, std::thread::hardware_concurrency()));
 
