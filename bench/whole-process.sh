@@ -13,7 +13,7 @@ isal="$build/bench/isal_sum $file"
 [ "$($ours | cut -c1-8)" = "$($isal | cut -c1-8)" ] || { echo "checksums differ" >&2; exit 1; }
 i=0
 while [ "$i" -lt "$rounds" ]; do
-    hyperfine -N -w 2 -r 10 "$ours" "$isal" 2>/dev/null | grep -E "Time|±|faster|^ +[0-9.]+ ± "
+    hyperfine -N -w 2 -r 10 "$ours" "$isal" 2>/dev/null | grep -E "Benchmark|Time|±|faster|^ +[0-9.]+ ± "
     for cmd in "$ours" "$isal"; do
         perf stat -r 10 -e task-clock $cmd 2>&1 >/dev/null | grep -E "task-clock|user|sys" | sed "s|^|  ${cmd%% *}: |"
     done

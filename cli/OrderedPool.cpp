@@ -8,7 +8,8 @@ OrderedPool::OrderedPool(unsigned readers, std::size_t window, Waiting whileWait
     : readers_(readers),
       slots_(std::max<std::size_t>(window, 1)),
       whileWaiting_(std::move(whileWaiting)),
-      pause_(pause) {}
+      pause_(pause),
+      batch_(std::max<std::size_t>(slots_.size() / 4, 1)) {}
 
 OrderedPool::~OrderedPool() {
     {
@@ -37,14 +38,19 @@ void OrderedPool::add(Work work, Done done) {
     slot.work = std::move(work);
     slot.done = std::move(done);
     slot.finished = !hasWork;
+    if (!hasWork) ++finishedHeld_;
     ++added_;
     mostHeld_ = std::max<std::size_t>(mostHeld_, added_ - handed_);
     if (hasWork) {
         // Readers start as work arrives: a single file needs one, and a run
         // of no files none.
         if (threads_.size() < readers_ && threads_.size() < added_ - taken_) threads_.emplace_back([this] { read(); });
+        // A wake-up costs a system call and a switch, more than a small file
+        // takes to read: a resting reader is woken for a few pieces at
+        // once, and every one before the adder itself waits.
+        const bool wake = idleReaders_ > 0 && (added_ - taken_ >= kWakeFor || added_ - handed_ == slots_.size());
         lock.unlock();
-        workReady_.notify_one();
+        if (wake) workReady_.notify_one();
     } else {
         handOnFinished(lock);
     }
@@ -67,10 +73,13 @@ void OrderedPool::read() {
         while (taken_ < added_ && !slots_[taken_ % slots_.size()].work) ++taken_;
         if (taken_ == added_) {
             if (closing_) return;
+            ++idleReaders_;
             workReady_.wait(lock);
+            --idleReaders_;
             continue;
         }
-        Slot& slot = slots_[taken_++ % slots_.size()];
+        const std::uint64_t piece = taken_++;
+        Slot& slot = slots_[piece % slots_.size()];
         Work work = std::move(slot.work);
         slot.work = nullptr;
         lock.unlock();
@@ -78,7 +87,10 @@ void OrderedPool::read() {
         work = nullptr;  // what it holds goes on this thread, outside the lock
         lock.lock();
         slot.finished = true;
-        pieceFinished_.notify_one();
+        ++finishedHeld_;
+        // The adder is woken for a batch of results, not for each: a wake-up
+        // costs more than reading a small file.
+        if (adderWaiting_ && enoughToHandOn()) pieceFinished_.notify_one();
     }
 }
 
@@ -88,6 +100,7 @@ void OrderedPool::handOnFinished(std::unique_lock<std::mutex>& lock) {
         Done done = std::move(slot.done);
         slot.done = nullptr;
         slot.finished = false;
+        --finishedHeld_;
         lock.unlock();
         if (done) done();
         done = nullptr;
@@ -98,8 +111,17 @@ void OrderedPool::handOnFinished(std::unique_lock<std::mutex>& lock) {
     }
 }
 
+bool OrderedPool::enoughToHandOn() const {
+    if (!slots_[handed_ % slots_.size()].finished) return false;
+    return finishedHeld_ >= batch_ || finishedHeld_ == added_ - handed_;
+}
+
 void OrderedPool::waitForFront(std::unique_lock<std::mutex>& lock) {
-    if (pieceFinished_.wait_for(lock, pause_, [this] { return slots_[handed_ % slots_.size()].finished; })) return;
+    if (idleReaders_ > 0 && taken_ < added_) workReady_.notify_all();
+    adderWaiting_ = true;
+    const bool finished = pieceFinished_.wait_for(lock, pause_, [this] { return enoughToHandOn(); });
+    adderWaiting_ = false;
+    if (finished) return;
     if (whileWaiting_) {
         lock.unlock();
         whileWaiting_();

@@ -42,6 +42,8 @@ public:
     std::size_t mostHeld() const { return mostHeld_; }
 
 private:
+    static constexpr std::uint64_t kWakeFor = 32;
+
     struct Slot {
         Work work;
         Done done;
@@ -52,12 +54,16 @@ private:
     // Hands on every finished piece at the front; the lock is released
     // while each runs.
     void handOnFinished(std::unique_lock<std::mutex>& lock);
+    // Waits (at most `pause`) until the front piece and a batch of others
+    // have finished, or everything held has.
     void waitForFront(std::unique_lock<std::mutex>& lock);
+    bool enoughToHandOn() const;
 
     unsigned readers_;
     std::vector<Slot> slots_;
     Waiting whileWaiting_;
     std::chrono::milliseconds pause_;
+    std::size_t batch_;
     std::mutex mutex_;
     std::condition_variable workReady_;
     std::condition_variable pieceFinished_;
@@ -65,6 +71,9 @@ private:
     std::uint64_t taken_ = 0;   // pieces a reader has taken (or that had no work)
     std::uint64_t handed_ = 0;  // pieces handed on
     bool closing_ = false;
+    std::size_t finishedHeld_ = 0;  // finished and not yet handed on
+    unsigned idleReaders_ = 0;      // readers waiting for work
+    bool adderWaiting_ = false;     // the adding thread waits for the front piece
     std::size_t mostHeld_ = 0;
     std::vector<std::thread> threads_;
 };

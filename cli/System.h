@@ -30,6 +30,7 @@ int finishOutput();
 // Whether standard error is a terminal (the progress line goes there only
 // then), and its width in columns, 0 when it cannot be told.
 bool errorIsTerminal();
+bool outputIsTerminal();
 int errorWidth();
 
 // While a progress line is on the terminal, an interruption (Ctrl-C, hang-up,

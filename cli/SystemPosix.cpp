@@ -56,6 +56,8 @@ void writeErr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), 
 
 bool errorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
+bool outputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
 int errorWidth() {
     winsize ws{};
     if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0) return ws.ws_col;

@@ -99,6 +99,8 @@ void writeErr(std::string_view text) { write(stderr, STD_ERROR_HANDLE, text); }
 
 bool errorIsTerminal() { return isConsole(::GetStdHandle(STD_ERROR_HANDLE)); }
 
+bool outputIsTerminal() { return isConsole(::GetStdHandle(STD_OUTPUT_HANDLE)); }
+
 int errorWidth() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!::GetConsoleScreenBufferInfo(::GetStdHandle(STD_ERROR_HANDLE), &info)) return 0;

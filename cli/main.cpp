@@ -57,9 +57,12 @@ public:
 
     // Called before anything is written (a progress line is erased first).
     void setBeforeWrite(std::function<void()> before) { before_ = std::move(before); }
+    // A terminal shows each line as it comes, as a person watching expects.
+    void setLineByLine(bool lineByLine) { lineByLine_ = lineByLine; }
     void line(std::string_view text) {
         if (buffer_.size() + text.size() > kWrite) flush();
         buffer_ += text;
+        if (lineByLine_) flush();
     }
     void flush() {
         if (buffer_.empty()) return;
@@ -71,6 +74,7 @@ public:
 private:
     std::string buffer_;
     std::function<void()> before_;
+    bool lineByLine_ = false;
 };
 
 Output output;
@@ -289,7 +293,9 @@ public:
     ManyFiles(const Options& o, const ProgressPolicy& policy)
         : progress_(policy),
           readers_(o.jobs > 1 ? o.jobs : 0),
-          pool_(readers_, 4 * std::size_t{o.jobs} + 16, [this] { whileWaiting(); }) {
+          // A few hundred small results at most: enough that readers seldom
+          // wait for the walk or the walk for them.
+          pool_(readers_, 32 * std::size_t{o.jobs} + 16, [this] { whileWaiting(); }) {
         output.setBeforeWrite([this] { progress_.erase(); });
     }
     ~ManyFiles() { output.setBeforeWrite({}); }
@@ -305,9 +311,10 @@ public:
     };
     using Report = std::function<void(File&)>;
 
-    // Reads path (or standard input for "-" when operand is set), then hands
-    // the file to report, in the order of the calls.
+    // Where a file's name came from: an operand "-" is standard input, and a
+    // list's name written with backslashes is also tried with slashes.
     enum class Source { Walk, Operand, List };
+    // Reads path, then hands the file to report, in the order of the calls.
     void read(std::string path, std::string name, std::optional<DigestAlgorithm> digest, Source source, Report report) {
         const bool operand = source == Source::Operand;
         auto file = std::make_shared<File>(
@@ -601,6 +608,7 @@ int main(int argc, char** argv) {
         return kExitError;
     }
 
+    output.setLineByLine(sys::outputIsTerminal());
     Options o = parsed.options;
     if (o.jobs == 0) o.jobs = defaultJobs(std::max(1u, std::thread::hardware_concurrency()));
 

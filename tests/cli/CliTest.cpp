@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -1186,6 +1187,47 @@ TEST_F(CliTest, CtrlCStopsPromptlyAndLeavesOnlyWholeLines) {
         expected += hex8(bitwiseCrc(std::string(static_cast<std::size_t>(i), 'x'))) + "  many/f" +
                     std::to_string(1000 + i) + "\n";
     EXPECT_EQ(got, expected);
+}
+
+// On a terminal each line shows as soon as its file is done, also when the
+// next file keeps the run waiting, with one reader and with several.
+TEST_F(CliTest, ATerminalSeesEachLineWhenItsFileIsDone) {
+    const std::string fifo = at("slow");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    files.push_back(fifo);
+    for (const char* jobs : {"1", "4"}) {
+        const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(::grantpt(master), 0);
+        ASSERT_EQ(::unlockpt(master), 0);
+        const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(slave, 0);
+        std::vector<std::string> argv{VELKO_CRC32SUM, "-j", jobs, "abc.txt", "slow"};
+        std::vector<char*> cargv = argvOf(argv);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, slave, 1);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, VELKO_CRC32SUM, &actions, nullptr, cargv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(slave);
+        std::string shown;
+        for (int tries = 0; tries < 100 && shown.find("abc.txt") == std::string::npos; ++tries) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 100) == 1) {
+                char chunk[256];
+                const ssize_t n = ::read(master, chunk, sizeof chunk);
+                if (n > 0) shown.append(chunk, static_cast<std::size_t>(n));
+            }
+        }
+        EXPECT_NE(shown.find("352441c2  abc.txt"), std::string::npos) << "-j " << jobs << ": '" << shown << "'";
+        ::close(writer);  // the pipe ends: the run ends
+        EXPECT_EQ(waitExit(pid), 0);
+        ::close(master);
+    }
 }
 
 // A hundred thousand files in one folder: every one printed, in order, and

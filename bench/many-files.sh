@@ -1,0 +1,264 @@
+#!/bin/bash
+# velko-crc32sum on many files as whole processes, against rhash, coreutils
+# cksum and itself, in three parts:
+#   many     20,000 files of 0-64 KiB (about 650 MB) in nested folders, from a
+#            cold page cache (dropped before every run, where allowed) and a
+#            warm one: ours with its default pool of readers, ours -j 1 (one
+#            file at a time), rhash --crc32 -r, cksum (plain CRC, a yardstick
+#            only) and ours started by xargs -P 8 (eight processes, an eighth
+#            of the files each). Programs alternate, ROUNDS runs each; medians
+#            of wall and CPU (user + system of every process) time.
+#   million  peak resident memory of ours (and of rhash) over 1,000,000 files
+#            of 0-64 bytes in 1,000 folders.
+#   big      one page-cached 1 GiB file: ours with its default pool against the
+#            1 MiB read + ISA-L loop (isal_sum), then bench/whole-process.sh.
+# Usage: bench/many-files.sh BUILD_DIR [ROUNDS] [many|million|big]
+# The trees are made once (bench/make-tree.py, fixed seed) and reused:
+# ${VELKO_MANY_FILES_DIR:-/tmp/velko-many-files} and
+# ${VELKO_MILLION_DIR:-/tmp/velko-million}.
+set -euo pipefail
+
+build=${1:?usage: bench/many-files.sh BUILD_DIR [ROUNDS] [many|million|big]}
+rounds=${2:-3}
+only=${3:-}
+here=$(cd "$(dirname "$0")" && pwd)
+[ -d "$build" ] || { echo "no build folder $build" >&2; exit 2; }
+sum=$(cd "$build" && pwd)/cli/velko-crc32sum
+isal=$(cd "$build" && pwd)/bench/isal_sum
+case $rounds in '' | *[!0-9]* | 0) echo "ROUNDS must be a whole number above 0" >&2; exit 2 ;; esac
+case $only in '' | many | million | big) ;; *) echo "unknown part '$only' (many, million or big)" >&2; exit 2 ;; esac
+
+need() {  # need PROGRAM PACKAGE
+    command -v "$1" >/dev/null || { echo "$1 is missing: apt-get install $2" >&2; exit 2; }
+}
+[ -x "$sum" ] || { echo "$sum is missing: build the velko-crc32sum target" >&2; exit 2; }
+need rhash rhash
+need cksum coreutils
+need python3 python3
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is missing: apt-get install time" >&2; exit 2; }
+
+work=$(mktemp -d /tmp/velko-many-files-run.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+"$sum" --help 2>&1 | grep -q -- '--recursive' || { echo "$sum cannot walk folders (-r): too old a build" >&2; exit 2; }
+# How ours is run, in one place.
+ours_cmd() {  # ours_cmd TREE [OPTION...]: the shell command line
+    local tree=$1
+    shift
+    printf '%q -r %s -- %q' "$sum" "$*" "$tree"
+}
+ours_file_cmd() {  # ours_file_cmd FILE [OPTION...]: the same for one file
+    local file=$1
+    shift
+    printf '%q %s -- %q' "$sum" "$*" "$file"
+}
+
+drop_cache() { sync && echo 3 >/proc/sys/vm/drop_caches; }
+
+# run_timed LABEL COMMAND: runs COMMAND (output thrown away) and appends
+# "wall user+system" in seconds to $work/LABEL.times; stops on a failure.
+run_timed() {
+    local label=$1 cmd=$2 t
+    local TIMEFORMAT='%3R %3U %3S'
+    if ! t=$({ time bash -o pipefail -c "$cmd" >/dev/null 2>"$work/$label.err"; } 2>&1); then
+        echo "$label failed: $cmd" >&2
+        cat "$work/$label.err" >&2
+        exit 1
+    fi
+    awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' <<<"$t" >>"$work/$label.times"
+}
+
+median() {  # median LABEL COLUMN (1 wall, 2 CPU)
+    sort -n -k"$2","$2" "$work/$1.times" | awk -v c="$2" '{ v[NR] = $c }
+        END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+spread() {  # spread LABEL: the least and the most wall time
+    sort -n -k1,1 "$work/$1.times" | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s-%s", lo, hi }'
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
+
+# verdict RATIO GOAL OPERATOR: "reached" when RATIO OPERATOR GOAL holds.
+verdict() {
+    awk -v r="$1" -v g="$2" -v op="$3" 'BEGIN {
+        ok = (op == ">=") ? (r >= g) : (r > g)
+        print (r == "n/a") ? "n/a" : (ok ? "reached" : "NOT reached") }'
+}
+
+# A tree made by bench/make-tree.py: prints its path.
+make_tree() {  # make_tree DIR COUNT MAX_SIZE PER_FOLDER LEVELS
+    python3 "$here/make-tree.py" "$1" "$2" "$3" "$4" "$5" 20261216
+}
+
+part_many() {
+    local count=20000
+    local tree
+    tree=$(make_tree "${VELKO_MANY_FILES_DIR:-/tmp/velko-many-files}" "$count" 65536 100 3)
+    local -A cmd=(
+        [default]=$(ours_cmd "$tree")
+        [j1]=$(ours_cmd "$tree" -j 1)
+        [rhash]="rhash --crc32 -r -- $(printf %q "$tree")"
+        [cksum]="find $(printf %q "$tree") -type f -print0 | xargs -0 cksum"
+        [xargs8]="find $(printf %q "$tree") -type f -print0 | xargs -0 -n $(((count + 7) / 8)) -P 8 $(printf %q "$sum")"
+    )
+    local order=(default j1 rhash cksum xargs8)
+    local -A title=(
+        [default]="ours, default pool"
+        [j1]="ours -j 1"
+        [rhash]="rhash --crc32 -r"
+        [cksum]="cksum (plain CRC, yardstick)"
+        [xargs8]="ours via xargs -P 8"
+    )
+
+    echo "== Many files: $count files of 0-64 KiB under $tree"
+    # The page cache can be dropped only by root, and not in every container.
+    local can_drop=no
+    if [ "$(id -u)" = 0 ] && { drop_cache; } 2>/dev/null; then can_drop=yes; fi
+    echo "page cache can be dropped: $can_drop"
+
+    # Checks first (page cache warm from here on): the pool prints what one
+    # file at a time prints, every file under the tree once, in name order,
+    # and the same CRC-32s as rhash.
+    bash -o pipefail -c "${cmd[default]}" >"$work/default.out"
+    bash -o pipefail -c "${cmd[j1]}" >"$work/j1.out"
+    if ! cmp -s "$work/default.out" "$work/j1.out"; then
+        echo "ours with the default pool and with -j 1 print different output:" >&2
+        diff "$work/j1.out" "$work/default.out" | head -20 >&2 || true
+        exit 1
+    fi
+    find "$tree" -type f | LC_ALL=C sort >"$work/expected.names"
+    if ! cut -c11- "$work/default.out" | cmp -s - "$work/expected.names"; then
+        echo "ours did not list every file under the tree once, in name order:" >&2
+        cut -c11- "$work/default.out" | diff "$work/expected.names" - | head -20 >&2 || true
+        exit 1
+    fi
+    awk 'NR % 97 == 1' "$work/default.out" >"$work/sample.ours"
+    cut -c11- "$work/sample.ours" | tr '\n' '\0' | xargs -0 rhash --crc32 --printf '%C  %p\n' >"$work/sample.rhash"
+    if ! awk '{ print tolower($0) }' "$work/sample.rhash" | cmp -s - "$work/sample.ours"; then
+        echo "ours and rhash disagree on the sample:" >&2
+        awk '{ print tolower($0) }' "$work/sample.rhash" | diff "$work/sample.ours" - | head -20 >&2 || true
+        exit 1
+    fi
+    echo "checks: default pool == -j 1 byte for byte ($(wc -l <"$work/default.out") lines, every file in name order);" \
+        "$(wc -l <"$work/sample.ours") sampled CRC-32s equal rhash's"
+
+    local temp p i
+    local temps=(warm)
+    [ "$can_drop" = yes ] && temps=(cold warm)
+    for temp in "${temps[@]}"; do
+        # One run of each, not timed, fills the page cache for the warm runs.
+        if [ "$temp" = warm ]; then
+            for p in "${order[@]}"; do run_timed "ignore" "${cmd[$p]}"; done
+        fi
+        for ((i = 0; i < rounds; i++)); do
+            for p in "${order[@]}"; do
+                [ "$temp" = cold ] && drop_cache
+                run_timed "$temp.$p" "${cmd[$p]}"
+            done
+        done
+    done
+    # A dropped cache must not slow the parts that follow.
+    [ "$can_drop" = yes ] && run_timed "ignore" "${cmd[cksum]}"
+
+    echo
+    [ "$can_drop" = yes ] || echo "!! WARM ONLY: the page cache could not be dropped (needs root and a writable /proc/sys/vm/drop_caches)"
+    printf '%-5s %-30s %9s %13s %9s %9s\n' cache program "wall s" "wall range" "CPU s" "default x"
+    for temp in "${temps[@]}"; do
+        for p in "${order[@]}"; do
+            printf '%-5s %-30s %9s %13s %9s %8sx\n' "$temp" "${title[$p]}" "$(median "$temp.$p" 1)" \
+                "$(spread "$temp.$p")" "$(median "$temp.$p" 2)" \
+                "$(ratio "$(median "$temp.$p" 1)" "$(median "$temp.default" 1)")"
+        done
+    done
+    echo "(medians of $rounds; 'default x' = that program's wall time / ours default: above 1, ours default is faster)"
+    echo
+    echo "goals (wall time):"
+    local goal r words
+    for goal in "cold j1 1.7 >=" "cold rhash 2.5 >=" "warm j1 1.0 >=" "warm cksum 1.0 >"; do
+        read -r -a words <<<"$goal"
+        set -- "${words[@]}"
+        if [ ! -f "$work/$1.$2.times" ]; then
+            printf '  %s default vs %-6s goal %s %sx: not measured (cache not dropped)\n' "$1" "$2" "$4" "$3"
+            continue
+        fi
+        r=$(ratio "$(median "$1.$2" 1)" "$(median "$1.default" 1)")
+        printf '  %s default vs %-6s %6sx  goal %s %sx: %s\n' "$1" "$2" "$r" "$4" "$3" "$(verdict "$r" "$3" "$4")"
+    done
+}
+
+part_million() {
+    local dir=${VELKO_MILLION_DIR:-/tmp/velko-million}
+    local count=1000000
+    echo "== Peak resident memory: $count files of 0-64 bytes under $dir/tree"
+    # A made tree is reused; only a new one needs the room (about 4 KiB and
+    # one inode a file on most file systems).
+    if ! grep -qs "count=$count " "$dir/stamp"; then
+        local probe=$dir
+        while [ ! -d "$probe" ]; do probe=$(dirname "$probe"); done
+        local avail inodes
+        avail=$(df -B1 --output=avail "$probe" | tail -1 | tr -d ' ')
+        inodes=$(df --output=iavail "$probe" | tail -1 | tr -d ' ')
+        if [ "$avail" -lt $((8 * 1000 * 1000 * 1000)) ]; then
+            echo "skipped: $((avail / 1000000)) MB free under $probe, 8 GB needed"
+            return
+        fi
+        # A file system without an inode count (btrfs) shows 0 or "-".
+        if [ "$inodes" != - ] && [ "$inodes" -gt 0 ] && [ "$inodes" -lt $((count + count / 10)) ]; then
+            echo "skipped: $inodes inodes free under $probe, $((count + count / 10)) needed"
+            return
+        fi
+        echo "making it once (a few minutes)..."
+    fi
+    local tree
+    tree=$(make_tree "$dir" "$count" 64 1000 2)
+
+    local rss_ours rss_rhash
+    /usr/bin/time -f %M -o "$work/rss.ours" "$sum" -r -- "$tree" >"$work/million.out"
+    [ "$(wc -l <"$work/million.out")" -eq "$count" ] || { echo "ours printed $(wc -l <"$work/million.out") lines, not $count" >&2; exit 1; }
+    /usr/bin/time -f %M -o "$work/rss.rhash" rhash --crc32 -r -- "$tree" >/dev/null
+    rss_ours=$(tail -1 "$work/rss.ours")
+    rss_rhash=$(tail -1 "$work/rss.rhash")
+    awk -v o="$rss_ours" -v r="$rss_rhash" 'BEGIN {
+        printf "peak RSS: ours %.1f MB, rhash %.1f MB (reference); goal ours < 64 MB: %s\n",
+            o / 1024, r / 1024, (o < 64 * 1024) ? "reached" : "NOT reached" }'
+}
+
+part_big() {
+    [ -x "$isal" ] || { echo "$isal is missing: build the isal_sum target (VELKO_BUILD_BENCH=ON)" >&2; exit 2; }
+    local file=${VELKO_BENCH_FILE:-/tmp/velko-bench-1GiB.bin}
+    [ -f "$file" ] || "$(dirname "$isal")/file_bench" 1 >/dev/null
+    echo "== One page-cached 1 GiB file: ours (default pool, and -j 1) vs 1 MiB reads + ISA-L (isal_sum)"
+    [ "$("$sum" "$file" | cut -c1-8)" = "$("$isal" "$file" | cut -c1-8)" ] || { echo "checksums differ" >&2; exit 1; }
+    local -A cmd=(
+        [ours]=$(ours_file_cmd "$file")
+        [j1]=$(ours_file_cmd "$file" -j 1)
+        [isal]="$(printf %q "$isal") $(printf %q "$file")"
+    )
+    local -A title=([ours]="ours, default pool" [j1]="ours -j 1" [isal]="isal_sum (yardstick)")
+    local order=(ours j1 isal) p i
+    for p in "${order[@]}"; do run_timed ignore "${cmd[$p]}"; done
+    for ((i = 0; i < rounds * 5; i++)); do
+        for p in "${order[@]}"; do run_timed "big.$p" "${cmd[$p]}"; done
+    done
+    printf '%-22s %9s %13s %9s %11s %11s\n' program "wall s" "wall range" "CPU s" "ours wall x" "ours CPU x"
+    for p in "${order[@]}"; do
+        printf '%-22s %9s %13s %9s %10sx %10sx\n' "${title[$p]}" "$(median "big.$p" 1)" "$(spread "big.$p")" \
+            "$(median "big.$p" 2)" "$(ratio "$(median "big.$p" 1)" "$(median big.ours 1)")" \
+            "$(ratio "$(median "big.$p" 2)" "$(median big.ours 2)")"
+    done
+    echo "(medians of $((rounds * 5)); 'ours x' = that program's time / ours default: above 1, ours is faster;" \
+        "goal: no regression against isal_sum, about 1.0x)"
+    echo "-- bench/whole-process.sh (hyperfine, perf stat):"
+    "$here/whole-process.sh" "$build" 1
+}
+
+echo "velko-crc32sum: $sum"
+echo "processor: $(lscpu | sed -n 's/^Model name: *//p') ($(nproc) CPUs), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+# (Called plainly, not inside && or ||, so that set -e holds in the parts.)
+for part in many million big; do
+    [ -z "$only" ] || [ "$only" = "$part" ] || continue
+    "part_$part"
+    echo
+done
