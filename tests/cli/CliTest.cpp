@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -1189,6 +1190,20 @@ TEST_F(CliTest, CtrlCStopsPromptlyAndLeavesOnlyWholeLines) {
     EXPECT_EQ(got, expected);
 }
 
+// Whether process pid has path open, waiting up to ten seconds for it.
+bool holdsOpen(pid_t pid, const std::string& path) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (int tries = 0; tries < 200; ++tries) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+            std::error_code unreadable;
+            if (std::filesystem::read_symlink(entry.path(), unreadable) == path) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 // On a terminal each line shows as soon as its file is done, also when the
 // next file keeps the run waiting, with one reader and with several.
 TEST_F(CliTest, ATerminalSeesEachLineWhenItsFileIsDone) {
@@ -1224,7 +1239,10 @@ TEST_F(CliTest, ATerminalSeesEachLineWhenItsFileIsDone) {
             }
         }
         EXPECT_NE(shown.find("352441c2  abc.txt"), std::string::npos) << "-j " << jobs << ": '" << shown << "'";
-        ::close(writer);  // the pipe ends: the run ends
+        // The pipe ends, and with it the run, once the tool has it open: a
+        // pipe that no writer ever opened is waited on, as cat waits.
+        EXPECT_TRUE(holdsOpen(pid, fifo)) << "-j " << jobs;
+        ::close(writer);
         EXPECT_EQ(waitExit(pid), 0);
         ::close(master);
     }
