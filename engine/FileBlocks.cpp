@@ -242,6 +242,8 @@ FileCrcResult failure(std::int32_t number, std::string description) {
     return r;
 }
 
+FileCrcResult notRegular() { return failure(kNotRegularFile, "not a regular file"); }
+
 FileCrcResult zeroes() {
     FileCrcResult r;
     r.text = "00000000";
@@ -364,16 +366,17 @@ ReadCounts readCounts() {
 // says who takes the bytes, and the operating system's reader does the rest.
 
 FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing keepGoing, void* context,
-                        const ByteSink* sink) {
-    return fileblocks::readPath(path, {&engine, sink, keepGoing, context});
+                        const ByteSink* sink, FileKinds kinds) {
+    return fileblocks::readPath(path, {&engine, sink, keepGoing, context, kinds});
 }
 
 FileCrcResult streamCrc32(int fd, clsCRC32& engine, KeepGoing keepGoing, void* context, const ByteSink* sink) {
     return fileblocks::readOpen(fd, {&engine, sink, keepGoing, context});
 }
 
-FileCrcResult fileBytes(const std::string& path, const ByteSink& sink, KeepGoing keepGoing, void* context) {
-    return fileblocks::readPath(path, {nullptr, &sink, keepGoing, context});
+FileCrcResult fileBytes(const std::string& path, const ByteSink& sink, KeepGoing keepGoing, void* context,
+                        FileKinds kinds) {
+    return fileblocks::readPath(path, {nullptr, &sink, keepGoing, context, kinds});
 }
 
 FileCrcResult streamBytes(int fd, const ByteSink& sink, KeepGoing keepGoing, void* context) {
