@@ -1300,10 +1300,14 @@ TEST_F(CliTest, AHundredThousandFilesInBoundedMemory) {
     EXPECT_EQ(ordered, static_cast<std::size_t>(kCount));
     // The listing of the folder (its names and a few bytes each) and the
     // window of files in flight; every result held at once would be more.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // A sanitizer's own bookkeeping (freed memory held back to catch late
-    // use) says nothing about the program's.
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer's own bookkeeping says nothing about the program's.
     (void)usage;
+#elif defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer holds freed memory back to catch late use, each
+    // block with its padding: a buffer allocated per file (a few KiB each
+    // when 4 KiB-aligned) would hold about a gigabyte here.
+    EXPECT_LT(usage.ru_maxrss, 256 * 1024) << "peak resident KiB";
 #else
     EXPECT_LT(usage.ru_maxrss, 32 * 1024) << "peak resident KiB";
 #endif
