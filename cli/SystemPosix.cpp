@@ -95,7 +95,7 @@ Opened openRegularFile(const std::string& path) {
         // Nothing is read after this look at the name: a socket, which
         // cannot be opened, is no regular file.
         struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) o.notRegular = true;
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) o = Opened{-1, 0, true};
         return o;
     }
     struct stat st {};
