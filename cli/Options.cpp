@@ -80,9 +80,10 @@ const char* const kHelp =
     "  0  every checksum was printed, or every listed file matched\n"
     "  1  a FILE that could not be read, or a checksum that did not match;\n"
     "     with -c also a list that could not be read, or an improperly\n"
-    "     formatted list line; with -r also a folder that could not be read\n"
+    "     formatted list line; with -r also a folder that could not be read;\n"
+    "     also output that could not be written, which ends the run\n"
     "  2  a usage error\n"
-    "Every file is still attempted after a failure.\n";
+    "Every file is still attempted after any other failure.\n";
 
 namespace {
 

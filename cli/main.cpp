@@ -69,12 +69,17 @@ public:
         if (before_) before_();
         sys::writeOut(buffer_);
         buffer_.clear();
+        if (sys::finishOutput() != 0) failed_.store(true, std::memory_order_relaxed);
     }
+    // A write has failed (a full disk, a closed pipe): nothing more is read,
+    // and the run ends with the failure. Readers ask from their threads.
+    bool failed() const { return failed_.load(std::memory_order_relaxed); }
 
 private:
     std::string buffer_;
     std::function<void()> before_;
     bool lineByLine_ = false;
+    std::atomic<bool> failed_{false};
 };
 
 Output output;
@@ -121,10 +126,14 @@ public:
         return std::make_unique<ProgressMeter>(
             label, std::nullopt, steadySeconds,
             [](std::string_view text) {
+                // A redraw ends in the line's text, an erasure in "\r". The
+                // line counts as shown from before it is written until after
+                // it is erased, so an interruption at any moment takes it away.
+                const bool drawn = !text.empty() && text.back() != '\r';
+                if (drawn) sys::setLineShown(true);
                 sys::writeErr(text);
                 std::fflush(stderr);
-                // A redraw ends in the line's text, an erasure in "\r".
-                sys::setLineShown(!text.empty() && text.back() != '\r');
+                if (!drawn) sys::setLineShown(false);
             },
             width_);
     }
@@ -202,7 +211,9 @@ struct RunReading {
             self->counted = progress.done;
         }
         if (self->onMainThread) self->run->tick();
-        return true;
+        // Output that has failed ends the run: a file still being read (or
+        // waited on) is given up.
+        return !output.failed();
     }
     Reading reading() { return run ? Reading{&RunReading::advance, this} : Reading{}; }
 };
@@ -245,22 +256,28 @@ Outcome checksumOpen(int fd, Wanted wanted, Reading reading) {
     return outcomeOf(streamCrc32(fd, threadEngine(), reading.keepGoing, reading.context));
 }
 
+// What a file found in a folder is, when it turns out to be no regular file.
+Outcome notRegular() { return {false, {}, {}, kNotRegularFile, "not a regular file"}; }
+
 // A file by its path, taken as it stands ("-" is a file called "-"). The
-// reader reads pipes, devices and /proc files to their end itself.
-Outcome checksumPath(const std::string& path, Wanted wanted, Reading reading) {
+// reader reads pipes, devices and /proc files to their end itself, unless
+// kinds asks for a regular file only.
+Outcome checksumPath(const std::string& path, Wanted wanted, Reading reading, FileKinds kinds = FileKinds::Any) {
     Outcome r;
     if (!wanted.empty()) {
         DigestSink sink{DigestSet(wanted)};
         const ByteSink bytes{&DigestSink::consume, &sink};
-        r = digestOutcome(fileBytes(path, bytes, reading.keepGoing, reading.context), sink);
+        r = digestOutcome(fileBytes(path, bytes, reading.keepGoing, reading.context, kinds), sink);
     } else {
-        r = outcomeOf(fileCrc32(path, threadEngine(), reading.keepGoing, reading.context));
+        r = outcomeOf(fileCrc32(path, threadEngine(), reading.keepGoing, reading.context, nullptr, kinds));
     }
     // A regular file that ends before the size it states (a page-cache file
     // in /sys says 4096 bytes and holds 23) is read again, to its end, as
     // every other checksum tool reads it.
     if (!r.ok && r.number == HostErrors::InputPastEndOfFile) {
-        const sys::Opened opened = sys::openForReading(path);
+        const sys::Opened opened =
+            kinds == FileKinds::RegularOnly ? sys::openRegularFile(path) : sys::openForReading(path);
+        if (opened.notRegular) return notRegular();
         if (opened.fd < 0) return {false, {}, {}, opened.error, sys::errorText(opened.error)};
         r = checksumOpen(opened.fd, wanted, reading);
         sys::closeFile(opened.fd);
@@ -315,16 +332,22 @@ public:
     // list's name written with backslashes is also tried with slashes.
     enum class Source { Walk, Operand, List };
     // Reads path, then hands the file to report, in the order of the calls.
+    // Once output has failed, nothing more is read or reported.
     void read(std::string path, std::string name, std::optional<DigestAlgorithm> digest, Source source, Report report) {
+        if (output.failed()) return;
         const bool operand = source == Source::Operand;
+        // A walk's entry may have become a pipe or a device since its folder
+        // was listed: only a regular file is read, as the folder promised.
+        const FileKinds kinds = source == Source::Walk ? FileKinds::RegularOnly : FileKinds::Any;
         auto file = std::make_shared<File>(
             File{std::move(path), std::move(name), digest, source == Source::List, {}, {&progress_, readers_ == 0}});
         pool_.add(
-            [file, operand] {
+            [file, operand, kinds] {
+                if (output.failed()) return;
                 const Reading reading = file->reading.reading();
                 const Wanted wanted = wantedBy(file->digest);
-                file->outcome =
-                    operand ? checksumOperand(file->path, wanted, reading) : checksumPath(file->path, wanted, reading);
+                file->outcome = operand ? checksumOperand(file->path, wanted, reading)
+                                        : checksumPath(file->path, wanted, reading, kinds);
                 // Lists made on Windows separate folders with "\".
                 Outcome& r = file->outcome;
                 const std::string& name = file->name;
@@ -337,16 +360,27 @@ public:
                 }
             },
             [this, file, report = std::move(report)] {
+                if (output.failed()) return;
                 report(*file);
                 progress_.fileDone();
             });
     }
     // Something said in its place among the files.
-    void say(std::function<void()> message) { pool_.add({}, std::move(message)); }
+    void say(std::function<void()> message) {
+        pool_.add({}, [message = std::move(message)] {
+            if (!output.failed()) message();
+        });
+    }
     // Everything read and reported.
     void finish() {
         pool_.finish();
         progress_.erase();
+    }
+    // Everything read, reported and written out, before the run waits for a
+    // person to type more.
+    void catchUp() {
+        finish();
+        output.flush();
     }
 
 private:
@@ -361,9 +395,16 @@ private:
     OrderedPool pool_;
 };
 
+// A pipe, device or socket in a folder is passed over; that changes no status.
+void skipNotRegular(const std::string& name) { warn(escapeName(name) + ": not a regular file; skipped"); }
+
 void printLine(const Options& o, const Outcome& r, const std::string& name, int& status) {
     const std::string_view tag = o.digest ? digestTag(*o.digest) : std::string_view("CRC32");
     if (!r.ok) {
+        if (r.number == kNotRegularFile) {
+            skipNotRegular(name);
+            return;
+        }
         reportError(name, r.description);
         status = std::max(status, kExitFailed);
         return;
@@ -415,9 +456,7 @@ void walkInto(ManyFiles& run, const std::string& folder, const Options& o, const
                     warn(escapeName(name) + ": link back to " + escapeName(target) + "; not followed");
                 });
                 break;
-            case WalkStep::Kind::NotRegular:
-                run.say([name = std::move(step.name)] { warn(escapeName(name) + ": not a regular file; skipped"); });
-                break;
+            case WalkStep::Kind::NotRegular: run.say([name = std::move(step.name)] { skipNotRegular(name); }); break;
             case WalkStep::Kind::BadName:
                 run.say([&status, name = std::move(step.name)] {
                     reportError(name, "a name in this folder cannot be written as UTF-8; that entry was skipped");
@@ -425,7 +464,7 @@ void walkInto(ManyFiles& run, const std::string& folder, const Options& o, const
                 });
                 break;
         }
-        return true;
+        return !output.failed();
     });
 }
 
@@ -435,6 +474,7 @@ int printSums(const Options& o, const ProgressPolicy& progress) {
     ManyFiles run(o, progress);
     const ManyFiles::Report report = [&](ManyFiles::File& file) { printLine(o, file.outcome, file.name, status); };
     for (const auto& f : o.files) {
+        if (output.failed()) break;
         if (o.recursive && f != "-") {
             const sys::Inspected what = sys::inspect(f, true);
             if (what.error == 0 && what.kind == sys::EntryKind::Folder) {
@@ -522,7 +562,10 @@ bool checkList(const std::string& listPath, const Options& o, ManyFiles& run) {
         std::size_t entries = 0, verified = 0, mismatched = 0, unreadable = 0, malformed = 0, unchecked = 0;
     } counts;
     bool stopped = false, listFailed = false;
-    while (!stopped) {
+    // A person typing the list sees each answer before typing the next line.
+    const bool typed = sys::isTerminal(list.fd);
+    while (!stopped && !output.failed()) {
+        if (typed) run.catchUp();
         ChecklistReader::Event e = reader.next();
         switch (e.kind) {
             case ChecklistReader::Kind::End: stopped = true; continue;
@@ -571,7 +614,7 @@ bool checkList(const std::string& listPath, const Options& o, ManyFiles& run) {
     }
     run.finish();
 
-    if (listFailed) return false;
+    if (listFailed || output.failed()) return false;
     if (counts.entries == 0)
         warn(shownList + ": no properly formatted checksum lines found");
     else if (counts.verified == 0 && counts.unreadable == 0 && o.ignoreMissing)
@@ -622,14 +665,15 @@ int main(int argc, char** argv) {
         case Mode::Check: {
             ManyFiles run(o, progress);
             for (const auto& list : o.files)
-                if (!checkList(list, o, run)) status = kExitFailed;
+                if (!output.failed() && !checkList(list, o, run)) status = kExitFailed;
             break;
         }
     }
     output.flush();
     if (const int error = sys::finishOutput(); error != 0) {
-        reportError("standard output", sys::errorText(error));
-        return kExitError;
+        // As coreutils' tools say it.
+        warn("write error: " + sys::errorText(error));
+        return kExitFailed;
     }
     return status;
 }
