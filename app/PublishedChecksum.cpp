@@ -1,18 +1,7 @@
 #include "app/PublishedChecksum.h"
 
-#include "platform/services/OleColor.h"
-
 #include <QStringList>
 #include <algorithm>
-
-namespace {
-
-std::string_view viewOf(const QByteArray& bytes)
-{
-    return std::string_view(bytes.constData(), std::size_t(bytes.size()));
-}
-
-}  // namespace
 
 PublishedChecksum::Collector::Collector(const std::vector<DigestAlgorithm>& algorithms)
     : set_(algorithms),
@@ -23,21 +12,6 @@ PublishedChecksum::Collector::Collector(const std::vector<DigestAlgorithm>& algo
 {
 }
 
-std::vector<DigestAlgorithm> PublishedChecksum::candidates(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    const auto found = longChecksumCandidates(viewOf(bytes));
-    return {found.begin(), found.end()};
-}
-
-std::unique_ptr<PublishedChecksum::Collector> PublishedChecksum::collectorFor(const QString& text)
-{
-    const std::vector<DigestAlgorithm> algorithms = candidates(text);
-    if (algorithms.empty())
-        return nullptr;
-    return std::make_unique<Collector>(algorithms);
-}
-
 QString PublishedChecksum::names(const std::vector<DigestAlgorithm>& algorithms)
 {
     QStringList out;
@@ -46,11 +20,6 @@ QString PublishedChecksum::names(const std::vector<DigestAlgorithm>& algorithms)
         out << QString::fromLatin1(name.data(), qsizetype(name.size()));
     }
     return out.join(QStringLiteral(" or "));
-}
-
-PublishedChecksum::Verdict PublishedChecksum::neutral(const QString& words)
-{
-    return {OleColor::ButtonFace, words};
 }
 
 void PublishedChecksum::forget()
@@ -74,42 +43,32 @@ void PublishedChecksum::rememberFirstFile(const QByteArray& path, const QString&
         digests_ = collected->finish();
 }
 
-std::optional<PublishedChecksum::Verdict> PublishedChecksum::knownVerdict(const QString& text) const
+PublishedChecksum::Standing PublishedChecksum::standing(const PublishedDigest& digest) const
 {
-    const std::vector<DigestAlgorithm> algorithms = candidates(text);
-    if (!known_ || algorithms.empty())
-        return std::nullopt;
-    for (DigestAlgorithm a : algorithms)
-        if (std::none_of(digests_.begin(), digests_.end(), [a](const DigestValue& v) { return v.algorithm == a; }))
-            return std::nullopt;
-    const QByteArray bytes = text.toUtf8();
-    if (const auto match = matchingDigest(viewOf(bytes), digests_))
-        return Verdict{OleColor::Green, names({*match}) + QStringLiteral(" matches")};
-    return Verdict{OleColor::Red, names(algorithms) + QStringLiteral(" does not match")};
+    Standing s;
+    for (DigestAlgorithm a : digest.algorithms) {
+        const auto computed =
+            std::find_if(digests_.begin(), digests_.end(), [a](const DigestValue& v) { return v.algorithm == a; });
+        if (!known_ || computed == digests_.end())
+            s.untried.push_back(a);
+        else if (std::equal(computed->hex.begin(), computed->hex.end(), digest.digits.begin(), digest.digits.end(),
+                            [](char x, char y) { return QChar::toLower(x) == QChar::toLower(y); }))
+            s.match = a;
+        else
+            s.mismatched.push_back(a);
+    }
+    return s;
 }
 
-QString PublishedChecksum::whyNotVerifiable(const QString& text) const
-{
-    const QString what = names(candidates(text));
-    if (!known_)
-        return what + QStringLiteral(" not verified: no file has been read");
-    if (!rereadable_)
-        return what + QStringLiteral(" not verified: the file cannot be read again");
-    return {};
-}
-
-PublishedChecksum::Verdict PublishedChecksum::addDigests(const QString& text, const QString& crc, Collector& collected)
+bool PublishedChecksum::addDigests(const QString& crc, Collector& collected)
 {
     std::vector<DigestValue> more = collected.finish();
     // Other bytes than those of the first checksum say nothing of it.
     if (!known_ || crc.compare(crc_, Qt::CaseInsensitive) != 0)
-        return neutral(names(candidates(text)) +
-                       QStringLiteral(" not verified: the file has changed since its checksum was taken"));
+        return false;
     for (DigestValue& v : more)
         if (std::none_of(digests_.begin(), digests_.end(),
                          [&v](const DigestValue& d) { return d.algorithm == v.algorithm; }))
             digests_.push_back(std::move(v));
-    if (auto verdict = knownVerdict(text))
-        return *verdict;
-    return neutral(names(candidates(text)) + QStringLiteral(" not verified"));
+    return true;
 }

@@ -1,7 +1,7 @@
 // The clipboard box with a checksum a download page publishes (MD5, SHA-1,
-// SHA-2, SHA-3, BLAKE2b): recognised only in its exact form, verified by the
-// digest of the first file's bytes, neutral until that digest exists, and
-// neutral with the reason when it cannot be had.
+// SHA-2, SHA-3, BLAKE2b): verified by the digest of the first file's bytes,
+// neutral until that digest exists, and neutral with the reason when it
+// cannot be had.
 #include "tests/app/YieldScript.h"
 #include "tests/support/AppFixture.h"
 
@@ -79,7 +79,7 @@ protected:
 
 class AbcAnswers : public PublishedChecksumBox, public ::testing::WithParamInterface<KnownAnswer> {};
 
-TEST_P(AbcAnswers, GreenInEitherCaseRedForOneDigitOtherwiseRedByTheChecksumRuleForAnyOtherForm)
+TEST_P(AbcAnswers, GreenInEitherCaseAndWithBlanksAroundRedForOneDigitOtherwiseTheChecksumRule)
 {
     startWith(files.write("abc.txt", "abc"));
     const QString hex = QString::fromLatin1(GetParam().hex);
@@ -92,12 +92,13 @@ TEST_P(AbcAnswers, GreenInEitherCaseRedForOneDigitOtherwiseRedByTheChecksumRuleF
         {hex, OleColor::Green, QString::fromLatin1(GetParam().matchWords)},
         {hex.toUpper(), OleColor::Green, QString::fromLatin1(GetParam().matchWords)},
         {changedDigit(hex), OleColor::Red, mismatchWords(hex.size())},
-        // Not exactly a long checksum: the checksum rule, red.
+        // Blanks and line breaks around it, as copied from a page.
+        {hex + QLatin1Char(' '), OleColor::Green, QString::fromLatin1(GetParam().matchWords)},
+        {QLatin1Char(' ') + hex, OleColor::Green, QString::fromLatin1(GetParam().matchWords)},
+        {hex + QLatin1Char('\n'), OleColor::Green, QString::fromLatin1(GetParam().matchWords)},
+        // No long checksum: the checksum rule, red.
         {hex + QLatin1Char('0'), OleColor::Red, QStringLiteral("does not match")},
         {hex.left(hex.size() - 1), OleColor::Red, QStringLiteral("does not match")},
-        {hex + QLatin1Char(' '), OleColor::Red, QStringLiteral("does not match")},
-        {QLatin1Char(' ') + hex, OleColor::Red, QStringLiteral("does not match")},
-        {hex + QLatin1Char('\n'), OleColor::Red, QStringLiteral("does not match")},
     };
     for (const Case& c : cases) {
         Clipboard::SetText(c.text);
@@ -137,7 +138,8 @@ TEST_F(PublishedChecksumBox, OneReadServesTheChecksumAndTheDigest)
     const ReadCounts again = readCounts();
     fakes.chooser->answers << otherPath;
     form->cmdBrowse_Click();
-    EXPECT_EQ(readCounts().sources - again.sources, 1u);
+    // SHA-256 by the Browse's own read; SHA3-256 only once it did not match.
+    EXPECT_EQ(readCounts().sources - again.sources, 2u);
     EXPECT_EQ(clipboardColor(), OleColor::Red);
     EXPECT_EQ(clipboardWords(), QStringLiteral("SHA-256 or SHA3-256 does not match"));
 }
@@ -192,12 +194,12 @@ TEST_F(PublishedChecksumBox, NoVerdictWhenTheFileIsGoneChangedOrCannotBeReadAgai
     form->txtClipboard->setText(sha256);
     EXPECT_EQ(clipboardColor(), OleColor::ButtonFace);
     EXPECT_EQ(clipboardWords(),
-              QStringLiteral("SHA-256 or SHA3-256 not verified: the file has changed since its checksum was taken"));
+              QStringLiteral("SHA-256 not verified: the file has changed since its checksum was taken"));
 
     ASSERT_TRUE(QFile::remove(path));
     form->txtClipboard->setText(md5);
     EXPECT_EQ(clipboardColor(), OleColor::ButtonFace);
-    EXPECT_EQ(clipboardWords(), QStringLiteral("MD5 not verified: 2 - No such file or directory"));
+    EXPECT_EQ(clipboardWords(), QStringLiteral("MD5 not verified: No such file or directory"));
     EXPECT_TRUE(fakes.messages->shown.isEmpty());  // said in the box, not in a message
 
     // A source without a size (a pipe, a pseudo-file) was used up by its
