@@ -1,7 +1,6 @@
 #include "engine/ChecksumLines.h"
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
@@ -75,28 +74,14 @@ std::optional<DigestAlgorithm> labelAlgorithm(std::string_view label) {
     for (const char c : label)
         if (c != '-' && c != '_' && c != ' ') key += lower(c);
     if (key.size() > 3 && key.compare(key.size() - 3, 3, "sum") == 0) key.resize(key.size() - 3);
-    struct Spelling {
-        std::string_view key;
-        DigestAlgorithm algorithm;
-    };
-    static constexpr std::array<Spelling, 13> kSpellings{{
-        {"md5", DigestAlgorithm::Md5},
-        {"sha1", DigestAlgorithm::Sha1},
-        {"sha224", DigestAlgorithm::Sha224},
-        {"sha256", DigestAlgorithm::Sha256},
-        {"sha384", DigestAlgorithm::Sha384},
-        {"sha512", DigestAlgorithm::Sha512},
-        {"sha2224", DigestAlgorithm::Sha224},
-        {"sha2256", DigestAlgorithm::Sha256},
-        {"sha2512", DigestAlgorithm::Sha512},
-        {"sha3256", DigestAlgorithm::Sha3_256},
-        {"sha3512", DigestAlgorithm::Sha3_512},
-        {"blake2b", DigestAlgorithm::Blake2b512},
-        {"blake2b512", DigestAlgorithm::Blake2b512},
-    }};
-    for (const Spelling& s : kSpellings)
-        if (s.key == key) return s.algorithm;
-    if (key == "b2") return DigestAlgorithm::Blake2b512;
+    // Other names of the same: "SHA2-256", "BLAKE2b-512", "b2".
+    if (key.size() == 7 && key.compare(0, 4, "sha2") == 0) key.erase(3, 1);
+    if (key == "blake2b512" || key == "b2") key = "blake2b";
+    for (const DigestAlgorithm a : allDigestAlgorithms()) {
+        std::string option(digestOptionName(a));
+        std::erase(option, '-');
+        if (option == key) return a;
+    }
     return std::nullopt;
 }
 
@@ -183,13 +168,35 @@ void forEachLine(std::string_view text, Each&& each) {
     }
 }
 
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The line with its first word spelled as the tag it names in another case
+// ("SHA256 (a) = ..." for "sha256 (a) = ...", "BLAKE2b" for "BLAKE2B"), as a
+// page or the upper-case switch may have written it; nothing when the word
+// is no tag or already spelled so.
+std::optional<std::string> tagSpelledRight(std::string_view line) {
+    const std::size_t end =
+        static_cast<std::size_t>(std::find_if_not(line.begin(), line.end(), isTagChar) - line.begin());
+    const std::string_view word = line.substr(0, end);
+    for (const DigestAlgorithm a : allDigestAlgorithms()) {
+        const std::string_view tag = digestTag(a);
+        if (tag != word && equalIgnoringCase(tag, word)) return std::string(tag).append(line.substr(end));
+    }
+    return std::nullopt;
+}
+
 // A pasted line: a bare long checksum, a list line or a labelled one.
 std::optional<PublishedDigest> readPastedLine(std::string_view line, ChecksumLineReader& reader) {
     const std::string_view bare = trimBlanks(line);
     if (bare.empty()) return std::nullopt;
     if (isHexText(bare) && !likelyAlgorithms(bare.size()).empty())
         return PublishedDigest{likelyAlgorithms(bare.size()), std::string(bare), {}, 0};
-    const ChecksumLineReader::Result r = reader.read(bare);
+    ChecksumLineReader::Result r = reader.read(bare);
+    if (r.kind != ChecksumLineReader::Kind::Checksum)
+        if (const std::optional<std::string> respelled = tagSpelledRight(bare)) r = reader.read(*respelled);
     if (r.kind == ChecksumLineReader::Kind::Checksum) return fromLine(r.line, false);
     return readLabelled(bare);
 }
@@ -303,9 +310,15 @@ PublishedReading readPastedChecksum(std::string_view text, std::string_view file
         reading.digest = std::move(found.front());
         return reading;
     }
-    const auto named = std::find_if(found.begin(), found.end(), [&](const PublishedDigest& d) {
+    auto named = std::find_if(found.begin(), found.end(), [&](const PublishedDigest& d) {
         return !fileName.empty() && lastComponent(d.name) == fileName;
     });
+    // Names in another case (the upper-case switch turns the box's whole
+    // text to upper case) when none is spelled exactly so.
+    if (named == found.end())
+        named = std::find_if(found.begin(), found.end(), [&](const PublishedDigest& d) {
+            return !fileName.empty() && equalIgnoringCase(lastComponent(d.name), fileName);
+        });
     if (named != found.end()) {
         reading.digest = std::move(*named);
         return reading;

@@ -93,8 +93,9 @@ struct PublishedReading {
 // lines are a list: "#" comments, blank lines and other text are passed
 // over, an OpenPGP clear-signed message is read inside its armor (its
 // dash-escaped lines undone, its signature ignored), and the line whose
-// name ends in fileName is taken; a list whose lines name no file gives its
-// longest checksum. A single checksum is taken whatever name it was listed
+// name ends in fileName is taken (in another letter case only when none is
+// spelled exactly so); a list whose lines name no file gives its longest
+// checksum. Tags are read in any letter case here. A single checksum is taken whatever name it was listed
 // for. CRC-32s are never read here: 8 digits keep their own rule.
 PublishedReading readPastedChecksum(std::string_view text, std::string_view fileName);
 

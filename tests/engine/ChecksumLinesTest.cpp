@@ -79,6 +79,16 @@ INSTANTIATE_TEST_SUITE_P(
         PastedCase{"BsdTag", "SHA256 (file.iso) = " + k256, Kind::Found, k256, {A::Sha256}, "file.iso"},
         PastedCase{"OpenSslTag", "SHA512(file.iso)= " + k512, Kind::Found, k512, {A::Sha512}, "file.iso"},
         PastedCase{"Blake2Tag", "BLAKE2b (file.iso) = " + k512, Kind::Found, k512, {A::Blake2b512}, "file.iso"},
+        // As the upper-case switch leaves a pasted list: tags and names in
+        // another case.
+        PastedCase{"UpperCaseTag", "BLAKE2B (FILE.ISO) = " + k512, Kind::Found, k512, {A::Blake2b512}, "FILE.ISO"},
+        PastedCase{"LowerCaseTag", "sha256 (file.iso) = " + k256, Kind::Found, k256, {A::Sha256}, "file.iso"},
+        PastedCase{"UpperCaseList",
+                   std::string(64, 'A') + "  OTHER.ISO\n" + k256 + "  FILE.ISO\n",
+                   Kind::Found,
+                   k256,
+                   {A::Sha256, A::Sha3_256},
+                   "FILE.ISO"},
         PastedCase{"LowerLabel", "sha256:" + k256, Kind::Found, k256, {A::Sha256}, ""},
         PastedCase{"DashedLabel", "SHA-256: " + k256 + "\n", Kind::Found, k256, {A::Sha256}, ""},
         PastedCase{"Sha3Label", "SHA3-256 = " + k256, Kind::Found, k256, {A::Sha3_256}, ""},
