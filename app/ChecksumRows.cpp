@@ -117,7 +117,18 @@ ChecksumRows::Checksum ChecksumRows::Job::checksumQuietly(const QByteArray& nati
     return crc;
 }
 
-ChecksumRows::Checksum ChecksumRows::Job::read(const QByteArray& nativePath, const ByteSink* sink, Failure* failure)
+ChecksumRows::Checksum ChecksumRows::Job::bytesQuietly(const QByteArray& nativePath, const ByteSink& sink,
+                                                       QString* failure)
+{
+    Failure failed;
+    Checksum read = this->read(nativePath, &sink, &failed, false);
+    if (failure)
+        *failure = failed.description;
+    return read;
+}
+
+ChecksumRows::Checksum ChecksumRows::Job::read(const QByteArray& nativePath, const ByteSink* sink, Failure* failure,
+                                               bool crc)
 {
     if (!current()) {
         end();
@@ -137,7 +148,8 @@ ChecksumRows::Checksum ChecksumRows::Job::read(const QByteArray& nativePath, con
         if (rows_.progress_)
             progress.emplace(*rows_.progress_);
         reading.progress = progress ? &*progress : nullptr;
-        result = fileCrc32(nativePath.toStdString(), *engine, &keepReading, &reading, sink);
+        result = crc ? fileCrc32(nativePath.toStdString(), *engine, &keepReading, &reading, sink)
+                     : fileBytes(nativePath.toStdString(), *sink, &keepReading, &reading);
     }
     switch (result.status) {
     case FileCrcResult::Status::Ok: return {Checksum::Outcome::Ok, QString::fromStdString(result.text), reading.sized};

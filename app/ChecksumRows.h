@@ -113,6 +113,9 @@ public:
     // As checksum, but a failure is not shown: its words are returned
     // ("No such file or directory").
     Checksum checksumQuietly(const QByteArray& nativePath, const ByteSink* sink, QString* failure);
+    // As checksumQuietly, but the bytes go only to sink: no CRC-32 (its
+    // text stays empty).
+    Checksum bytesQuietly(const QByteArray& nativePath, const ByteSink& sink, QString* failure);
 
 private:
     friend class ChecksumRows;
@@ -127,7 +130,7 @@ private:
     };
 
     Job(ChecksumRows& rows, Row row);
-    Checksum read(const QByteArray& nativePath, const ByteSink* sink, Failure* failure);
+    Checksum read(const QByteArray& nativePath, const ByteSink* sink, Failure* failure, bool crc = true);
 
     ChecksumRows& rows_;
     int row_;

@@ -35,30 +35,27 @@ QString ClipboardVerdict::firstName() const
     return QFileInfo(chosenPath_).fileName();
 }
 
+bool ClipboardVerdict::fromList(const QString& text) const
+{
+    return !listText_.isEmpty() && text.compare(listText_, Qt::CaseInsensitive) == 0;
+}
+
 PublishedReading ClipboardVerdict::reading(const QString& text) const
 {
     const QByteArray bytes = text.toUtf8();
     const QByteArray name = QFile::encodeName(firstName());
-    const std::string_view textView(bytes.constData(), std::size_t(bytes.size()));
-    const std::string_view nameView(name.constData(), std::size_t(name.size()));
-    // The box filled from a list holds that list's line for the file.
-    if (!listText_.isEmpty() && text.compare(listText_, Qt::CaseInsensitive) == 0) {
-        PublishedReading r = readListBeside(textView, nameView);
-        if (r.kind == PublishedReading::Kind::None)
-            r = readPastedChecksum(textView, nameView);
-        return r;
-    }
-    return readPastedChecksum(textView, nameView);
+    return readPastedChecksum(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                              std::string_view(name.constData(), std::size_t(name.size())));
 }
 
 QString ClipboardVerdict::subject(const PublishedDigest& digest, const std::vector<DigestAlgorithm>& algorithms,
                                   const QString& text) const
 {
     QString s = algorithms.empty() ? QStringLiteral("CRC-32") : PublishedChecksum::names(algorithms);
-    if (!listText_.isEmpty() && text.compare(listText_, Qt::CaseInsensitive) == 0)
+    if (fromList(text))
         s += QStringLiteral(" from ") + listName_;
     const QString listedFor = fromBytes(digest.name);
-    if (!listedFor.isEmpty() && lastComponent(listedFor) != firstName())
+    if (!listedFor.isEmpty() && lastComponent(listedFor).compare(firstName(), Qt::CaseInsensitive) != 0)
         s += QStringLiteral(" listed for ") + listedFor;
     return s;
 }
@@ -72,7 +69,7 @@ void ClipboardVerdict::textChanged()
 {
     // Whatever runs for the old text is void, whatever the new one is.
     rows_.overtake(ChecksumRows::Row::Clipboard);
-    if (!listText_.isEmpty() && box_->Text().compare(listText_, Qt::CaseInsensitive) != 0) {
+    if (!listText_.isEmpty() && !fromList(box_->Text())) {
         listText_.clear();
         listName_.clear();
     }
@@ -113,7 +110,7 @@ void ClipboardVerdict::fillFromListBeside(const QString& path)
 {
     // A box the person filled is never replaced; one this program filled
     // from the old file's list is.
-    const bool ours = !listText_.isEmpty() && box_->Text().compare(listText_, Qt::CaseInsensitive) == 0;
+    const bool ours = fromList(box_->Text());
     if (!box_->Text().isEmpty() && !ours)
         return;
     const std::optional<ListBeside::Found> found = ListBeside::find(path);
@@ -144,7 +141,7 @@ void ClipboardVerdict::firstFileRead(const QByteArray& path, const Checksum& crc
 {
     reading_ = false;
     if (crc.outcome == Checksum::Outcome::Ok)
-        published_.rememberFirstFile(path, crc.text, crc.regularFile, collected);
+        published_.rememberFirstFile(path, crc.regularFile, collected);
     else
         published_.forget();
 }
@@ -177,10 +174,9 @@ void ClipboardVerdict::judge()
     if (r.kind == PublishedReading::Kind::None || r.digest.algorithms.empty()) {
         // The checksum rule; a CRC-32 from a list beside says so.
         const std::uint32_t color = checksumsEqual(text, reference_->Text()) ? OleColor::Green : OleColor::Red;
-        const bool fromList = r.kind == PublishedReading::Kind::Found && !listText_.isEmpty();
-        show(color, fromList
-                        ? subject(r.digest, {}, text) + (color == OleColor::Green ? QStringLiteral(" matches")
-                                                                                  : QStringLiteral(" does not match"))
+        show(color, fromList(text)
+                        ? subject({}, {}, text) + (color == OleColor::Green ? QStringLiteral(" matches")
+                                                                            : QStringLiteral(" does not match"))
                         : QString());
         return;
     }
@@ -231,20 +227,26 @@ void ClipboardVerdict::verify(const QString& text, const PublishedDigest& digest
     const QByteArray path = published_.firstPath();
     Collector collector(algorithms);
     QString failure;
-    Checksum crc;
+    Checksum read;
+    std::optional<FileStamp> before;
     const QString what = subject(digest, algorithms, text);
     // clang-format off
     job([&] { show(OleColor::ButtonFace, waiting); })
        ([&] { job.busy(); })
        ([&] { DoEvents(); })
-       ([&] { crc = job.checksumQuietly(path, collector.sink(), &failure); })
+       // The digest alone, as fast as the command line's: whether the file
+       // is still the one first read is told by its stamp, not by a CRC-32.
+       ([&] {
+           before = published_.stampNow();
+           read = job.bytesQuietly(path, *collector.sink(), &failure);
+       })
        ([&] {
            // Only for the text and the file it was computed for.
            if (box_->Text() != text || published_.firstPath() != path)
                return;
-           if (crc.outcome != Checksum::Outcome::Ok)
+           if (read.outcome != Checksum::Outcome::Ok)
                show(OleColor::ButtonFace, what + QStringLiteral(" not verified: ") + failure);
-           else if (!published_.addDigests(crc.text, collector))
+           else if (!published_.addDigests(before, published_.stampNow(), collector))
                show(OleColor::ButtonFace,
                     what + QStringLiteral(" not verified: the file has changed since its checksum was taken"));
            else

@@ -51,6 +51,8 @@ private:
     struct Judgement;
 
     QString firstName() const;
+    // Whether text is the line this program put into the box from a list.
+    bool fromList(const QString& text) const;
     PublishedReading reading(const QString& text) const;
     // "SHA-256", "SHA-256 from SHA256SUMS", "SHA-256 listed for other.iso".
     QString subject(const PublishedDigest& digest, const std::vector<DigestAlgorithm>& algorithms,

@@ -25,20 +25,19 @@ QString PublishedChecksum::names(const std::vector<DigestAlgorithm>& algorithms)
 void PublishedChecksum::forget()
 {
     path_.clear();
-    crc_.clear();
     rereadable_ = false;
     known_ = false;
+    stamp_.reset();
     digests_.clear();
 }
 
-void PublishedChecksum::rememberFirstFile(const QByteArray& path, const QString& crc, bool rereadable,
-                                          Collector* collected)
+void PublishedChecksum::rememberFirstFile(const QByteArray& path, bool rereadable, Collector* collected)
 {
     forget();
     path_ = path;
-    crc_ = crc;
     rereadable_ = rereadable;
     known_ = true;
+    stamp_ = stampNow();
     if (collected)
         digests_ = collected->finish();
 }
@@ -60,11 +59,17 @@ PublishedChecksum::Standing PublishedChecksum::standing(const PublishedDigest& d
     return s;
 }
 
-bool PublishedChecksum::addDigests(const QString& crc, Collector& collected)
+std::optional<FileStamp> PublishedChecksum::stampNow() const
+{
+    return path_.isEmpty() ? std::nullopt : fileStamp(path_.toStdString());
+}
+
+bool PublishedChecksum::addDigests(const std::optional<FileStamp>& before, const std::optional<FileStamp>& after,
+                                   Collector& collected)
 {
     std::vector<DigestValue> more = collected.finish();
     // Other bytes than those of the first checksum say nothing of it.
-    if (!known_ || crc.compare(crc_, Qt::CaseInsensitive) != 0)
+    if (!known_ || !stamp_ || before != stamp_ || after != stamp_)
         return false;
     for (DigestValue& v : more)
         if (std::none_of(digests_.begin(), digests_.end(),

@@ -3,6 +3,7 @@
 #include "engine/ChecksumLines.h"
 #include "engine/Digest.h"
 #include "engine/FileCrc32.h"
+#include "engine/FileStamp.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,8 +12,8 @@
 #include <vector>
 
 // What is known of the first file for the checksums download pages publish
-// (MD5, SHA-1, SHA-2, SHA-3, BLAKE2b): its path, its CRC-32, whether it can
-// be read again, and the digests computed of its bytes. A verdict is only
+// (MD5, SHA-1, SHA-2, SHA-3, BLAKE2b): its path, whether it can be read
+// again, its stamp, and the digests computed of its bytes. A verdict is only
 // ever given from digests of bytes that were read.
 class PublishedChecksum {
 public:
@@ -40,28 +41,33 @@ public:
 
     // A new first file is on its way (or none): everything known is void.
     void forget();
-    // The first file's read ended with crc. rereadable: it had a size, so it
-    // can be read again for another algorithm. What the read's collector (if
-    // any) computed is kept.
-    void rememberFirstFile(const QByteArray& path, const QString& crc, bool rereadable, Collector* collected);
+    // The first file's read ended. rereadable: it had a size, so it
+    // can be read again for another algorithm; its stamp from then tells
+    // whether it is still the file that was read. What the read's collector
+    // (if any) computed is kept.
+    void rememberFirstFile(const QByteArray& path, bool rereadable, Collector* collected);
+    // The stamp the first file has now; nothing when it cannot be had.
+    std::optional<FileStamp> stampNow() const;
 
     bool known() const { return known_; }
     bool rereadable() const { return rereadable_; }
     const QByteArray& firstPath() const { return path_; }
     Standing standing(const PublishedDigest& digest) const;
 
-    // A later read of the first file ended, with crc as the CRC-32 of the
-    // same bytes. Its digests count only if that is the first file's CRC-32
-    // (the file did not change since); false when it has changed.
-    bool addDigests(const QString& crc, Collector& collected);
+    // A later read of the first file ended; before and after are the
+    // file's stamps from just before and just after it. Its digests count
+    // only if the file was the one first read all along; false when it has
+    // changed since.
+    bool addDigests(const std::optional<FileStamp>& before, const std::optional<FileStamp>& after,
+                    Collector& collected);
 
     // "SHA-256", or "SHA-256 or SHA3-256".
     static QString names(const std::vector<DigestAlgorithm>& algorithms);
 
 private:
     QByteArray path_;
-    QString crc_;
     bool rereadable_ = false;
     bool known_ = false;  // a first file is remembered
+    std::optional<FileStamp> stamp_;
     std::vector<DigestValue> digests_;
 };

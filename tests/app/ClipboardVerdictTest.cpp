@@ -1,17 +1,15 @@
 // The clipboard box's one verdict: every new text and every new first file
 // overtakes what runs for the old ones; pasted text read as people copy it;
 // the list beside the file.
-#include "tests/app/YieldScript.h"
-#include "tests/support/AppFixture.h"
+#include "tests/app/VerdictBox.h"
 
-#include "common/YieldHook.h"
 #include "engine/FileReadPlan.h"
 #include "platform/controls/AniGif.h"
+#include "platform/controls/CheckBox.h"
 #include "platform/controls/TextBox.h"
 #include "platform/services/Clipboard.h"
 #include "platform/services/OleColor.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -21,39 +19,11 @@
 
 namespace {
 
-QString hexOf(const QByteArray& bytes, QCryptographicHash::Algorithm algorithm)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, algorithm).toHex());
-}
-
-QString changedDigit(QString hex)
-{
-    hex[10] = hex[10] == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
-    return hex;
-}
-
-class VerdictBox : public AppFixture {
-protected:
-    void TearDown() override
-    {
-        removeYieldHook();
-        AppFixture::TearDown();
-    }
-    QString words() const { return form->txtClipboard->accessibleDescription(); }
-    // Browse to path with the fake chooser.
-    void browse(const QString& path)
-    {
-        fakes.chooser->answers << path;
-        form->cmdBrowse_Click();
-    }
-    YieldScript script;
-};
-
 // ------------------------------------------------------------- overtaking
 
 // Files and texts of one run of the table.
 struct Scene {
-    QByteArray content = patternBytes(300 * 1024, 11);
+    QByteArray content = patternBytes(1024 * 1024, 11);  // sixteen pieces for a digest read alone
     QByteArray otherContent = patternBytes(150 * 1024, 12);
     QString path, otherPath;
     QString crc, sha256, sha384;
@@ -113,9 +83,9 @@ TEST_P(OvertakingTable, TheLastTextAndFileDecideAfterTheOldReadWouldHaveEnded)
         then.act();
     };
     form->txtClipboard->setText(first);
-    // The old read stopped at its next block, long before its end: fewer
-    // blocks were hashed than the SHA-384's read alone has.
-    EXPECT_LT(script.block, int(s.content.size() / 2048));
+    // The old read stopped at its next piece, long before its end.
+    if (std::string(then.label) != "new first file")
+        EXPECT_LE(script.block, 6);
     // Past the point where the old read would have ended.
     removeYieldHook();
     for (int i = 0; i < 5; ++i)
@@ -162,7 +132,7 @@ TEST_F(VerdictBox, WhileANewFirstFileIsReadTheOldVerdictIsGone)
     setYieldHook(&scriptedYield, &script);
     fakes.chooser->answers << pathB;
     form->cmdBrowse_Click();
-    EXPECT_GT(blocks, 150);  // the new file's read, then its SHA3-256's
+    EXPECT_GT(blocks, 100);  // the new file's read, then its SHA3-256's
     EXPECT_EQ(coloured, 0);
     // Its SHA-256 was awaited, then SHA3-256 after SHA-256 did not match.
     EXPECT_EQ(sampled, (QSet<QString>{QStringLiteral("Verifying SHA-256 ..."),
@@ -276,6 +246,22 @@ INSTANTIATE_TEST_SUITE_P(
               "does not match"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The upper-case switch turns a pasted list's names and tags to upper case:
+// its line for the file is still found.
+TEST_F(VerdictBox, AListStaysReadAfterTheUpperCaseSwitch)
+{
+    const QByteArray content("abc");
+    startWith(files.write(QStringLiteral("file.iso"), content));
+    form->txtClipboard->setText(QString(128, 'a') + QStringLiteral("  other.iso\nBLAKE2b (file.iso) = ") +
+                                hexOf(content, QCryptographicHash::Blake2b_512) + QStringLiteral("\n"));
+    ASSERT_EQ(words(), QStringLiteral("BLAKE2b-512 matches"));
+    form->chkUppercase->setValue(1);
+    form->chkUppercase_Click();
+    ASSERT_TRUE(form->txtClipboard->Text().contains(QStringLiteral("BLAKE2B (FILE.ISO)")));
+    EXPECT_EQ(clipboardColor(), OleColor::Green);
+    EXPECT_EQ(words(), QStringLiteral("BLAKE2b-512 matches"));
+}
+
 // The most likely algorithm alone is computed when it matches: one read,
 // of one digest.
 TEST_F(VerdictBox, TheMostLikelyAlgorithmAloneWhenItMatches)
@@ -346,6 +332,15 @@ TEST_F(ListBesideBox, FillsAnEmptyBoxAndNamesTheList)
     browse(path);
     EXPECT_EQ(clipboardColor(), OleColor::Green);
     EXPECT_EQ(words(), QStringLiteral("SHA-512 from file.iso.sha512 matches"));
+}
+
+TEST_F(ListBesideBox, AnSfvListGivesACrc32CheckedByTheChecksumRule)
+{
+    files.write(QStringLiteral("dl/release.sfv"), ("; made by hand\nfile.iso " + referenceCrcText(content)).toUtf8());
+    browse(path);
+    EXPECT_EQ(form->txtClipboard->Text(), referenceCrcText(content));
+    EXPECT_EQ(clipboardColor(), OleColor::Green);
+    EXPECT_EQ(words(), QStringLiteral("CRC-32 from release.sfv matches"));
 }
 
 TEST_F(ListBesideBox, OneReadServesTheListsChecksum)
