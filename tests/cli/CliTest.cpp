@@ -272,14 +272,16 @@ TEST_F(CliTest, SfvWithAMalformedLineAndAMissingFileReportsBothAndGoesOn) {
         "gone.txt 12345678\n"
         "digits.txt CBF4392\n"
         "digits.txt CBF43926\n");
-    const ToolRun r = run({"-c", at("broken.sfv")});
+    const ToolRun r = run({"-c", "-w", at("broken.sfv")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "abc.txt: OK\ngone.txt: FAILED open or read\ndigits.txt: OK\n");
-    EXPECT_NE(r.err.find("broken.sfv:2: improperly formatted line"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("broken.sfv:4: improperly formatted line"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("broken.sfv: 2: improperly formatted CRC32 checksum line"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("broken.sfv: 4: improperly formatted CRC32 checksum line"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("gone.txt: No such file or directory"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("WARNING: 2 lines are improperly formatted"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("WARNING: 1 listed file could not be read"), std::string::npos) << r.err;
+    // Without --warn the lines are only counted.
+    EXPECT_EQ(run({"-c", at("broken.sfv")}).err.find("broken.sfv: 2:"), std::string::npos);
 
     const ToolRun noList = run({"-c", at("no-such.sfv")});
     EXPECT_EQ(noList.exitCode, 1);
@@ -390,14 +392,25 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"byte-order mark, SFV", {"-c", "bom.sfv"}, "", "abc.txt: OK\n", 0},
         Row{"byte-order mark, own format", {"-c", "bom.lst"}, "", "abc.txt: OK\n", 0},
         Row{"\\ separators tried as /", {"-c", "windows.sfv"}, "", "\\sub\\\\abc.txt: OK\n", 0},
-        Row{"a NUL byte in a name", {"-c", "nul.sfv"}, "", "digits.txt: OK\n", 1, {"nul.sfv:1:", "NUL"}},
+        Row{"a NUL byte in a name",
+            {"-c", "-w", "nul.sfv"},
+            "",
+            "digits.txt: OK\n",
+            0,
+            {"nul.sfv: 1: improperly formatted CRC32 checksum line", "WARNING: 1 line is improperly formatted"}},
+        Row{"an improperly formatted line fails with --strict",
+            {"-c", "--strict", "nul.sfv"},
+            "",
+            "digits.txt: OK\n",
+            1,
+            {"WARNING: 1 line is improperly formatted"}},
         Row{"an over-long line stops the list",
             {"-c", "long.sfv"},
             "",
             "abc.txt: OK\n",
             1,
-            {"long.sfv:2: line longer than 65536 bytes", "WARNING: 1 line is improperly formatted"}},
-        Row{"an endless list", {"-c", "/dev/zero"}, "", "", 1, {"/dev/zero:1: line longer than 65536 bytes"}},
+            {"long.sfv: 2: line longer than 65536 bytes"}},
+        Row{"an endless list", {"-c", "/dev/zero"}, "", "", 1, {"/dev/zero: 1: line longer than 65536 bytes"}},
         Row{"a list without entries",
             {"-c", "comments.sfv"},
             "",
@@ -405,11 +418,12 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             {"comments.sfv: no properly formatted checksum lines found"}},
         Row{"a list of nothing but faults",
-            {"-c", "-"},
+            {"-c", "--warn", "-"},
             "rubbish\nmore rubbish\n",
             "",
             1,
-            {"standard input:2: improperly formatted line", "no properly formatted checksum lines found"}},
+            {"'standard input': 2: improperly formatted CRC32 checksum line",
+             "'standard input': no properly formatted checksum lines found"}},
         Row{"a folder as a list", {"-c", "sub"}, "", "", 1, {"sub: Is a directory"}},
         Row{"mismatch and missing",
             {"-c", "mixed.sfv"},
@@ -794,6 +808,7 @@ TEST_F(DigestCliTest, ChecksTheirListsAsTheyDo) {
     cases.push_back({"sha256sum", {"-c", "good.sha256", "sha256sum.list"}});
     cases.push_back({"sha512sum", {"-c", "sha512sum.list"}});  // 128 digits without -a: SHA-512
     cases.push_back({"b2sum", {"-c", "good.b2tag"}});
+    cases.push_back({"b2sum", {"-c", "b2sum.list"}});  // 128 digits without -a: BLAKE2b once SHA-512 differs
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tool) + " " + c.args[1] + " " + c.args.back());
         const ToolRun theirs = coreutils(c.tool, c.args);
@@ -802,14 +817,16 @@ TEST_F(DigestCliTest, ChecksTheirListsAsTheyDo) {
         EXPECT_EQ(ours.exitCode, theirs.exitCode) << ours.err;
         EXPECT_EQ(warnings(ours.err), warnings(theirs.err)) << ours.err << "---\n" << theirs.err;
     }
-    // An improperly formatted line fails the check, as sha256sum's --strict
-    // makes it (without it, sha256sum exits 0 and says only with -w).
+    // An improperly formatted line is counted, and fails the check only
+    // with --strict.
     add("bad.sha256", coreutils("sha256sum", {"abc.txt"}).out + "garbage\n" + coreutils("sha256sum", {"empty"}).out);
-    const ToolRun strict = coreutils("sha256sum", {"-c", "--strict", "bad.sha256"});
-    const ToolRun badOurs = run({"-c", "bad.sha256"}, "", folder.path());
-    EXPECT_EQ(badOurs.out, strict.out);
-    EXPECT_EQ(badOurs.exitCode, strict.exitCode);
-    EXPECT_EQ(warnings(badOurs.err), warnings(strict.err)) << badOurs.err << "---\n" << strict.err;
+    for (const std::vector<std::string>& strictness : {std::vector<std::string>{}, {"--strict"}}) {
+        const ToolRun theirs = coreutils("sha256sum", with(with({"-c"}, strictness), {"bad.sha256"}));
+        const ToolRun badOurs = run(with(with({"-c"}, strictness), {"bad.sha256"}), "", folder.path());
+        EXPECT_EQ(badOurs.out, theirs.out);
+        EXPECT_EQ(badOurs.exitCode, theirs.exitCode);
+        EXPECT_EQ(warnings(badOurs.err), warnings(theirs.err)) << badOurs.err << "---\n" << theirs.err;
+    }
     // The doomed file's error names the file and the system's reason.
     const ToolRun missing = run({"-c", "sha256sum.list"}, "", folder.path());
     EXPECT_NE(missing.err.find("doomed: No such file or directory"), std::string::npos) << missing.err;
@@ -841,22 +858,31 @@ TEST_F(DigestCliTest, MixedListsChooseTheAlgorithmLineByLine) {
     broken += "SHA2 (abc.txt) = " + sha256.substr(0, 64) + "\n";               // no such tag
     broken += sha256.substr(0, 63) + "  abc.txt\n";                            // a length no algorithm has
     add("broken.list", broken);
-    const ToolRun b = run({"-c", "broken.list"}, "", folder.path());
+    const ToolRun b = run({"-c", "-w", "broken.list"}, "", folder.path());
     EXPECT_EQ(b.exitCode, 1);
     EXPECT_EQ(b.out, "abc.txt: FAILED\n\\new\\nline: OK\ndigits.txt: OK\nempty: OK\nbig.bin: FAILED\n");
-    for (const char* part : {"broken.list:6: improperly formatted", "broken.list:7: improperly formatted",
-                             "broken.list:8: improperly formatted", "WARNING: 3 lines are improperly formatted",
+    for (const char* part : {"broken.list: 6: improperly formatted", "broken.list: 7: improperly formatted",
+                             "broken.list: 8: improperly formatted", "WARNING: 3 lines are improperly formatted",
                              "WARNING: 2 computed checksums did NOT match"})
         EXPECT_NE(b.err.find(part), std::string::npos) << part << " in\n" << b.err;
 }
 
 TEST_F(DigestCliTest, UntaggedLinesOf64Or128DigitsFollowTheAlgorithmOption) {
     // Untagged SHA3-256 and BLAKE2b lines: without -a they are read as
-    // SHA-256 and SHA-512 lines (as sha256sum and sha512sum would), so they fail.
+    // SHA-256 and SHA-512 lines first (as sha256sum and sha512sum would), and
+    // as the others of their length when those do not match, so an intact
+    // file never fails.
     add("sha3.list", run({"-a", "sha3-256", "abc.txt", "digits.txt"}, "", folder.path()).out);
     add("b2.list", coreutils("b2sum", {"abc.txt"}).out);
-    EXPECT_EQ(run({"-c", "sha3.list"}, "", folder.path()).exitCode, 1);
-    EXPECT_EQ(run({"-c", "b2.list"}, "", folder.path()).exitCode, 1);
+    const ToolRun sha3Alone = run({"-c", "sha3.list"}, "", folder.path());
+    EXPECT_EQ(sha3Alone.exitCode, 0) << sha3Alone.err;
+    EXPECT_EQ(sha3Alone.out, "abc.txt: OK\ndigits.txt: OK\n");
+    EXPECT_EQ(run({"-c", "b2.list"}, "", folder.path()).out, "abc.txt: OK\n");
+    // A changed file fails whichever algorithm is tried.
+    std::string changed = coreutils("b2sum", {"abc.txt"}).out;
+    changed[0] = changed[0] == '0' ? '1' : '0';
+    add("b2-changed.list", changed);
+    EXPECT_EQ(run({"-c", "b2-changed.list"}, "", folder.path()).out, "abc.txt: FAILED\n");
     const ToolRun sha3 = run({"-a", "sha3-256", "-c", "sha3.list"}, "", folder.path());
     EXPECT_EQ(sha3.exitCode, 0) << sha3.err;
     EXPECT_EQ(sha3.out, "abc.txt: OK\ndigits.txt: OK\n");
@@ -876,6 +902,187 @@ TEST_F(DigestCliTest, UntaggedLinesOf64Or128DigitsFollowTheAlgorithmOption) {
         EXPECT_EQ(theirs.exitCode, 0) << t.tool << ": " << theirs.err;
         EXPECT_EQ(theirs.out, "abc.txt: OK\n\\new\\nline: OK\nempty: OK\n") << t.tool;
     }
+}
+
+// Every list shape people meet, checked by the coreutils tool and by us:
+// the same standard output, standard error (program name aside) and exit
+// status.
+struct ListShape {
+    const char* what;
+    const char* tool;                 // and its options before the list
+    std::vector<std::string> theirs;  // options for the tool
+    std::vector<std::string> ours;    // options for us
+    std::string list;                 // with $abc, $digits, $empty replaced by the tool's digits
+    std::string input = {};           // standard input (the list when it is "-")
+};
+
+std::ostream& operator<<(std::ostream& os, const ListShape& s) { return os << s.what; }
+
+class ListShapes : public DigestCliTest, public ::testing::WithParamInterface<ListShape> {
+protected:
+    // The tool's digits of a file in the folder.
+    std::string digitsOf(const std::string& tool, const std::string& file) {
+        const std::string line = coreutils(tool, {file}).out;
+        return line.substr(0, line.find(' '));
+    }
+    std::string filled(std::string text, const std::string& tool) {
+        for (const char* file : {"abc", "digits", "empty"}) {
+            const std::string key = std::string("$") + file;
+            const std::string name = std::string(file) == "empty" ? "empty" : std::string(file) + ".txt";
+            for (std::size_t at; (at = text.find(key)) != std::string::npos;)
+                text.replace(at, key.size(), digitsOf(tool, name));
+        }
+        return text;
+    }
+};
+
+// Standard error with the program's name taken out of each line.
+std::string withoutProgramName(const std::string& err, const std::string& program) {
+    std::string out;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(program + ": ", 0) == 0) line.erase(0, program.size() + 2);
+        out += line + "\n";
+    }
+    return out;
+}
+
+TEST_P(ListShapes, AsCoreutilsReadsThem) {
+    const ListShape& c = GetParam();
+    // The list's digits come from the tool that checks it (cksum: the tool
+    // of the list's tags).
+    std::string maker = c.tool;
+    if (maker == "cksum") maker = c.list.find("BLAKE2b") != std::string::npos ? "b2sum" : "sha256sum";
+    addFolder("sub");
+    add("sub/abc.txt", "abc");
+    const std::string list = filled(c.list, maker);
+    const std::string input = c.input.empty() ? "" : filled(c.input, maker);
+    std::string listName = "list";
+    if (list.find("sub/") != std::string::npos && list.find("$sub") == std::string::npos) listName = "sub/list";
+    add(listName, list);
+    const std::vector<std::string> operand = {input.empty() ? listName : "-"};
+    const ToolRun theirs = coreutils(c.tool, with(c.theirs, operand), input);
+    const ToolRun ours = run(with(c.ours, operand), input, folder.path());
+    EXPECT_EQ(ours.out, theirs.out);
+    EXPECT_EQ(withoutProgramName(ours.err, "velko-crc32sum"), withoutProgramName(theirs.err, c.tool));
+    EXPECT_EQ(ours.exitCode, theirs.exitCode);
+    ::remove(at(listName).c_str());
+}
+
+const std::string kClearSignedTags =
+    "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n# the release's files\nSHA256 (abc.txt) = $abc\n"
+    "SHA256 (digits.txt) = $digits\n-----BEGIN PGP SIGNATURE-----\n\niHUEARYIAB0WIQT4AbCdEfGh\n=x2Yz\n"
+    "-----END PGP SIGNATURE-----\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ListShapes,
+    ::testing::Values(
+        ListShape{"two blanks", "sha256sum", {"-c"}, {"-c"}, "$abc  abc.txt\n$digits  digits.txt\n"},
+        ListShape{"binary mark", "sha256sum", {"-c"}, {"-c"}, "$abc *abc.txt\n$empty *empty\n"},
+        ListShape{"one blank", "sha256sum", {"-c"}, {"-c"}, "$abc abc.txt\n$digits digits.txt\n"},
+        ListShape{"a tab", "sha256sum", {"-c"}, {"-c"}, "$abc\tabc.txt\n"},
+        ListShape{"one blank after two", "sha256sum", {"-c"}, {"-c"}, "$abc  abc.txt\n$digits digits.txt\n"},
+        ListShape{"BSD tags", "sha256sum", {"-c"}, {"-c"}, "SHA256 (abc.txt) = $abc\nSHA256 (empty) = $empty\n"},
+        ListShape{"OpenSSL tags", "sha256sum", {"-c"}, {"-c"}, "SHA256(abc.txt)= $abc\nSHA256(empty)=$empty\n"},
+        ListShape{"comments and empty lines", "sha256sum", {"-c"}, {"-c"}, "# made today\n\n$abc  abc.txt\n\n"},
+        ListShape{"CR LF line ends", "sha256sum", {"-c"}, {"-c"}, "$abc  abc.txt\r\n$empty  empty\r\n"},
+        ListShape{"clear-signed tags", "sha256sum", {"-c"}, {"-c"}, kClearSignedTags},
+        ListShape{"clear-signed tags, cksum", "cksum", {"-c"}, {"-c"}, kClearSignedTags},
+        ListShape{"clear-signed tags, --strict", "sha256sum", {"-c", "--strict"}, {"-c", "--strict"}, kClearSignedTags},
+        ListShape{
+            "clear-signed tags, --warn", "sha256sum", {"-c", "-w"}, {"-a", "sha256", "-c", "-w"}, kClearSignedTags},
+        ListShape{"clear-signed tags, --status", "sha256sum", {"-c", "--status"}, {"-c", "--status"}, kClearSignedTags},
+        ListShape{"an indented comment and blanks",
+                  "sha256sum",
+                  {"-c", "--warn"},
+                  {"-a", "sha256", "-c", "--warn"},
+                  " # not a comment\n  \n$abc  abc.txt\n"},
+        ListShape{"improperly formatted only", "sha256sum", {"-c"}, {"-c"}, "rubbish\n"},
+        ListShape{"a mismatch", "sha256sum", {"-c"}, {"-c"}, "$abc  abc.txt\n$abc  digits.txt\n"},
+        ListShape{"a missing file", "sha256sum", {"-c"}, {"-c"}, "$abc  gone.txt\n$abc  abc.txt\n"},
+        ListShape{"--quiet", "sha256sum", {"-c", "--quiet"}, {"-c", "--quiet"}, "$abc  abc.txt\n$abc  empty\n"},
+        ListShape{"--status",
+                  "sha256sum",
+                  {"-c", "--status"},
+                  {"-c", "--status"},
+                  "junk\n$abc  abc.txt\n$abc  empty\n$abc  gone.txt\n"},
+        ListShape{"--ignore-missing, nothing there",
+                  "sha256sum",
+                  {"-c", "--ignore-missing"},
+                  {"-c", "--ignore-missing"},
+                  "$abc  gone.txt\n"},
+        ListShape{"--ignore-missing",
+                  "sha256sum",
+                  {"-c", "--ignore-missing"},
+                  {"-c", "--ignore-missing"},
+                  "$abc  gone.txt\n$abc  abc.txt\n"},
+        ListShape{"a list on standard input, --warn",
+                  "sha256sum",
+                  {"-c", "-w"},
+                  {"-a", "sha256", "-c", "-w"},
+                  "",
+                  "junk\n$abc  abc.txt\n"},
+        ListShape{"names from the current folder", "sha256sum", {"-c"}, {"-c"}, "$abc  sub/abc.txt\n"},
+        ListShape{"untagged SHA-512", "sha512sum", {"-c"}, {"-c"}, "$abc  abc.txt\n$empty  empty\n"},
+        ListShape{"untagged BLAKE2b without -a", "b2sum", {"-c"}, {"-c"}, "$abc  abc.txt\n$empty  empty\n"},
+        ListShape{
+            "untagged BLAKE2b, --warn", "b2sum", {"-c", "-w"}, {"-a", "blake2b", "-c", "-w"}, "$abc  abc.txt\nx\n"},
+        ListShape{
+            "BLAKE2b tags, cksum", "cksum", {"-c"}, {"-c"}, "BLAKE2b (abc.txt) = $abc\nBLAKE2b (empty) = $empty\n"},
+        ListShape{"MD5", "md5sum", {"-c"}, {"-c"}, "$abc  abc.txt\n$digits  digits.txt\n"}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
+
+// Where we read a list otherwise than coreutils 9.1, on purpose; each
+// departure is shown side by side with what coreutils does.
+TEST_F(DigestCliTest, DeparturesFromCoreutilsAreTheNotedOnes) {
+    const std::string abc = coreutils("sha256sum", {"abc.txt"}).out.substr(0, 64);
+    addFolder("sub");
+    add("sub/abc.txt", "abc");
+    // A name relative to the list's folder is found there when nothing is at
+    // it from the current folder (as SFV tools find it); coreutils fails.
+    add("sub/SUMS", abc + "  abc.txt\n" + abc + "  only-here\n");
+    add("sub/only-here", "abc");
+    const ToolRun theirs = coreutils("sha256sum", {"-c", "sub/SUMS"});
+    EXPECT_EQ(theirs.exitCode, 1);
+    EXPECT_EQ(theirs.out, "abc.txt: OK\nonly-here: FAILED open or read\n");
+    const ToolRun ours = run({"-c", "sub/SUMS"}, "", folder.path());
+    EXPECT_EQ(ours.exitCode, 0) << ours.err;
+    EXPECT_EQ(ours.out, "abc.txt: OK\nonly-here: OK\n");
+    ::remove(at("sub/only-here").c_str());
+    ::remove(at("sub/SUMS").c_str());
+
+    // --warn without -a names our default, CRC32; cksum names its own, CRC.
+    add("tags", "junk\nSHA256 (abc.txt) = " + abc + "\n");
+    EXPECT_NE(coreutils("cksum", {"-c", "-w", "tags"}).err.find("tags: 1: improperly formatted CRC checksum line"),
+              std::string::npos);
+    EXPECT_NE(
+        run({"-c", "-w", "tags"}, "", folder.path()).err.find("tags: 1: improperly formatted CRC32 checksum line"),
+        std::string::npos);
+
+    // An untagged 128-digit line that is BLAKE2b: sha512sum fails it, we try
+    // BLAKE2b once SHA-512 does not match.
+    add("b2", coreutils("b2sum", {"abc.txt"}).out);
+    EXPECT_EQ(coreutils("sha512sum", {"-c", "b2"}).out, "abc.txt: FAILED\n");
+    EXPECT_EQ(run({"-c", "b2"}, "", folder.path()).out, "abc.txt: OK\n");
+
+    // The way of writing untagged lines ("HASH name" or "HASH  name") is
+    // settled per list; coreutils keeps the first list's for every list after.
+    add("one", abc + " abc.txt\n");
+    add("two", abc + "  abc.txt\n");
+    EXPECT_EQ(coreutils("sha256sum", {"-c", "one", "two"}).out, "abc.txt: OK\n abc.txt: FAILED open or read\n");
+    EXPECT_EQ(run({"-c", "one", "two"}, "", folder.path()).out, "abc.txt: OK\nabc.txt: OK\n");
+
+    // A line without a name is improperly formatted here; coreutils tries to
+    // open a file with no name.
+    add("noname", "SHA256 () = " + abc + "\n" + abc + "  abc.txt\n");
+    EXPECT_EQ(coreutils("sha256sum", {"-c", "noname"}).exitCode, 1);
+    const ToolRun noName = run({"-c", "noname"}, "", folder.path());
+    EXPECT_EQ(noName.exitCode, 0);
+    EXPECT_NE(noName.err.find("WARNING: 1 line is improperly formatted"), std::string::npos) << noName.err;
 }
 
 TEST_F(DigestCliTest, ExpectTakesADigestOfAnyLength) {
