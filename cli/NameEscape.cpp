@@ -47,7 +47,8 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool sfvCanHold(std::string_view name) {
     if (name.empty() || name.find_first_of("\n\r") != std::string_view::npos) return false;
-    return !isBlank(name.front()) && !isBlank(name.back()) && name.front() != ';';
+    // A line starting with ";" or "#" reads back as a comment.
+    return !isBlank(name.front()) && !isBlank(name.back()) && name.front() != ';' && name.front() != '#';
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ std::optional<std::string> formatLine(OutputStyle style, std::string_view crc, s
 
 // Why formatLine gave nothing for an SFV line.
 inline constexpr const char* kSfvCannotHold =
-    "the name cannot be written as an SFV line (it holds a line break, starts with \";\" or starts or ends with a "
-    "blank)";
+    "the name cannot be written as an SFV line (it holds a line break, starts with \";\" or \"#\" or starts or ends "
+    "with a blank)";
 
 // The verdict line of a check: "name: OK" (escaped like a checksum line).
 std::string verdictLine(std::string_view name, std::string_view verdict);

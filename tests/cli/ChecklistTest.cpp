@@ -252,7 +252,8 @@ TEST(ChecklistReader, StopsAtAnOverLongLineAndSaysWhere) {
 }
 
 TEST(ChecklistReader, WhatItWritesItReadsBack) {
-    const std::vector<std::string> names = {"plain", "a b", "back\\slash", "new\nline", "cr\r", "-", "x) = y"};
+    const std::vector<std::string> names = {"plain", "a b",    "back\\slash", "new\nline", "cr\r",
+                                            "-",     "x) = y", "# hash",      ";semi"};
     for (OutputStyle style : {OutputStyle::Plain, OutputStyle::Tag, OutputStyle::Sfv}) {
         std::string list;
         std::vector<std::string> written;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/Checklist.h"
 #include "cli/NameEscape.h"
@@ -73,9 +74,11 @@ void readsBack(OutputStyle style, const ListEntry& e)
     require(r.kind == LineParser::Kind::Entry);
     require(r.entry.name == e.name);
     require(r.entry.crc == e.crc);
-    // Untagged lines name no algorithm; a tag names the one it was written for.
-    if (style == OutputStyle::Tag)
-        require(entryDigests(r.entry, std::nullopt) == entryDigests(e, std::nullopt));
+    // Untagged lines name no algorithm; a tag names the one it was written
+    // for, the first an untagged line of that length may be.
+    if (style == OutputStyle::Tag && e.crc.size() != 8)
+        require(entryDigests(r.entry, std::nullopt) ==
+                std::vector<DigestAlgorithm>{entryDigests(e, std::nullopt).front()});
     require(r.entry.digest.has_value() == (style == OutputStyle::Tag && e.crc.size() != 8));
 }
 
