@@ -10,6 +10,7 @@
 #include <new>
 #include <span>
 #include <thread>
+#include <vector>
 
 #include "common/HostError.h"
 #include "engine/FileReadPlan.h"
@@ -85,52 +86,62 @@ using Buffer = std::unique_ptr<std::uint8_t[], AlignedDelete>;
 
 Buffer newBuffer(std::size_t size) { return Buffer(static_cast<std::uint8_t*>(::operator new[](size, kAlign))); }
 
-// The buffer one file is read into, lent from the thread's spare when that
-// is free: a run over many small files reuses one buffer per reading thread
-// instead of allocating an aligned one per file (which an address sanitizer
-// holds back long after it is freed). A read nested in another on the same
-// thread (a host handler run during a yield starts a second checksum) gets
-// a buffer of its own.
+// Buffers kept for the next file: a run over many small files reuses a few
+// (about one per reading thread) instead of allocating an aligned one per
+// file, which an address sanitizer holds back long after it is freed. One
+// pool for all threads, not a buffer per thread: a thread_local with a
+// destructor corrupted the heap at thread exit in the Windows build.
+class BufferPool {
+public:
+    struct Kept {
+        Buffer buffer;
+        std::size_t size = 0;
+    };
+
+    Kept take(std::size_t size) {
+        {
+            std::lock_guard lock(mutex_);
+            const auto fits = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.size >= size; });
+            if (fits != kept_.end()) {
+                Kept k = std::move(*fits);
+                kept_.erase(fits);
+                return k;
+            }
+            if (!kept_.empty()) kept_.pop_back();  // too small: make room for the larger one
+        }
+        return {newBuffer(size), size};
+    }
+
+    void give(Kept k) {
+        std::lock_guard lock(mutex_);
+        if (kept_.size() < kMaxKept) kept_.push_back(std::move(k));
+    }
+
+    // Never destroyed: a reader still running at exit may give its buffer back.
+    static BufferPool& instance() {
+        static BufferPool* pool = new BufferPool;
+        return *pool;
+    }
+
+private:
+    static constexpr std::size_t kMaxKept = 32;
+    std::mutex mutex_;
+    std::vector<Kept> kept_;
+};
+
+// The buffer one file is read into, borrowed from the pool for as long as
+// the file is read.
 class LentBuffer {
 public:
-    explicit LentBuffer(std::size_t size) {
-        Spare& spare = threadSpare();
-        if (spare.lent) {
-            own_ = newBuffer(size);
-            data_ = own_.get();
-            return;
-        }
-        if (spare.size < size) {
-            spare.buffer.reset();
-            spare.buffer = newBuffer(size);
-            spare.size = size;
-        }
-        spare.lent = true;
-        data_ = spare.buffer.get();
-        lent_ = true;
-    }
-    ~LentBuffer() {
-        if (lent_) threadSpare().lent = false;
-    }
+    explicit LentBuffer(std::size_t size) : kept_(BufferPool::instance().take(size)) {}
+    ~LentBuffer() { BufferPool::instance().give(std::move(kept_)); }
     LentBuffer(const LentBuffer&) = delete;
     LentBuffer& operator=(const LentBuffer&) = delete;
 
-    std::uint8_t* get() const { return data_; }
+    std::uint8_t* get() const { return kept_.buffer.get(); }
 
 private:
-    struct Spare {
-        Buffer buffer;
-        std::size_t size = 0;
-        bool lent = false;
-    };
-    static Spare& threadSpare() {
-        thread_local Spare spare;
-        return spare;
-    }
-
-    Buffer own_;
-    std::uint8_t* data_ = nullptr;
-    bool lent_ = false;
+    BufferPool::Kept kept_;
 };
 
 // Reads the next chunk on a second thread while the engine hashes the one
