@@ -101,16 +101,9 @@ public:
     KeyringWriter& operator=(const KeyringWriter&) = delete;
 
     bool append(std::string_view bytes) {
-        while (fd_ >= 0 && !bytes.empty()) {
-            const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                error_ = errno ? errno : EIO;
-                return false;
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
-        return fd_ >= 0;
+        if (fd_ < 0) return false;
+        error_ = writeAll(fd_, bytes);
+        return error_ == 0;
     }
     int error() const { return error_; }
 

@@ -83,6 +83,24 @@ SmallFile readSmallFile(const std::string& path, std::uint64_t limit) {
     return file;
 }
 
+int writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+int writeNewFile(const std::string& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    int error = writeAll(fd, bytes);
+    if (::close(fd) != 0 && !error) error = errno;
+    return error;
+}
+
 std::optional<std::string> signatureBeside(const std::string& path, Signed what) {
     static constexpr std::array<const char*, 4> kListEndings = {".sign", ".gpg", ".sig", ".asc"};
     static constexpr std::array<const char*, 2> kFileEndings = {".sig", ".asc"};

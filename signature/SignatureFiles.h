@@ -23,6 +23,12 @@ struct SmallFile {
 // the limit while it is read counts as too large.
 SmallFile readSmallFile(const std::string& path, std::uint64_t limit);
 
+// Writes all of `bytes` to a descriptor; 0, or the errno of the failure.
+int writeAll(int fd, std::string_view bytes);
+// Makes a new file readable by us alone (it must not exist) holding
+// `bytes`; 0, or the errno of the failure.
+int writeNewFile(const std::string& path, std::string_view bytes);
+
 // What a signature beside a path signs: a checksum list, whose signature is
 // LIST.sign (Debian), LIST.gpg (Ubuntu), LIST.sig or LIST.asc, or a file
 // itself, signed as FILE.sig or FILE.asc.

@@ -62,24 +62,6 @@ private:
     int error_ = 0;
 };
 
-// Writes bytes into a new private file; the errno on failure, else 0.
-int writeNew(const std::string& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return errno;
-    int error = 0;
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (::close(fd) != 0 && !error) error = errno;
-    return error;
-}
-
 std::string megabytes(std::uint64_t bytes) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
@@ -144,7 +126,7 @@ public:
         if (file.tooLarge)
             return fail(Verdict::TooLarge, name + " is " + megabytes(file.size) + ", far more than any signature");
         signatureBytes_ = file.bytes;
-        if (const int error = writeNew(folder_.file("signature"), file.bytes))
+        if (const int error = writeNewFile(folder_.file("signature"), file.bytes))
             return fail(Verdict::VerifierFailed, "the signature cannot be copied: " + errorWords(error));
         return true;
     }
@@ -262,7 +244,7 @@ SignatureResult verifyDetached(std::string_view data, const std::string& signatu
     Check check(options, baseName(signaturePath));
     if (!check.takeSignature(signaturePath) || !check.ready()) return check.result();
     const std::string copy = check.folder().file("data");
-    if (const int error = writeNew(copy, data)) {
+    if (const int error = writeNewFile(copy, data)) {
         check.fail(Verdict::VerifierFailed, "the list cannot be copied: " + errorWords(error));
         return check.result();
     }
@@ -300,7 +282,7 @@ SignatureResult verifyClearSigned(std::string_view text, std::string_view name, 
     check.setSignatureBytes(text);
     if (!check.ready()) return check.result();
     const std::string message = check.folder().file("message");
-    if (const int error = writeNew(message, text)) {
+    if (const int error = writeNewFile(message, text)) {
         check.fail(Verdict::VerifierFailed, "the text cannot be copied: " + errorWords(error));
         return check.result();
     }
