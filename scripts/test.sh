@@ -109,12 +109,15 @@ stage_asan() {
 }
 
 stage_tsan() {
-  banner "ThreadSanitizer: engine, file-reader, form-host and command-line reader-pool tests"
+  banner "ThreadSanitizer: engine, file-reader, form-host, command-line reader-pool and signature tests"
   cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=Release -DVELKO_BUILD_TESTS=ON \
     -DVELKO_SANITIZE=thread "${launcher[@]}"
   # The form host decodes pictures and warms the font list on worker threads;
   # velko-crc32sum reads several files at once.
-  cmake --build "$root/build-tsan" --target engine_tests platform_tests crcsum_core_tests cli_tests -j"$jobs"
+  # Signatures are checked on a worker thread in the window and stopped from
+  # another when overtaken.
+  cmake --build "$root/build-tsan" --target engine_tests platform_tests crcsum_core_tests cli_tests \
+    signature_tests -j"$jobs"
   sanitizer_env "$root/build-tsan/sanitizer-reports"
   # The thread sanitizer needs the address layout without randomisation on
   # newer kernels.
@@ -128,6 +131,7 @@ stage_tsan() {
   # the sanitizer and reports into the same folder).
   setarch "$(uname -m)" -R "$root/build-tsan/tests/cli/cli_tests" --gtest_brief=1 \
     --gtest_filter='TreeTest.*:CliTest.ProgressOfManyFiles*:CliTest.CtrlC*:DigestCliTest.Mixed*' || status=$?
+  setarch "$(uname -m)" -R "$root/build-tsan/tests/signature/signature_tests" --gtest_brief=1 || status=$?
   check_reports "$root/build-tsan/sanitizer-reports"
   return $status
 }

@@ -95,6 +95,7 @@ public:
     // Readies everything before gpgv runs; false with the verdict set when
     // something is missing.
     bool ready() {
+        if (options_.stop.stop_requested()) return fail(Verdict::Stopped, {});
         if (folder_.error())
             return fail(Verdict::VerifierFailed, "no temporary folder: " + errorWords(folder_.error()));
         const std::string path = options_.searchPath ? *options_.searchPath : [] {

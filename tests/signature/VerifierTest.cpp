@@ -241,6 +241,10 @@ TEST(VerifyDetached, OvertakenCheckStops) {
     const SignatureResult r = detached(file("cases/SUMS"), file("cases/SUMS.sig"), options);
     overtake.join();
     EXPECT_EQ(r.verdict, Verdict::Stopped);
+    // Overtaken before it began: the verifier is not even started.
+    options.searchPath = dir.program("gpgv", "#!/bin/sh\ntouch '" + (dir / "ran").string() + "'\n");
+    EXPECT_EQ(detached(file("cases/SUMS"), file("cases/SUMS.sig"), options).verdict, Verdict::Stopped);
+    EXPECT_FALSE(fs::exists(dir / "ran"));
 }
 
 TEST(VerifyDetached, UnreadableKeyringIsNeverGood) {
