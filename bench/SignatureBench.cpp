@@ -62,12 +62,12 @@ int checkList(const std::string& list, const fs::path& folder) {
 }
 
 bool run(const std::string& program, const std::string& home, std::vector<std::string> arguments) {
-    signature::RunSpec spec;
-    spec.program = program;
-    spec.arguments = std::move(arguments);
-    spec.environment = {"GNUPGHOME=" + home, "PATH=/usr/bin:/bin", "LC_ALL=C"};
-    spec.timeout = std::chrono::seconds(60);
-    const signature::RunResult r = signature::runBounded(spec);
+    signature::RunRequest request;
+    request.program = program;
+    request.arguments = std::move(arguments);
+    request.environment = {"GNUPGHOME=" + home, "PATH=/usr/bin:/bin", "LC_ALL=C"};
+    request.timeout = std::chrono::seconds(60);
+    const signature::RunResult r = signature::runBounded(request);
     if (r.end != signature::RunResult::End::Exited || r.exitCode != 0) {
         std::fprintf(stderr, "%s failed: %s\n", program.c_str(), r.errors.c_str());
         return false;
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     // The yardstick: gpgv alone on the same files, no keys folder, no copies.
     const auto gpgv = signature::findProgram("gpgv", pathVar ? pathVar : "");
     if (!gpgv) return 1;
-    signature::RunSpec bare;
+    signature::RunRequest bare;
     bare.program = *gpgv;
     bare.arguments = {
         "--status-fd", "3", "--keyring", (keys / "bench.gpg").string(), "--", sigPath, (data / "SHA256SUMS").string()};

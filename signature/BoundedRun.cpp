@@ -103,9 +103,9 @@ std::optional<std::string> findProgram(const std::string& name, const std::strin
     return std::nullopt;
 }
 
-RunResult runBounded(const RunSpec& spec) {
+RunResult runBounded(const RunRequest& request) {
     const Clock::time_point start = Clock::now();
-    const Clock::time_point deadline = start + spec.timeout;
+    const Clock::time_point deadline = start + request.timeout;
     RunResult result;
     auto finish = [&](RunResult::End end) {
         result.end = end;
@@ -116,8 +116,8 @@ RunResult runBounded(const RunSpec& spec) {
     Pipe status, errors;
     const Fd devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
     Fd nothing = raised(devNull.get());
-    Fd input = raised(spec.input);
-    if (status.error || errors.error || nothing.get() < 0 || (spec.input >= 0 && input.get() < 0)) {
+    Fd input = raised(request.input);
+    if (status.error || errors.error || nothing.get() < 0 || (request.input >= 0 && input.get() < 0)) {
         result.startError = status.error ? status.error : errors.error ? errors.error : errno;
         return finish(RunResult::End::NotStarted);
     }
@@ -143,10 +143,10 @@ RunResult runBounded(const RunSpec& spec) {
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    const std::vector<char*> argv = pointers(spec.arguments, &spec.program);
-    const std::vector<char*> envp = pointers(spec.environment);
+    const std::vector<char*> argv = pointers(request.arguments, &request.program);
+    const std::vector<char*> envp = pointers(request.environment);
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, spec.program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    const int spawned = ::posix_spawn(&pid, request.program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     status.write.reset();
@@ -170,7 +170,7 @@ RunResult runBounded(const RunSpec& spec) {
         return finish(why);
     };
     auto mustStop = [&]() -> std::optional<RunResult::End> {
-        if (spec.stop.stop_requested()) return RunResult::End::Stopped;
+        if (request.stop.stop_requested()) return RunResult::End::Stopped;
         if (Clock::now() >= deadline) return RunResult::End::TimedOut;
         return std::nullopt;
     };
@@ -196,9 +196,9 @@ RunResult runBounded(const RunSpec& spec) {
             const auto got = static_cast<std::size_t>(n);
             if (i == 0) {
                 result.status.append(buffer, got);
-                if (result.status.size() > spec.statusLimit) return killed(RunResult::End::TooMuchOutput);
+                if (result.status.size() > request.statusLimit) return killed(RunResult::End::TooMuchOutput);
             } else {
-                const std::size_t room = spec.errorLimit - std::min(spec.errorLimit, result.errors.size());
+                const std::size_t room = request.errorLimit - std::min(request.errorLimit, result.errors.size());
                 result.errors.append(buffer, std::min(got, room));
             }
         }

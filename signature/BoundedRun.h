@@ -13,7 +13,7 @@
 // most a given amount of what it writes. Safe to call from any thread.
 namespace signature {
 
-struct RunSpec {
+struct RunRequest {
     std::string program;                   // an absolute path
     std::vector<std::string> arguments;    // after the program's name
     std::vector<std::string> environment;  // "NAME=value", the whole environment
@@ -41,7 +41,7 @@ struct RunResult {
     std::chrono::milliseconds took{0};
 };
 
-RunResult runBounded(const RunSpec& spec);
+RunResult runBounded(const RunRequest& request);
 
 // The first executable regular file named `name` in the folders of `path`
 // (as PATH lists them). Relative and empty entries are skipped: the current

@@ -136,34 +136,34 @@ public:
     // standard input) and judges its status.
     SignatureResult run(std::vector<std::string> positional, int input, std::chrono::milliseconds extraTime,
                         bool clearSigned) {
-        RunSpec spec;
-        spec.program = gpgv_;
+        RunRequest request;
+        request.program = gpgv_;
         // SHA-1 signatures are refused, as collisions of SHA-1 can be made.
-        spec.arguments = {"--status-fd", "3", "--weak-digest", "SHA1"};
+        request.arguments = {"--status-fd", "3", "--weak-digest", "SHA1"};
         for (const std::string& keyring : keys_.keyrings) {
-            spec.arguments.push_back("--keyring");
-            spec.arguments.push_back(keyring);
+            request.arguments.push_back("--keyring");
+            request.arguments.push_back(keyring);
         }
         if (clearSigned) {
-            spec.arguments.push_back("--output");
-            spec.arguments.push_back(folder_.file("signed"));
+            request.arguments.push_back("--output");
+            request.arguments.push_back(folder_.file("signed"));
         }
-        spec.arguments.push_back("--");
-        for (std::string& p : positional) spec.arguments.push_back(std::move(p));
+        request.arguments.push_back("--");
+        for (std::string& p : positional) request.arguments.push_back(std::move(p));
         // Nothing of ours changes what it does: an empty home of its own (no
         // configuration, no default keyring), untranslated, no agent.
-        spec.environment = {"GNUPGHOME=" + folder_.home(), "LC_ALL=C", "LANG=C", "PATH=/usr/bin:/bin"};
-        spec.input = input;
-        spec.timeout = options_.timeout + extraTime;
-        spec.stop = options_.stop;
+        request.environment = {"GNUPGHOME=" + folder_.home(), "LC_ALL=C", "LANG=C", "PATH=/usr/bin:/bin"};
+        request.input = input;
+        request.timeout = options_.timeout + extraTime;
+        request.stop = options_.stop;
 
-        const RunResult run = runBounded(spec);
+        const RunResult run = runBounded(request);
         switch (run.end) {
             case RunResult::End::NotStarted:
                 fail(Verdict::VerifierFailed, "gpgv cannot be started: " + errorWords(run.startError));
                 return result_;
             case RunResult::End::TimedOut: {
-                const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(spec.timeout).count();
+                const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(request.timeout).count();
                 fail(Verdict::VerifierTimedOut,
                      "gpgv did not finish within " + std::to_string(seconds) + " s and was stopped");
                 return result_;

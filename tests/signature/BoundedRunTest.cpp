@@ -20,10 +20,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // A run of a shell script written for the test.
-RunResult runScript(const ScratchFolder& dir, const std::string& body, RunSpec spec = {}) {
-    spec.program = dir.program("tool", "#!/bin/sh\n" + body + "\n") + "/tool";
-    if (spec.environment.empty()) spec.environment = {"PATH=/usr/bin:/bin"};
-    return runBounded(spec);
+RunResult runScript(const ScratchFolder& dir, const std::string& body, RunRequest request = {}) {
+    request.program = dir.program("tool", "#!/bin/sh\n" + body + "\n") + "/tool";
+    if (request.environment.empty()) request.environment = {"PATH=/usr/bin:/bin"};
+    return runBounded(request);
 }
 
 // Whether a process is gone (or only a zombie waiting for its new parent).
@@ -38,9 +38,9 @@ bool gone(const std::string& pid) {
 
 TEST(BoundedRun, ArgumentsReachItByteForByteWithoutAShell) {
     ScratchFolder dir;
-    RunSpec spec;
-    spec.arguments = {"--", "-x", "a b", "$(id)", "*", "; rm -rf /", ""};
-    const RunResult r = runScript(dir, "for a in \"$@\"; do printf '[%s]\\n' \"$a\" >&3; done", spec);
+    RunRequest request;
+    request.arguments = {"--", "-x", "a b", "$(id)", "*", "; rm -rf /", ""};
+    const RunResult r = runScript(dir, "for a in \"$@\"; do printf '[%s]\\n' \"$a\" >&3; done", request);
     ASSERT_EQ(r.end, RunResult::End::Exited);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.status, "[--]\n[-x]\n[a b]\n[$(id)]\n[*]\n[; rm -rf /]\n[]\n");
@@ -55,15 +55,15 @@ TEST(BoundedRun, OnlyTheEnvironmentAndDescriptorsGiven) {
     ::close(opened);
     ASSERT_GE(leaked, 20);
     ::setenv("VELKO_SECRET_FROM_PARENT", "1", 1);
-    RunSpec spec;
-    spec.environment = {"ONLY=this", "PATH=/usr/bin:/bin"};
+    RunRequest request;
+    request.environment = {"ONLY=this", "PATH=/usr/bin:/bin"};
     const RunResult r = runScript(dir,
                                   "env >&3\n"
                                   "[ -e /proc/$$/fd/" +
                                       std::to_string(leaked) +
                                       " ] && echo LEAKED >&3\n"
                                       "echo stdout-goes-nowhere",
-                                  spec);
+                                  request);
     ::close(leaked);
     ::unsetenv("VELKO_SECRET_FROM_PARENT");
     ASSERT_EQ(r.end, RunResult::End::Exited);
@@ -77,9 +77,9 @@ TEST(BoundedRun, InputIsTheDescriptorGiven) {
     ScratchFolder dir;
     const std::string data = dir.write("data", "the list's bytes\n");
     const int fd = ::open(data.c_str(), O_RDONLY | O_CLOEXEC);
-    RunSpec spec;
-    spec.input = fd;
-    const RunResult r = runScript(dir, "cat >&3", spec);
+    RunRequest request;
+    request.input = fd;
+    const RunResult r = runScript(dir, "cat >&3", request);
     ::close(fd);
     EXPECT_EQ(r.status, "the list's bytes\n");
     // Without one it reads nothing, never our own standard input.
@@ -92,19 +92,19 @@ TEST(BoundedRun, ExitStatusAndSignals) {
     EXPECT_EQ(seven.end, RunResult::End::Exited);
     EXPECT_EQ(seven.exitCode, 7);
     EXPECT_EQ(runScript(dir, "kill -SEGV $$").end, RunResult::End::Signalled);
-    RunSpec spec;
-    spec.program = (dir / "no-such-program").string();
-    const RunResult missing = runBounded(spec);
+    RunRequest request;
+    request.program = (dir / "no-such-program").string();
+    const RunResult missing = runBounded(request);
     EXPECT_EQ(missing.end, RunResult::End::NotStarted);
     EXPECT_EQ(missing.startError, ENOENT);
 }
 
 TEST(BoundedRun, HangingProgramAndItsChildrenAreKilledAtTheTimeout) {
     ScratchFolder dir;
-    RunSpec spec;
-    spec.timeout = 300ms;
+    RunRequest request;
+    request.timeout = 300ms;
     // The child keeps descriptor 3 open after its parent is gone.
-    const RunResult r = runScript(dir, "/bin/sleep 30 &\necho $! >&3\nwait", spec);
+    const RunResult r = runScript(dir, "/bin/sleep 30 &\necho $! >&3\nwait", request);
     EXPECT_EQ(r.end, RunResult::End::TimedOut);
     EXPECT_LT(r.took, 5s);
     std::string child = r.status;
@@ -118,14 +118,14 @@ TEST(BoundedRun, HangingProgramAndItsChildrenAreKilledAtTheTimeout) {
 TEST(BoundedRun, StopRequestEndsItAtOnce) {
     ScratchFolder dir;
     std::stop_source source;
-    RunSpec spec;
-    spec.stop = source.get_token();
-    spec.timeout = 60s;
+    RunRequest request;
+    request.stop = source.get_token();
+    request.timeout = 60s;
     std::thread stopper([&] {
         std::this_thread::sleep_for(200ms);
         source.request_stop();
     });
-    const RunResult r = runScript(dir, "exec /bin/sleep 30", spec);
+    const RunResult r = runScript(dir, "exec /bin/sleep 30", request);
     stopper.join();
     EXPECT_EQ(r.end, RunResult::End::Stopped);
     EXPECT_LT(r.took, 5s);
@@ -133,14 +133,14 @@ TEST(BoundedRun, StopRequestEndsItAtOnce) {
 
 TEST(BoundedRun, OutputIsBounded) {
     ScratchFolder dir;
-    RunSpec spec;
-    spec.statusLimit = 4096;
-    spec.errorLimit = 1000;
-    const RunResult flood = runScript(dir, "while :; do echo '[GNUPG:] NEWSIG' >&3; done", spec);
+    RunRequest request;
+    request.statusLimit = 4096;
+    request.errorLimit = 1000;
+    const RunResult flood = runScript(dir, "while :; do echo '[GNUPG:] NEWSIG' >&3; done", request);
     EXPECT_EQ(flood.end, RunResult::End::TooMuchOutput);
     EXPECT_LE(flood.status.size(), 4096u + 8192u);  // at most one read past the limit
     // Standard error past its limit is read and dropped; the run goes on.
-    const RunResult chatty = runScript(dir, "head -c 200000 /dev/zero | tr '\\0' x >&2\necho done >&3", spec);
+    const RunResult chatty = runScript(dir, "head -c 200000 /dev/zero | tr '\\0' x >&2\necho done >&3", request);
     EXPECT_EQ(chatty.end, RunResult::End::Exited);
     EXPECT_EQ(chatty.status, "done\n");
     EXPECT_EQ(chatty.errors, std::string(1000, 'x'));
