@@ -100,6 +100,13 @@ QByteArray helpText()
         "      --help                 display this help and exit\n"
         "      --version              output version information and exit\n"
         "\n"
+        "The Clipboard box takes a CRC-32, or a checksum a download page\n"
+        "publishes (MD5, SHA-1, SHA-2, SHA-3, BLAKE2b) as it is copied: alone,\n"
+        "as a line of a list (\"HASH  name\", \"SHA256 (name) = HASH\"), with a\n"
+        "label (\"sha256:HASH\"), or a whole list, signed or not, whose line for\n"
+        "the file is checked. Left empty, it is filled from a list beside the\n"
+        "file that names it (SHA256SUMS, FILE.sha256, *-CHECKSUM, ...).\n"
+        "\n"
         "velko-crc32sum prints and checks CRC-32 checksums without a window.\n");
 }
 

@@ -45,6 +45,11 @@ void ChecksumRows::overtakeAll()
         ++latest;
 }
 
+void ChecksumRows::overtake(Row row)
+{
+    ++latest_[static_cast<int>(row)];
+}
+
 ChecksumRows::Job::Job(ChecksumRows& rows, Row row)
     : rows_(rows), row_(static_cast<int>(row)), number_(++rows.latest_[row_])
 {
@@ -88,11 +93,12 @@ void ChecksumRows::Job::idle()
 
 ChecksumRows::Checksum ChecksumRows::Job::checksum(const QByteArray& nativePath, const ByteSink* sink)
 {
-    QString failure;
+    Failure failure;
     Checksum crc = read(nativePath, sink, &failure);
     if (crc.outcome != Checksum::Outcome::Failed)
         return crc;
-    rows_.view_.showFailure(failure);
+    // The message box gives the platform's number too.
+    rows_.view_.showFailure(QStringLiteral("%1 - %2").arg(failure.number).arg(failure.description));
     // The person may have started something newer while the failure showed.
     if (!current()) {
         end();
@@ -104,10 +110,25 @@ ChecksumRows::Checksum ChecksumRows::Job::checksum(const QByteArray& nativePath,
 ChecksumRows::Checksum ChecksumRows::Job::checksumQuietly(const QByteArray& nativePath, const ByteSink* sink,
                                                           QString* failure)
 {
-    return read(nativePath, sink, failure);
+    Failure failed;
+    Checksum crc = read(nativePath, sink, &failed);
+    if (failure)
+        *failure = failed.description;
+    return crc;
 }
 
-ChecksumRows::Checksum ChecksumRows::Job::read(const QByteArray& nativePath, const ByteSink* sink, QString* failure)
+ChecksumRows::Checksum ChecksumRows::Job::bytesQuietly(const QByteArray& nativePath, const ByteSink& sink,
+                                                       QString* failure)
+{
+    Failure failed;
+    Checksum read = this->read(nativePath, &sink, &failed, false);
+    if (failure)
+        *failure = failed.description;
+    return read;
+}
+
+ChecksumRows::Checksum ChecksumRows::Job::read(const QByteArray& nativePath, const ByteSink* sink, Failure* failure,
+                                               bool crc)
 {
     if (!current()) {
         end();
@@ -127,15 +148,14 @@ ChecksumRows::Checksum ChecksumRows::Job::read(const QByteArray& nativePath, con
         if (rows_.progress_)
             progress.emplace(*rows_.progress_);
         reading.progress = progress ? &*progress : nullptr;
-        result = fileCrc32(nativePath.toStdString(), *engine, &keepReading, &reading, sink);
+        result = crc ? fileCrc32(nativePath.toStdString(), *engine, &keepReading, &reading, sink)
+                     : fileBytes(nativePath.toStdString(), *sink, &keepReading, &reading);
     }
     switch (result.status) {
     case FileCrcResult::Status::Ok: return {Checksum::Outcome::Ok, QString::fromStdString(result.text), reading.sized};
     case FileCrcResult::Status::Abandoned: end(); return {};
     case FileCrcResult::Status::Failed: break;
     }
-    if (failure)
-        *failure =
-            QStringLiteral("%1 - %2").arg(result.errorNumber).arg(QString::fromLocal8Bit(result.errorDescription));
+    *failure = {result.errorNumber, QString::fromLocal8Bit(result.errorDescription)};
     return {Checksum::Outcome::Failed, QString()};
 }

@@ -62,6 +62,9 @@ public:
     Job start(Row row);
     // Clear: every job of both rows is overtaken.
     void overtakeAll();
+    // Something newer for row that is no job of it (a text judged by the
+    // checksum rule): every job of the row is overtaken.
+    void overtake(Row row);
     // How many jobs hold the busy state now.
     int running() const { return busyJobs_; }
 
@@ -107,8 +110,12 @@ public:
     // (the job was overtaken, or the window went) ends the job. With a sink,
     // the same read hands it every byte too.
     Checksum checksum(const QByteArray& nativePath, const ByteSink* sink = nullptr);
-    // As checksum, but a failure is not shown: its words are returned.
+    // As checksum, but a failure is not shown: its words are returned
+    // ("No such file or directory").
     Checksum checksumQuietly(const QByteArray& nativePath, const ByteSink* sink, QString* failure);
+    // As checksumQuietly, but the bytes go only to sink: no CRC-32 (its
+    // text stays empty).
+    Checksum bytesQuietly(const QByteArray& nativePath, const ByteSink& sink, QString* failure);
 
 private:
     friend class ChecksumRows;
@@ -117,8 +124,13 @@ private:
         bool operator()() const { return job->current(); }
     };
 
+    struct Failure {
+        int number = 0;
+        QString description;
+    };
+
     Job(ChecksumRows& rows, Row row);
-    Checksum read(const QByteArray& nativePath, const ByteSink* sink, QString* failure);
+    Checksum read(const QByteArray& nativePath, const ByteSink* sink, Failure* failure, bool crc = true);
 
     ChecksumRows& rows_;
     int row_;

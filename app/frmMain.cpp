@@ -2,9 +2,9 @@
 
 #include "app/ChecksumProgress.h"
 #include "app/ChecksumText.h"
+#include "app/ClipboardVerdict.h"
 #include "app/FileDrops.h"
 #include "app/LinkRow.h"
-#include "app/PublishedChecksum.h"
 #include "controls/button/VistaButton.h"
 #include "controls/share/ShareImage.h"
 #include "controls/share/SocialShare.h"
@@ -75,6 +75,7 @@ frmMain::frmMain(QWidget* parent) : Form(parent), dlgMount(this)
 
     rows_ = std::make_unique<ChecksumRows>(static_cast<ChecksumRows::View&>(*this),
                                            std::make_unique<ChecksumProgress>(this, AniGif2));
+    verdict_ = std::make_unique<ClipboardVerdict>(*this, txtClipboard, txtVerify, *rows_);
     drops_ = new FileDrops(*this);
 }
 
@@ -138,16 +139,17 @@ void frmMain::checksumCommandLine()
        ([&] { DoEvents(); })
        ([&] { upper = upperCaseChosen(); })
        ([&] { txtMD5File->setText(App::Command()); })
+       ([&] { verdict_->firstFileChosen(QFile::decodeName(App::CommandBytes())); })
        ([&] { DoEvents(); })
        // The box shows the text the arguments make; the file is named by
        // their exact bytes, which need not be valid text.
        ([&] {
-           collector = PublishedChecksum::collectorFor(txtClipboard->Text());
+           collector = verdict_->collectorForRead();
            crc = job.checksum(App::CommandBytes(), collector ? collector->sink() : nullptr);
        })
-       ([&] { rememberFirstFile(App::CommandBytes(), crc, collector.get()); })
+       ([&] { verdict_->firstFileRead(App::CommandBytes(), crc, collector.get()); })
        ([&] { txtVerify->setText(checksumForDisplay(crc.text, upper)); })
-       ([&] { compareClipboardWithVerify(); })
+       ([&] { verdict_->judgeIfFilled(); })
        ([&] { cmdCompare->setEnabledFlag(true); })
        ([&] { job.idle(); })
        ([&] { DoEvents(); });
@@ -187,70 +189,6 @@ std::uint32_t frmMain::resultColor(const TextBox* box) const
     return checksumsEqual(box->Text(), txtVerify->Text()) ? OleColor::Green : OleColor::Red;
 }
 
-void frmMain::compareClipboardWithVerify()
-{
-    if (!txtClipboard->Text().isEmpty())
-        judgeClipboard();
-}
-
-void frmMain::rememberFirstFile(const QByteArray& path, const Checksum& crc, PublishedChecksum::Collector* collected)
-{
-    if (crc.outcome == Checksum::Outcome::Ok)
-        published_.rememberFirstFile(path, crc.text, crc.regularFile, collected);
-    else
-        published_.forget();
-}
-
-void frmMain::judgeClipboard()
-{
-    const QString text = txtClipboard->Text();
-    if (PublishedChecksum::candidates(text).empty()) {
-        txtClipboard->setBackColor(resultColor(txtClipboard));
-        return;
-    }
-    if (const auto verdict = published_.knownVerdict(text)) {
-        txtClipboard->setBackColor(verdict->color, verdict->words);
-        return;
-    }
-    const QString why = published_.whyNotVerifiable(text);
-    if (!why.isEmpty()) {
-        txtClipboard->setBackColor(OleColor::ButtonFace, why);
-        return;
-    }
-    verifyPublishedChecksum(text);
-}
-
-// Reads the first file again for the algorithms text names, under every rule
-// of a checksum: it yields, shows the busy animation and the progress, and a
-// newer text in the box, a new first file, Clear or the window's end
-// overtakes it, after which it writes nothing. Until the verdict is there
-// the box is neutral; it stays so, with the reason, when the file cannot be
-// read or has changed.
-void frmMain::verifyPublishedChecksum(const QString& text)
-{
-    HandlerScope scope(this);
-    Job job = rows_->start(Row::Clipboard);
-    const QByteArray path = published_.firstPath();
-    const std::unique_ptr<PublishedChecksum::Collector> collector = PublishedChecksum::collectorFor(text);
-    const QString what = PublishedChecksum::names(PublishedChecksum::candidates(text));
-    QString failure;
-    Checksum crc;
-    // clang-format off
-    job([&] { txtClipboard->setBackColor(OleColor::ButtonFace, QStringLiteral("Verifying ") + what); })
-       ([&] { job.busy(); })
-       ([&] { DoEvents(); })
-       ([&] { crc = job.checksumQuietly(path, collector->sink(), &failure); })
-       ([&] {
-           const PublishedChecksum::Verdict verdict =
-               crc.outcome == Checksum::Outcome::Ok
-                   ? published_.addDigests(text, crc.text, *collector)
-                   : PublishedChecksum::neutral(what + QStringLiteral(" not verified: ") + failure);
-           txtClipboard->setBackColor(verdict.color, verdict.words);
-       })
-       ([&] { job.idle(); });
-    // clang-format on
-}
-
 void frmMain::cmdBrowse_Click()
 {
     HandlerScope scope(this);
@@ -284,7 +222,7 @@ frmMain::Checksum frmMain::checksumShownPath(Job& job, TextBox* pathBox, const Q
        ([&] {
            const ByteSink* sink = nullptr;
            if (collector) {
-               *collector = PublishedChecksum::collectorFor(txtClipboard->Text());
+               *collector = verdict_->collectorForRead();
                sink = *collector ? (*collector)->sink() : nullptr;
            }
            crc = job.checksum(QFile::encodeName(pathBox->Text()), sink);
@@ -300,13 +238,13 @@ bool frmMain::checksumFirstFile(const QString& path)
     // row.
     Job job = rows_->start(Row::First);
     // Nothing is known of a first file until this one is read.
-    published_.forget();
+    verdict_->firstFileChosen(path);
     Collector collector;
     const Checksum crc = checksumShownPath(job, txtMD5File, path, &collector);
     // clang-format off
-    job([&] { rememberFirstFile(QFile::encodeName(txtMD5File->Text()), crc, collector.get()); })
+    job([&] { verdict_->firstFileRead(QFile::encodeName(txtMD5File->Text()), crc, collector.get()); })
        ([&] { txtVerify->setText(checksumForDisplay(crc.text, upperCaseChosen())); })
-       ([&] { compareClipboardWithVerify(); })
+       ([&] { verdict_->judgeIfFilled(); })
        ([&] { cmdCompare->setEnabledFlag(true); })
        ([&] { job.idle(); });
     // clang-format on
@@ -399,7 +337,7 @@ void frmMain::cmdClear_Click()
     // Every checksum still running belongs to a row being emptied now.
     // clang-format off
     steps([&] { rows_->overtakeAll(); })
-         ([&] { published_.forget(); })
+         ([&] { verdict_->clear(); })
          ([&] { txtMD5File->setText(QString()); })
          ([&] { txtVerify->setText(QString()); })
          ([&] { cmdCompare->setEnabledFlag(false); })
@@ -443,10 +381,5 @@ void frmMain::cbPaste_Click()
 void frmMain::txtClipboard_Change()
 {
     HandlerScope scope(this);
-    // clang-format off
-    runSteps([&] {
-        if (!txtVerify->Text().isEmpty())
-            judgeClipboard();
-    });
-    // clang-format on
+    runSteps([&] { verdict_->textChanged(); });
 }

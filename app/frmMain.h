@@ -10,6 +10,7 @@
 #include <memory>
 
 class AniGif;
+class ClipboardVerdict;
 class CheckBox;
 class FileDrops;
 class LinkRow;
@@ -101,31 +102,23 @@ private:
     void checksumCommandLine();
     // Shows the busy animation and the path in its box, yielding before and
     // after, then checksums the file the box names.
-    // With a collector, the same read computes the digests of the long
-    // checksum the clipboard box holds just before it, if it holds one.
+    // With a collector, the same read computes the digest the clipboard box
+    // holds just before it, if it holds one.
     using Collector = std::unique_ptr<PublishedChecksum::Collector>;
     Checksum checksumShownPath(Job& job, TextBox* pathBox, const QString& path, Collector* collector = nullptr);
-    // The first file's read ended: the clipboard box's published checksums
-    // are verified against that file from now on.
-    void rememberFirstFile(const QByteArray& path, const Checksum& crc, PublishedChecksum::Collector* collected);
     // What Browse and Compare do once a file is chosen. Browse's tells whether
     // its checksum ran to its end (neither overtaken nor left by the window).
     bool checksumFirstFile(const QString& path);
     void checksumSecondFile(const QString& path, Job& job);
 
     void attachShadow();
-    void compareClipboardWithVerify();
-    // Colours the clipboard box by its text: a long checksum by the first
-    // file's digests, read again when not known yet; any other text (a
-    // CRC-32) against the first checksum, as always.
-    void judgeClipboard();
-    void verifyPublishedChecksum(const QString& text);
     // Green when the box equals the first checksum, red otherwise.
     std::uint32_t resultColor(const TextBox* box) const;
     bool upperCaseChosen() const;
 
     std::unique_ptr<ChecksumRows> rows_;
-    PublishedChecksum published_;
+    // The clipboard box's verdict.
+    std::unique_ptr<ClipboardVerdict> verdict_;
     LinkRow* links_ = nullptr;
     FileDrops* drops_ = nullptr;
 };

@@ -3,11 +3,14 @@
 // dgst and coreutils' tool, for SHA-256, MD5, SHA-1 and SHA-512; the CRC-32
 // and SHA-256 from one read against SHA-256 alone (file_digest); and the
 // CRC-32 path against the 1 MiB read + ISA-L loop (isal_sum), all in the same
-// run. Every program of a group runs once per round, in turn; the best wall
-// time and the best CPU time (user + system of the whole process) of N rounds
-// are kept. Ratios are speed ratios: above 1 means ours is faster.
-// Usage: digest_bench [ROUNDS [GROUP]]   (GROUP: sha256, md5, sha1, sha512, one-read
-// or crc32 runs only that group)
+// run; and a published checksum checked as the clipboard box and -c read one
+// (a list's untagged 128-digit SHA-512, a 64-digit SHA-256: the most likely
+// algorithm first) against that digest alone (-a). Every program of a group
+// runs once per round, in turn; the best wall time and the best CPU time
+// (user + system of the whole process) of N rounds are kept. Ratios are speed
+// ratios: above 1 means ours is faster.
+// Usage: digest_bench [ROUNDS [GROUP]]   (GROUP: sha256, md5, sha1, sha512, one-read,
+// crc32 or published runs only that group)
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -91,6 +94,7 @@ struct Program {
     std::string name;
     std::vector<std::string> command;
     bool hexIsLast = false;  // the digest is the output's last hex run (file_digest both)
+    bool verdict = false;    // prints "name: OK" instead of a digest
     double wall = std::numeric_limits<double>::max();
     double cpu = std::numeric_limits<double>::max();
 };
@@ -106,6 +110,13 @@ bool measure(std::vector<Program>& group, int rounds) {
     std::string want;
     for (const Program& p : group) {
         const Run r = spawn(p.command, true);
+        if (p.verdict) {
+            if (!r.ok || r.out.size() < 5 || r.out.compare(r.out.size() - 5, 5, ": OK\n") != 0) {
+                std::printf("%s gave \"%s\", not OK: stopping\n", p.name.c_str(), r.out.c_str());
+                return false;
+            }
+            continue;
+        }
         const std::string hex = p.hexIsLast ? lastHex(r.out) : firstHex(r.out);
         if (!r.ok || hex.empty() || (!want.empty() && hex != want)) {
             std::printf("%s gave \"%s\", not %s: stopping\n", p.name.c_str(), r.out.c_str(), want.c_str());
@@ -181,9 +192,36 @@ int main(int argc, char** argv) {
         {"velko-crc32sum (CRC-32)", {ours, file}},
         {"1 MiB reads + ISA-L (isal_sum, yardstick)", {isal, file}},
     };
-    if (!wanted("crc32")) return 0;
-    if (!measure(crc, rounds)) return 1;
-    header("CRC-32 path");
-    for (const Program& p : crc) row(p, crc.front());
+    if (wanted("crc32")) {
+        if (!measure(crc, rounds)) return 1;
+        header("CRC-32 path");
+        for (const Program& p : crc) row(p, crc.front());
+    }
+
+    if (!wanted("published")) return 0;
+    struct Published {
+        const char* option;  // -a
+        const char* tool;    // its coreutils tool, checking the same list
+    };
+    for (const Published& k : {Published{"sha512", "sha512sum"}, Published{"sha256", "sha256sum"}}) {
+        const Run digest = spawn({ours, "-a", k.option, file}, true);
+        const std::string hex = firstHex(digest.out);
+        const std::string list = "/tmp/velko-digest-bench-" + std::string(k.option) + ".list";
+        if (FILE* f = std::fopen(list.c_str(), "w")) {
+            std::fprintf(f, "%s  %s\n", hex.c_str(), file.c_str());
+            std::fclose(f);
+        }
+        std::vector<Program> group = {
+            {std::to_string(hex.size()) + " digits, --expect", {ours, "--expect=" + hex, file}, false, true},
+            {std::to_string(hex.size()) + " digits, -c untagged list", {ours, "-c", list}, false, true},
+            {std::string("velko-crc32sum -a ") + k.option + " alone", {ours, "-a", k.option, file}},
+            {std::string("coreutils ") + k.tool + " -c", {k.tool, "-c", list}, false, true},
+        };
+        if (!measure(group, rounds)) return 1;
+        header((std::string("A published ") + k.option + " that matches (x of -a alone above 0.95 keeps within 5 %)")
+                   .c_str());
+        for (const Program& p : group) row(p, group.front());
+        ::unlink(list.c_str());
+    }
     return 0;
 }

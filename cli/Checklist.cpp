@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "cli/NameEscape.h"
+#include "engine/ChecksumLines.h"
 
 namespace crcsum {
 
@@ -52,13 +52,6 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-bool isHex8(std::string_view s) { return s.size() == 8 && std::all_of(s.begin(), s.end(), isHexDigit); }
-
-// A CRC-32's 8 digits, or as many as some digest has.
-bool isChecksum(std::string_view s) { return isHex8(s) || !longChecksumCandidates(s).empty(); }
-
 std::string upper(std::string_view hex) {
     std::string s(hex);
     for (char& c : s)
@@ -66,122 +59,41 @@ std::string upper(std::string_view hex) {
     return s;
 }
 
-struct Fields {
-    std::string_view name;
-    std::string_view crc;
-    std::optional<DigestAlgorithm> digest = {};  // the digest a tag names
-};
-
-// "TAG (name) = checksum": TAG is CRC32 or a digest's tag ("SHA256",
-// "BLAKE2b"), and the checksum has as many digits as that algorithm makes.
-// The name may hold ") = ", so the checksum is taken from the end.
-std::optional<Fields> tagFields(std::string_view s) {
-    constexpr std::string_view open = " (";
-    constexpr std::string_view mid = ") = ";
-    const std::size_t tagEnd = s.find(open);
-    if (tagEnd == std::string_view::npos) return std::nullopt;
-    const std::string_view tag = s.substr(0, tagEnd);
-    std::optional<DigestAlgorithm> digest;
-    std::size_t digits = 8;
-    if (tag != "CRC32") {
-        digest = digestByTag(tag);
-        if (!digest) return std::nullopt;
-        digits = digestHexLength(*digest);
-    }
-    const std::size_t nameStart = tagEnd + open.size();
-    if (s.size() < nameStart + 1 + mid.size() + digits) return std::nullopt;
-    const std::string_view crc = s.substr(s.size() - digits);
-    if (!std::all_of(crc.begin(), crc.end(), isHexDigit) || s.substr(s.size() - digits - mid.size(), mid.size()) != mid)
-        return std::nullopt;
-    return Fields{s.substr(nameStart, s.size() - nameStart - mid.size() - digits), crc, digest};
-}
-
-// "checksum  name", also "checksum *name" (the binary-mode mark of the usual
-// tools); the checksum has 8 digits or as many as a digest has.
-std::optional<Fields> plainFields(std::string_view s) {
-    const std::size_t digits = static_cast<std::size_t>(std::find_if_not(s.begin(), s.end(), isHexDigit) - s.begin());
-    if (!isChecksum(s.substr(0, digits)) || s.size() < digits + 3 || s[digits] != ' ' ||
-        (s[digits + 1] != ' ' && s[digits + 1] != '*'))
-        return std::nullopt;
-    return Fields{s.substr(digits + 2), s.substr(0, digits)};
-}
-
-// "name crc": the checksum is the last field, so names may hold blanks
-std::optional<Fields> sfvFields(std::string_view s) {
-    std::size_t first = 0;
-    while (first < s.size() && isBlank(s[first])) ++first;
-    std::size_t last = s.size();
-    while (last > first && isBlank(s[last - 1])) --last;
-    std::size_t split = last;
-    while (split > first && !isBlank(s[split - 1])) --split;
-    std::size_t nameEnd = split;
-    while (nameEnd > first && isBlank(s[nameEnd - 1])) --nameEnd;
-    if (nameEnd == first || nameEnd == split) return std::nullopt;
-    const std::string_view crc = s.substr(split, last - split);
-    if (!isHex8(crc)) return std::nullopt;
-    return Fields{s.substr(first, nameEnd - first), crc};
-}
-
-const char* const kExpected =
-    "improperly formatted line (expected \"checksum  name\", \"name crc\" or \"TAG (name) = checksum\" with a "
-    "CRC-32 or a digest of MD5, SHA-1, SHA-2, SHA-3 or BLAKE2b)";
-
 }  // namespace
 
 LineParser::Result LineParser::parse(std::string_view line) {
     Result r;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const auto content = std::find_if_not(line.begin(), line.end(), isBlank);
-    if (content == line.end() || *content == ';') return r;  // blank line or SFV comment
+    if (content != line.end() && *content == ';') return r;  // an SFV comment
 
-    r.kind = Kind::Malformed;
     if (line.find('\0') != std::string_view::npos) {
-        r.problem = "the line holds a NUL byte, which no file name can hold";
+        r.kind = Kind::Malformed;
         return r;
     }
-
-    // This tool's own formats, escaped when the line starts with "\".
-    const bool escaped = line.front() == '\\';
-    const std::string_view body = escaped ? line.substr(1) : line;
-    std::optional<Fields> own = tagFields(body);
-    ListFormat ownFormat = ListFormat::Tag;
-    if (!own) {
-        own = plainFields(body);
-        ownFormat = ListFormat::Plain;
-    }
+    // The lines of this tool and of the usual digest tools.
+    const ChecksumLineReader::Result own = lines_.read(line);
+    if (own.kind == ChecksumLineReader::Kind::Blank || own.kind == ChecksumLineReader::Kind::Comment) return r;
+    const bool isOwn = own.kind == ChecksumLineReader::Kind::Checksum;
     // An SFV name is taken as it stands (SFV has no escapes).
-    const std::optional<Fields> sfv = sfvFields(line);
+    const std::optional<SfvLine> sfv = parseSfvLine(line);
 
-    const bool takeSfv = sfv && (!own || settled_ == ListFormat::Sfv);
-    if (takeSfv) {
+    r.kind = Kind::Entry;
+    if (sfv && (!isOwn || settled_ == ListFormat::Sfv)) {
         r.entry.name = std::string(sfv->name);
-        r.entry.crc = upper(sfv->crc);
+        r.entry.crc = upper(sfv->digits);
         r.entry.format = ListFormat::Sfv;
-    } else if (own) {
-        if (own->name.empty()) {
-            r.problem = kExpected;
-            return r;
-        }
-        if (escaped) {
-            std::optional<std::string> name = unescapeName(own->name);
-            if (!name) {
-                r.problem = "bad escape in the name (only \\\\, \\n and \\r are known)";
-                return r;
-            }
-            r.entry.name = std::move(*name);
-        } else {
-            r.entry.name = std::string(own->name);
-        }
-        r.entry.crc = upper(own->crc);
-        r.entry.digest = own->digest;
-        r.entry.format = ownFormat;
+    } else if (isOwn) {
+        r.entry.name = own.line.name;
+        r.entry.crc = upper(own.line.digits);
+        r.entry.digest = own.line.tagged;
+        r.entry.format = own.line.form == ChecksumLine::Form::Tagged ? ListFormat::Tag : ListFormat::Plain;
     } else {
-        r.problem = kExpected;
+        r.kind = Kind::Malformed;
         return r;
     }
     // Only a line that fits a single format tells what the list is.
-    if (settled_ == ListFormat::Unknown && !(own && sfv)) settled_ = r.entry.format;
-    r.kind = Kind::Entry;
+    if (settled_ == ListFormat::Unknown && !(isOwn && sfv)) settled_ = r.entry.format;
     return r;
 }
 
@@ -212,7 +124,6 @@ ChecklistReader::Event ChecklistReader::next() {
         if (r.kind == LineParser::Kind::Skip) continue;
         if (r.kind == LineParser::Kind::Malformed) {
             e.kind = Kind::Malformed;
-            e.problem = std::move(r.problem);
             return e;
         }
         e.kind = Kind::Entry;
@@ -221,12 +132,13 @@ ChecklistReader::Event ChecklistReader::next() {
     }
 }
 
-std::optional<DigestAlgorithm> entryDigest(const ListEntry& entry, std::optional<DigestAlgorithm> preferred) {
-    if (entry.digest) return entry.digest;
-    const std::span<const DigestAlgorithm> candidates = longChecksumCandidates(entry.crc);
-    if (candidates.empty()) return std::nullopt;  // 8 digits: a CRC-32
-    if (preferred && std::find(candidates.begin(), candidates.end(), *preferred) != candidates.end()) return preferred;
-    return candidates.front();
+std::vector<DigestAlgorithm> entryDigests(const ListEntry& entry, std::optional<DigestAlgorithm> preferred) {
+    if (entry.digest) return {*entry.digest};
+    const std::span<const DigestAlgorithm> candidates = digestsOfLength(entry.crc.size());
+    if (candidates.empty()) return {};  // 8 digits: a CRC-32
+    if (preferred && std::find(candidates.begin(), candidates.end(), *preferred) != candidates.end())
+        return {*preferred};
+    return {candidates.begin(), candidates.end()};
 }
 
 ReadFn memorySource(std::string_view bytes) {

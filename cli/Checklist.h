@@ -7,12 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ChecksumLines.h"
 #include "engine/Digest.h"
 
 // Reading a checksum list: SFV ("name crc", ";" comments), the lines of this
-// tool and of the usual digest tools ("checksum  name") and BSD-style lines
-// ("CRC32 (name) = crc", "SHA256 (name) = digest"), the last two escaped as
-// NameEscape.h describes. A list may mix algorithms line by line.
+// tool and of the usual digest tools ("checksum  name", "#" comments) and
+// BSD-style lines ("CRC32 (name) = crc", "SHA256 (name) = digest"), the last
+// two escaped as NameEscape.h describes. A list may mix algorithms line by
+// line.
 namespace crcsum {
 
 // Fills up to `size` bytes at `into`; returns the count, 0 at the end, or
@@ -58,26 +60,26 @@ struct ListEntry {
     std::optional<DigestAlgorithm> digest;  // the digest a BSD-style tag names; nothing for CRC32 and untagged lines
 };
 
-// The algorithm that checks an entry, nothing meaning CRC-32: the one its
-// tag names; else by the number of digits (8 CRC-32, 32 MD5, 40 SHA-1, 56
-// SHA-224, 96 SHA-384), and where two algorithms make that many (64, 128)
-// the preferred one if it is one of them, else SHA-256 or SHA-512, the ones
-// sha256sum and sha512sum write such lines with.
-std::optional<DigestAlgorithm> entryDigest(const ListEntry& entry, std::optional<DigestAlgorithm> preferred);
+// The algorithms that may check an entry, most likely first; none for a
+// CRC-32. The one its tag names; else by the number of digits (8 CRC-32,
+// 32 MD5, 40 SHA-1, 56 SHA-224, 96 SHA-384), and where several algorithms
+// make that many (64, 128) the preferred one alone if it is one of them,
+// else all of them, the one sha256sum or sha512sum writes such lines with
+// first (SHA-256, SHA-512).
+std::vector<DigestAlgorithm> entryDigests(const ListEntry& entry, std::optional<DigestAlgorithm> preferred);
 
-// Reads one line at a time. Holds one piece of state: the format the list
+// Reads one line at a time, as coreutils' sha256sum -c reads a list
+// (ChecksumLineReader), with SFV lines besides. Holds the format the list
 // has shown so far, which settles the rare line that fits two formats
-// ("12345678  abcdef01" is a file "abcdef01" in this tool's own format, a
-// file "12345678" in SFV; "CRC32 (a) = 12345678" is a BSD-style line or an
-// SFV line for a file "CRC32 (a) ="). Until a list has shown its format,
-// such a line is read in this tool's own formats.
+// ("12345678 abcdef01" is a file "abcdef01" in the one-blank form of the
+// usual tools, a file "12345678" in SFV). Until a list has shown its format,
+// such a line is read in the usual tools' forms.
 class LineParser {
 public:
     enum class Kind { Skip, Entry, Malformed };
     struct Result {
         Kind kind = Kind::Skip;
-        ListEntry entry;      // when Entry
-        std::string problem;  // when Malformed
+        ListEntry entry;  // when Entry
     };
 
     // `line` without its "\n"; a trailing "\r" is dropped.
@@ -85,6 +87,7 @@ public:
     ListFormat settled() const { return settled_; }
 
 private:
+    ChecksumLineReader lines_;
     ListFormat settled_ = ListFormat::Unknown;
 };
 
@@ -96,7 +99,7 @@ public:
         Kind kind = Kind::End;
         std::size_t line = 0;  // 1-based number of the line concerned
         ListEntry entry;       // when Entry
-        std::string problem;   // when Malformed, TooLong or ReadError
+        std::string problem;   // when TooLong or ReadError
         int error = 0;         // errno when ReadError
     };
 

@@ -1,5 +1,7 @@
 #include "cli/NameEscape.h"
 
+#include "engine/ChecksumLines.h"
+
 namespace crcsum {
 
 bool needsEscape(std::string_view name) { return name.find_first_of("\\\n\r") != std::string_view::npos; }
@@ -18,24 +20,25 @@ std::string escapeName(std::string_view name) {
     return out;
 }
 
-std::optional<std::string> unescapeName(std::string_view escaped) {
-    std::string out;
-    out.reserve(escaped.size());
-    for (std::size_t i = 0; i < escaped.size(); ++i) {
-        const char c = escaped[i];
-        if (c != '\\') {
-            out += c;
-            continue;
-        }
-        if (++i == escaped.size()) return std::nullopt;
-        switch (escaped[i]) {
-            case '\\': out += '\\'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            default: return std::nullopt;
-        }
+std::optional<std::string> unescapeName(std::string_view escaped) { return unescapeListedName(escaped); }
+
+std::string quoteName(std::string_view name) {
+    const auto plain = [](unsigned char c) {
+        return c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("%+,-./@_~#").find(static_cast<char>(c)) != std::string_view::npos;
+    };
+    bool quote = name.empty() || name.front() == '~' || name.front() == '#';
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) return escapeName(name);
+        quote = quote || !plain(u);
     }
-    return out;
+    if (!quote) return std::string(name);
+    if (name.find('\'') == std::string_view::npos) return "'" + std::string(name) + "'";
+    if (name.find_first_of("\"$`\\!") == std::string_view::npos) return "\"" + std::string(name) + "\"";
+    std::string out = "'";
+    for (const char c : name) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
 }
 
 namespace {

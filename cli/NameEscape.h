@@ -20,6 +20,13 @@ std::string escapeName(std::string_view name);
 // "\", "n" or "r", or ends the text.
 std::optional<std::string> unescapeName(std::string_view escaped);
 
+// A name in a message, quoted as coreutils quotes it there: as it stands
+// when it holds only letters, digits and "%+,-./@_" (or other bytes than
+// ASCII), else in single quotes ("'standard input'"), or double quotes when
+// it holds a single quote. A name with a control character is escaped as
+// escapeName does instead.
+std::string quoteName(std::string_view name);
+
 enum class OutputStyle { Plain, Sfv, Tag };
 
 // The line (with its "\n") that lists `name` with the checksum `crc` (8

@@ -23,8 +23,9 @@ const char* const kHelp =
     "                        after both are upper-cased (any other difference,\n"
     "                        such as a space, is a mismatch). Without -a, 8 digits\n"
     "                        are a CRC-32 and 32, 40, 56, 64, 96 or 128 digits a\n"
-    "                        digest of that length (64: SHA-256 or SHA3-256; 128:\n"
-    "                        SHA-512, SHA3-512 or BLAKE2b-512, any of them)\n"
+    "                        digest of that length (64: SHA-256, else SHA3-256;\n"
+    "                        128: SHA-512, else SHA3-512 or BLAKE2b-512; the\n"
+    "                        others read only when the first does not match)\n"
     "  -j, --jobs=N          read up to N files at once (1 to 256; the default\n"
     "                        is four per processor core, at least 4, at most\n"
     "                        16); lines, errors and the exit status are the same\n"
@@ -42,11 +43,14 @@ const char* const kHelp =
     "      --tag             print BSD-style lines: \"CRC32 (name) = crc\",\n"
     "                        \"SHA256 (name) = digest\", \"BLAKE2b (name) = ...\"\n"
     "\n"
-    "The following three options are useful only when checking:\n"
+    "The following five options are useful only when checking:\n"
     "      --ignore-missing  don't fail or report status for missing files\n"
     "  -q, --quiet           don't print OK for each file that matches\n"
-    "      --status          print no line per file (errors still go to standard\n"
-    "                        error); the exit status shows success\n"
+    "      --status          print no line per file and no summary (errors\n"
+    "                        still go to standard error); the exit status\n"
+    "                        shows success\n"
+    "      --strict          exit non-zero for improperly formatted lines\n"
+    "  -w, --warn            warn about each improperly formatted line\n"
     "\n"
     "  -h, --help            display this help and exit\n"
     "      --version         output version information and exit\n"
@@ -56,16 +60,19 @@ const char* const kHelp =
     "escaped (\\\\, \\n, \\r) and its line starts with a backslash; SFV has no\n"
     "escapes, so such a name is refused with --sfv. With -z nothing is escaped.\n"
     "\n"
-    "When checking, a list may hold SFV lines (\"name crc\", ; starts a comment),\n"
-    "the lines of this program, md5sum, sha1sum, sha256sum, sha512sum and b2sum,\n"
-    "and BSD-style lines of any of them, mixed, with CR LF or LF line ends and\n"
-    "an optional UTF-8 byte-order mark. Each line is checked with the algorithm\n"
-    "its tag names, else the one its number of digits gives; 64 digits are\n"
-    "SHA-256 and 128 digits SHA-512, unless -a names SHA3-256, SHA3-512 or\n"
-    "BLAKE2b. Names are relative to the list's folder; a name with \\\n"
-    "separators is also tried with /. An entry named - is the file called -.\n"
-    "A line may be at most 65536 bytes long; a longer one ends the reading of\n"
-    "that list. One line per file: \"name: OK\", \"name: FAILED\" or\n"
+    "When checking, a list is read as sha256sum -c reads it: \"checksum  name\",\n"
+    "\"checksum *name\", \"checksum name\" (one blank or tab), BSD-style lines\n"
+    "\"TAG (name) = checksum\" and OpenSSL's \"TAG(name)= checksum\", # starts a\n"
+    "comment; besides, SFV lines (\"name crc\", ; starts a comment), mixed, with\n"
+    "CR LF or LF line ends and an optional UTF-8 byte-order mark. Each line is\n"
+    "checked with the algorithm its tag names, else the one its number of\n"
+    "digits gives; 64 digits are SHA-256, else SHA3-256, and 128 digits\n"
+    "SHA-512, else SHA3-512 or BLAKE2b (the others only when the first does not\n"
+    "match), unless -a names one of them. A relative name is looked up from the\n"
+    "current folder, and when nothing is there from the list's folder; a name\n"
+    "with \\ separators is also tried with /. An entry named - is the file\n"
+    "called -. A line may be at most 65536 bytes long; a longer one ends the\n"
+    "reading of that list. One line per file: \"name: OK\", \"name: FAILED\" or\n"
     "\"name: FAILED open or read\".\n"
     "\n"
     "The Windows build takes the digests from the system (CNG), which has no\n"
@@ -79,14 +86,16 @@ const char* const kHelp =
     "Exit status:\n"
     "  0  every checksum was printed, or every listed file matched\n"
     "  1  a FILE that could not be read, or a checksum that did not match;\n"
-    "     with -c also a list that could not be read, or an improperly\n"
-    "     formatted list line; with -r also a folder that could not be read\n"
+    "     with -c also a list that could not be read or holds no properly\n"
+    "     formatted line (with --strict any improperly formatted line); with\n"
+    "     -r also a folder that could not be read; also output that could\n"
+    "     not be written, which ends the run\n"
     "  2  a usage error\n"
-    "Every file is still attempted after a failure.\n";
+    "Every file is still attempted after any other failure.\n";
 
 namespace {
 
-enum LongOnly { kSfv = 256, kTag, kStatus, kIgnoreMissing, kVersion };
+enum LongOnly { kSfv = 256, kTag, kStatus, kIgnoreMissing, kStrict, kVersion };
 
 // A whole decimal number from 1 to kMostJobs, else nothing.
 std::optional<unsigned> jobsNumber(std::string_view text) {
@@ -114,6 +123,8 @@ const option kLongOptions[] = {
     {"quiet", no_argument, nullptr, 'q'},
     {"status", no_argument, nullptr, kStatus},
     {"ignore-missing", no_argument, nullptr, kIgnoreMissing},
+    {"strict", no_argument, nullptr, kStrict},
+    {"warn", no_argument, nullptr, 'w'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -159,7 +170,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     optind = 0;  // start afresh (glibc), also after an earlier parse
     opterr = 0;  // messages are ours
     for (;;) {
-        const int c = getopt_long(argc, argv.data(), ":a:ce:uqzhrLj:", kLongOptions, nullptr);
+        const int c = getopt_long(argc, argv.data(), ":a:ce:uqwzhrLj:", kLongOptions, nullptr);
         if (c == -1) break;
         switch (c) {
             case 'a':
@@ -188,6 +199,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             case 'q': o.quiet = true; break;
             case kStatus: o.status = true; break;
             case kIgnoreMissing: o.ignoreMissing = true; break;
+            case kStrict: o.strict = true; break;
+            case 'w': o.warn = true; break;
             // Nothing else matters then.
             case 'h': return only(Mode::Help);
             case kVersion: return only(Mode::Version);
@@ -223,8 +236,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     if ((check || expect) && o.zero) return failed("the --zero option is not supported when verifying checksums");
     if ((check || expect) && (o.upper || sfv || tag))
         return failed("--upper, --sfv and --tag apply only when printing checksums");
-    if (!check && (o.quiet || o.status || o.ignoreMissing))
-        return failed("--quiet, --status and --ignore-missing apply only with --check");
+    if (!check && (o.quiet || o.status || o.ignoreMissing || o.strict || o.warn))
+        return failed("--quiet, --status, --ignore-missing, --strict and --warn apply only with --check");
     if (expect && o.files.size() != 1) return failed("--expect checks exactly one file");
     if ((check || expect) && (o.recursive || o.dereference))
         return failed("--recursive and --dereference apply only when printing checksums");

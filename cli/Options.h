@@ -22,6 +22,8 @@ struct Options {
     bool quiet = false;                     // checking: no line for a file that matches
     bool status = false;                    // checking: print nothing, the exit status tells
     bool ignoreMissing = false;             // checking: a listed file that does not exist is no failure
+    bool strict = false;                    // checking: an improperly formatted line fails the check
+    bool warn = false;                      // checking: each improperly formatted line is named
     bool recursive = false;                 // -r: a folder named is walked
     bool dereference = false;               // -L: links to folders are walked too
     unsigned jobs = 0;                      // -j: files read at once; 0 until chosen

@@ -32,19 +32,28 @@ int finishOutput();
 bool errorIsTerminal();
 bool outputIsTerminal();
 int errorWidth();
+// Whether the open descriptor fd (a list being read) is a terminal.
+bool isTerminal(int fd);
 
 // While a progress line is on the terminal, an interruption (Ctrl-C, hang-up,
 // termination) first takes it away, then ends the program as the
-// interruption would have. shown says whether a line is on the terminal now.
+// interruption would have. shown says whether a line may be on the terminal:
+// set before a line is drawn and cleared only once it has been erased, so an
+// interruption at any moment between leaves none behind.
 void eraseLineOnInterrupt(int width);
 void setLineShown(bool shown);
 
 // A file opened for reading: a C descriptor, or the error.
 struct Opened {
     int fd = -1;
-    int error = 0;  // errno, as a Linux build reports it
+    int error = 0;            // errno, as a Linux build reports it
+    bool notRegular = false;  // openRegularFile found something else there
 };
 Opened openForReading(const std::string& path);
+// Opens path without waiting (a FIFO put there must not hold the run) and
+// keeps it only if the descriptor is a regular file, which then reads as
+// usual; anything else is closed unread (notRegular).
+Opened openRegularFile(const std::string& path);
 // Up to size bytes; 0 at the end, -errno on failure.
 long readSome(int fd, char* into, std::size_t size);
 void closeFile(int fd);

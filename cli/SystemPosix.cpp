@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -15,7 +16,9 @@ namespace crcsum::sys {
 
 namespace {
 
-volatile std::sig_atomic_t lineShown = 0;
+// Read by the signal handler, on whichever thread it runs.
+std::atomic<bool> lineShown{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads it");
 
 // Ctrl-C (or a hang-up or termination) during a long file: take the
 // progress line away, then end as the signal would have.
@@ -58,6 +61,8 @@ bool errorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 bool outputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
+bool isTerminal(int fd) { return ::isatty(fd) == 1; }
+
 int errorWidth() {
     winsize ws{};
     if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0) return ws.ws_col;
@@ -69,7 +74,7 @@ void eraseLineOnInterrupt(int) {
         if (std::signal(sig, eraseLineAndStop) == SIG_IGN) std::signal(sig, SIG_IGN);  // keep nohup's choice
 }
 
-void setLineShown(bool shown) { lineShown = shown; }
+void setLineShown(bool shown) { lineShown.store(shown); }
 
 Opened openForReading(const std::string& path) {
     Opened o;
@@ -77,6 +82,35 @@ Opened openForReading(const std::string& path) {
         o.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     } while (o.fd < 0 && errno == EINTR);
     if (o.fd < 0) o.error = errno;
+    return o;
+}
+
+Opened openRegularFile(const std::string& path) {
+    Opened o;
+    do {
+        o.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (o.fd < 0 && errno == EINTR);
+    if (o.fd < 0) {
+        o.error = errno;
+        // Nothing is read after this look at the name: a socket, which
+        // cannot be opened, is no regular file.
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) o = Opened{-1, 0, true};
+        return o;
+    }
+    struct stat st {};
+    if (::fstat(o.fd, &st) != 0) {
+        o.error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        o.notRegular = true;
+    } else {
+        // A regular file is read with plain blocking reads.
+        const int flags = ::fcntl(o.fd, F_GETFL);
+        if (flags >= 0 && ::fcntl(o.fd, F_SETFL, flags & ~O_NONBLOCK) == 0) return o;
+        o.error = errno;
+    }
+    ::close(o.fd);
+    o.fd = -1;
     return o;
 }
 

@@ -101,6 +101,8 @@ bool errorIsTerminal() { return isConsole(::GetStdHandle(STD_ERROR_HANDLE)); }
 
 bool outputIsTerminal() { return isConsole(::GetStdHandle(STD_OUTPUT_HANDLE)); }
 
+bool isTerminal(int fd) { return isConsole(reinterpret_cast<HANDLE>(::_get_osfhandle(fd))); }
+
 int errorWidth() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!::GetConsoleScreenBufferInfo(::GetStdHandle(STD_ERROR_HANDLE), &info)) return 0;
@@ -142,6 +144,21 @@ Opened openForReading(const std::string& path) {
     if (o.fd < 0) {
         ::CloseHandle(h);
         o.error = errnoOf(ERROR_TOO_MANY_OPEN_FILES);
+    }
+    return o;
+}
+
+Opened openRegularFile(const std::string& path) {
+    Opened o = openForReading(path);
+    if (o.error == windowserrors::kIsDirectory) {
+        o.error = 0;
+        o.notRegular = true;
+    }
+    // A pipe or a device (NUL, a console) is no file on a disk.
+    if (o.fd >= 0 && ::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(o.fd))) != FILE_TYPE_DISK) {
+        ::_close(o.fd);
+        o.fd = -1;
+        o.notRegular = true;
     }
     return o;
 }

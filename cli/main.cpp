@@ -69,12 +69,17 @@ public:
         if (before_) before_();
         sys::writeOut(buffer_);
         buffer_.clear();
+        if (sys::finishOutput() != 0) failed_.store(true, std::memory_order_relaxed);
     }
+    // A write has failed (a full disk, a closed pipe): nothing more is read,
+    // and the run ends with the failure. Readers ask from their threads.
+    bool failed() const { return failed_.load(std::memory_order_relaxed); }
 
 private:
     std::string buffer_;
     std::function<void()> before_;
     bool lineByLine_ = false;
+    std::atomic<bool> failed_{false};
 };
 
 Output output;
@@ -121,10 +126,14 @@ public:
         return std::make_unique<ProgressMeter>(
             label, std::nullopt, steadySeconds,
             [](std::string_view text) {
+                // A redraw ends in the line's text, an erasure in "\r". The
+                // line counts as shown from before it is written until after
+                // it is erased, so an interruption at any moment takes it away.
+                const bool drawn = !text.empty() && text.back() != '\r';
+                if (drawn) sys::setLineShown(true);
                 sys::writeErr(text);
                 std::fflush(stderr);
-                // A redraw ends in the line's text, an erasure in "\r".
-                sys::setLineShown(!text.empty() && text.back() != '\r');
+                if (!drawn) sys::setLineShown(false);
             },
             width_);
     }
@@ -202,7 +211,9 @@ struct RunReading {
             self->counted = progress.done;
         }
         if (self->onMainThread) self->run->tick();
-        return true;
+        // Output that has failed ends the run: a file still being read (or
+        // waited on) is given up.
+        return !output.failed();
     }
     Reading reading() { return run ? Reading{&RunReading::advance, this} : Reading{}; }
 };
@@ -245,22 +256,28 @@ Outcome checksumOpen(int fd, Wanted wanted, Reading reading) {
     return outcomeOf(streamCrc32(fd, threadEngine(), reading.keepGoing, reading.context));
 }
 
+// What a file found in a folder is, when it turns out to be no regular file.
+Outcome notRegular() { return {false, {}, {}, kNotRegularFile, "not a regular file"}; }
+
 // A file by its path, taken as it stands ("-" is a file called "-"). The
-// reader reads pipes, devices and /proc files to their end itself.
-Outcome checksumPath(const std::string& path, Wanted wanted, Reading reading) {
+// reader reads pipes, devices and /proc files to their end itself, unless
+// kinds asks for a regular file only.
+Outcome checksumPath(const std::string& path, Wanted wanted, Reading reading, FileKinds kinds = FileKinds::Any) {
     Outcome r;
     if (!wanted.empty()) {
         DigestSink sink{DigestSet(wanted)};
         const ByteSink bytes{&DigestSink::consume, &sink};
-        r = digestOutcome(fileBytes(path, bytes, reading.keepGoing, reading.context), sink);
+        r = digestOutcome(fileBytes(path, bytes, reading.keepGoing, reading.context, kinds), sink);
     } else {
-        r = outcomeOf(fileCrc32(path, threadEngine(), reading.keepGoing, reading.context));
+        r = outcomeOf(fileCrc32(path, threadEngine(), reading.keepGoing, reading.context, nullptr, kinds));
     }
     // A regular file that ends before the size it states (a page-cache file
     // in /sys says 4096 bytes and holds 23) is read again, to its end, as
     // every other checksum tool reads it.
     if (!r.ok && r.number == HostErrors::InputPastEndOfFile) {
-        const sys::Opened opened = sys::openForReading(path);
+        const sys::Opened opened =
+            kinds == FileKinds::RegularOnly ? sys::openRegularFile(path) : sys::openForReading(path);
+        if (opened.notRegular) return notRegular();
         if (opened.fd < 0) return {false, {}, {}, opened.error, sys::errorText(opened.error)};
         r = checksumOpen(opened.fd, wanted, reading);
         sys::closeFile(opened.fd);
@@ -286,6 +303,36 @@ std::string notAvailable(DigestAlgorithm algorithm) {
 // The one digest -a names, or none (CRC-32).
 Wanted wantedBy(const std::optional<DigestAlgorithm>& digest) { return digest ? Wanted(&*digest, 1) : Wanted(); }
 
+// A file a list names, by its path; lists made on Windows separate folders
+// with "\\", so such a name is also tried with "/".
+Outcome checksumListed(const std::string& path, const std::string& name, Wanted wanted, Reading reading, bool listEntry,
+                       FileKinds kinds = FileKinds::Any) {
+    Outcome r = checksumPath(path, wanted, reading, kinds);
+    if (listEntry && !r.ok && r.number == ENOENT && name.find('\\') != std::string::npos) {
+        std::string slashed = path;
+        std::replace(slashed.begin() + static_cast<std::ptrdiff_t>(slashed.size() - name.size()), slashed.end(), '\\',
+                     '/');
+        Outcome second = checksumPath(slashed, wanted, reading);
+        if (second.ok || second.number != ENOENT) r = std::move(second);
+    }
+    return r;
+}
+
+// The other algorithms of a checksum's length, after the most likely one
+// did not match: one more read of the same file (a regular file only: a pipe
+// is not there twice). The first result stands unless one of them matches.
+template <class File>
+void tryOthers(File& file, Reading reading) {
+    Outcome& r = file.outcome;
+    if (!r.ok || file.listed.others.empty() || r.upperHex == file.listed.expected) return;
+    const sys::Inspected what = sys::inspect(file.path, true);
+    if (what.error != 0 || what.kind != sys::EntryKind::File) return;
+    const Outcome again = checksumPath(file.path, file.listed.others, reading);
+    if (!again.ok) return;
+    for (const DigestValue& v : again.digests)
+        if (toUpper(v.hex) == file.listed.expected) r.upperHex = file.listed.expected;
+}
+
 // A run over many files: files are read by the pool, in parallel, and each
 // result is handed on in order; one progress line counts them all.
 class ManyFiles {
@@ -300,6 +347,12 @@ public:
     }
     ~ManyFiles() { output.setBeforeWrite({}); }
 
+    // What checking a list's entry needs besides the first digest.
+    struct Listed {
+        std::string expected;                 // the list's digits, upper case
+        std::vector<DigestAlgorithm> others;  // tried, in one more read, when the first does not match
+        std::string fallback;                 // where to look when nothing is at path: the list's folder
+    };
     // The result of reading one file, computed by the pool.
     struct File {
         std::string path;
@@ -308,6 +361,7 @@ public:
         bool listEntry = false;                 // named by a checksum list
         Outcome outcome;
         RunReading reading;
+        Listed listed;
     };
     using Report = std::function<void(File&)>;
 
@@ -315,38 +369,65 @@ public:
     // list's name written with backslashes is also tried with slashes.
     enum class Source { Walk, Operand, List };
     // Reads path, then hands the file to report, in the order of the calls.
-    void read(std::string path, std::string name, std::optional<DigestAlgorithm> digest, Source source, Report report) {
+    // Once output has failed, nothing more is read or reported.
+    void read(std::string path, std::string name, std::optional<DigestAlgorithm> digest, Source source, Report report,
+              Listed listed = {}) {
+        if (output.failed()) return;
         const bool operand = source == Source::Operand;
-        auto file = std::make_shared<File>(
-            File{std::move(path), std::move(name), digest, source == Source::List, {}, {&progress_, readers_ == 0}});
+        // A walk's entry may have become a pipe or a device since its folder
+        // was listed: only a regular file is read, as the folder promised.
+        const FileKinds kinds = source == Source::Walk ? FileKinds::RegularOnly : FileKinds::Any;
+        auto file = std::make_shared<File>(File{std::move(path),
+                                                std::move(name),
+                                                digest,
+                                                source == Source::List,
+                                                {},
+                                                {&progress_, readers_ == 0},
+                                                std::move(listed)});
         pool_.add(
-            [file, operand] {
+            [file, operand, kinds] {
+                if (output.failed()) return;
                 const Reading reading = file->reading.reading();
                 const Wanted wanted = wantedBy(file->digest);
-                file->outcome =
-                    operand ? checksumOperand(file->path, wanted, reading) : checksumPath(file->path, wanted, reading);
-                // Lists made on Windows separate folders with "\".
-                Outcome& r = file->outcome;
-                const std::string& name = file->name;
-                if (file->listEntry && !r.ok && r.number == ENOENT && name.find('\\') != std::string::npos) {
-                    std::string slashed = file->path;
-                    std::replace(slashed.begin() + static_cast<std::ptrdiff_t>(slashed.size() - name.size()),
-                                 slashed.end(), '\\', '/');
-                    Outcome second = checksumPath(slashed, wanted, reading);
-                    if (second.ok || second.number != ENOENT) r = std::move(second);
+                if (operand) {
+                    file->outcome = checksumOperand(file->path, wanted, reading);
+                    return;
                 }
+                file->outcome = checksumListed(file->path, file->name, wanted, reading, file->listEntry, kinds);
+                // A relative name is looked up from the current folder, then
+                // (as SFV tools do) from the list's.
+                Outcome& r = file->outcome;
+                if (!r.ok && r.number == ENOENT && !file->listed.fallback.empty()) {
+                    Outcome second = checksumListed(file->listed.fallback, file->name, wanted, reading, true);
+                    if (second.ok || second.number != ENOENT) {
+                        r = std::move(second);
+                        file->path = file->listed.fallback;
+                    }
+                }
+                tryOthers(*file, reading);
             },
             [this, file, report = std::move(report)] {
+                if (output.failed()) return;
                 report(*file);
                 progress_.fileDone();
             });
     }
     // Something said in its place among the files.
-    void say(std::function<void()> message) { pool_.add({}, std::move(message)); }
+    void say(std::function<void()> message) {
+        pool_.add({}, [message = std::move(message)] {
+            if (!output.failed()) message();
+        });
+    }
     // Everything read and reported.
     void finish() {
         pool_.finish();
         progress_.erase();
+    }
+    // Everything read, reported and written out, before the run waits for a
+    // person to type more.
+    void catchUp() {
+        finish();
+        output.flush();
     }
 
 private:
@@ -361,9 +442,16 @@ private:
     OrderedPool pool_;
 };
 
+// A pipe, device or socket in a folder is passed over; that changes no status.
+void skipNotRegular(const std::string& name) { warn(escapeName(name) + ": not a regular file; skipped"); }
+
 void printLine(const Options& o, const Outcome& r, const std::string& name, int& status) {
     const std::string_view tag = o.digest ? digestTag(*o.digest) : std::string_view("CRC32");
     if (!r.ok) {
+        if (r.number == kNotRegularFile) {
+            skipNotRegular(name);
+            return;
+        }
         reportError(name, r.description);
         status = std::max(status, kExitFailed);
         return;
@@ -415,9 +503,7 @@ void walkInto(ManyFiles& run, const std::string& folder, const Options& o, const
                     warn(escapeName(name) + ": link back to " + escapeName(target) + "; not followed");
                 });
                 break;
-            case WalkStep::Kind::NotRegular:
-                run.say([name = std::move(step.name)] { warn(escapeName(name) + ": not a regular file; skipped"); });
-                break;
+            case WalkStep::Kind::NotRegular: run.say([name = std::move(step.name)] { skipNotRegular(name); }); break;
             case WalkStep::Kind::BadName:
                 run.say([&status, name = std::move(step.name)] {
                     reportError(name, "a name in this folder cannot be written as UTF-8; that entry was skipped");
@@ -425,7 +511,7 @@ void walkInto(ManyFiles& run, const std::string& folder, const Options& o, const
                 });
                 break;
         }
-        return true;
+        return !output.failed();
     });
 }
 
@@ -435,6 +521,7 @@ int printSums(const Options& o, const ProgressPolicy& progress) {
     ManyFiles run(o, progress);
     const ManyFiles::Report report = [&](ManyFiles::File& file) { printLine(o, file.outcome, file.name, status); };
     for (const auto& f : o.files) {
+        if (output.failed()) break;
         if (o.recursive && f != "-") {
             const sys::Inspected what = sys::inspect(f, true);
             if (what.error == 0 && what.kind == sys::EntryKind::Folder) {
@@ -453,8 +540,8 @@ int printSums(const Options& o, const ProgressPolicy& progress) {
 int expect(const Options& o, const ProgressPolicy& progress) {
     const std::string& file = o.files.front();
     // Without -a the expected text says what to compute: a long checksum is
-    // checked against every algorithm that makes that many digits, all from
-    // one read; anything else is compared with the CRC-32.
+    // checked against the algorithms that make that many digits; anything
+    // else is compared with the CRC-32.
     const Wanted candidates = o.algorithmGiven ? wantedBy(o.digest) : longChecksumCandidates(o.expected);
     // Only what this system computes; a candidate it lacks is named if the
     // others do not match.
@@ -464,18 +551,31 @@ int expect(const Options& o, const ProgressPolicy& progress) {
         warn(notAvailable(lacking.front()));
         return kExitError;
     }
-    Outcome r;
-    {
-        const auto meter = progress.start(file);
-        r = checksumOperand(file, wanted, meter ? Reading{advanceMeter, meter.get()} : Reading{});
-    }
-    if (!r.ok) {
-        reportError(file, r.description);
-        return kExitFailed;
-    }
-    // Equal after both are upper-cased, as the window compares.
-    const bool match =
-        wanted.empty() ? toUpper(o.expected) == r.upperHex : matchingDigest(o.expected, r.digests).has_value();
+    // The most likely algorithm first, the others only when it does not
+    // match, in a second read; what cannot be read twice (standard input, a
+    // pipe) is read once for all of them.
+    const sys::Inspected what = file == "-" ? sys::Inspected{} : sys::inspect(file, true);
+    const bool twice = file != "-" && what.error == 0 && what.kind == sys::EntryKind::File && wanted.size() > 1;
+    // Reads file for the algorithms of pass (none: the CRC-32); false when
+    // it could not be read.
+    bool match = false;
+    const auto check = [&](Wanted pass) {
+        Outcome r;
+        {
+            const auto meter = progress.start(file);
+            r = checksumOperand(file, pass, meter ? Reading{advanceMeter, meter.get()} : Reading{});
+        }
+        if (!r.ok) {
+            reportError(file, r.description);
+            return false;
+        }
+        // Equal after both are upper-cased, as the window compares.
+        match = pass.empty() ? toUpper(o.expected) == r.upperHex : matchingDigest(o.expected, r.digests).has_value();
+        return true;
+    };
+    const Wanted all(wanted);
+    if (!check(twice ? all.first(1) : all)) return kExitFailed;
+    if (!match && twice && !check(all.subspan(1))) return kExitFailed;
     put(verdictLine(file, match ? "OK" : "FAILED"));
     if (!match)
         for (const DigestAlgorithm a : lacking) warn(notAvailable(a) + "; it was not checked");
@@ -497,8 +597,15 @@ std::string plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// A listed file that could not be read, as sha256sum -c says it.
+void reportListed(std::string_view name, const std::string& description) {
+    writeError("velko-crc32sum: " + quoteName(name) + ": " + description + "\n");
+}
+
 // Checks every entry of one list, reading the files with the run's pool and
-// reporting in list order; true when all were good.
+// reporting in list order; true when all were good. As sha256sum -c:
+// improperly formatted lines are counted and warned about once (each with
+// --warn) and fail the check only with --strict.
 bool checkList(const std::string& listPath, const Options& o, ManyFiles& run) {
     FdCloser list;
     if (listPath == "-") {
@@ -506,15 +613,16 @@ bool checkList(const std::string& listPath, const Options& o, ManyFiles& run) {
     } else {
         const sys::Opened opened = sys::openForReading(listPath);
         if (opened.fd < 0) {
-            reportError(listPath, sys::errorText(opened.error));
+            reportListed(listPath, sys::errorText(opened.error));
             return false;
         }
         list.fd = opened.fd;
     }
-    // Names are relative to the list's folder (standard input: the current one).
+    // Names are looked up from the current folder, then from the list's.
     std::string folder;
     if (listPath != "-") folder = listPath.substr(0, sys::folderLength(listPath));
-    const std::string shownList = listPath == "-" ? "standard input" : escapeName(listPath);
+    const std::string shownList = quoteName(listPath == "-" ? "standard input" : listPath);
+    const std::string lineKind = std::string(o.digest ? digestTag(*o.digest) : "CRC32") + " checksum line";
 
     ChecklistReader reader(fdSource(list.fd));
     // Counted as the results are handed on, on this thread.
@@ -522,60 +630,79 @@ bool checkList(const std::string& listPath, const Options& o, ManyFiles& run) {
         std::size_t entries = 0, verified = 0, mismatched = 0, unreadable = 0, malformed = 0, unchecked = 0;
     } counts;
     bool stopped = false, listFailed = false;
-    while (!stopped) {
+    // A person typing the list sees each answer before typing the next line.
+    const bool typed = sys::isTerminal(list.fd);
+    while (!stopped && !output.failed()) {
+        if (typed) run.catchUp();
         ChecklistReader::Event e = reader.next();
         switch (e.kind) {
             case ChecklistReader::Kind::End: stopped = true; continue;
             case ChecklistReader::Kind::ReadError:
-                run.say([&, problem = e.problem] { reportError(listPath, problem); });
+                run.say([&, problem = e.problem] { reportListed(listPath, problem); });
                 listFailed = true;
                 stopped = true;
                 continue;
             case ChecklistReader::Kind::TooLong:
-            case ChecklistReader::Kind::Malformed:
                 run.say([&, line = e.line, problem = e.problem] {
-                    warn(shownList + ":" + std::to_string(line) + ": " + problem);
+                    warn(shownList + ": " + std::to_string(line) + ": " + problem);
+                });
+                listFailed = true;
+                stopped = true;
+                continue;
+            case ChecklistReader::Kind::Malformed:
+                run.say([&, line = e.line] {
+                    if (o.warn) warn(shownList + ": " + std::to_string(line) + ": improperly formatted " + lineKind);
                     ++counts.malformed;
                 });
-                stopped = e.kind == ChecklistReader::Kind::TooLong;
                 continue;
             case ChecklistReader::Kind::Entry: break;
         }
         ++counts.entries;
         std::string name = std::move(e.entry.name);
-        const std::optional<DigestAlgorithm> digest = entryDigest(e.entry, o.digest);
-        if (digest && !digestAvailable(*digest)) {
-            run.say([&, name, algorithm = *digest] {
+        std::vector<DigestAlgorithm> digests = entryDigests(e.entry, o.digest);
+        // Only what this system computes (Windows' CNG lacks some).
+        const std::vector<DigestAlgorithm> all = digests;
+        std::erase_if(digests, [](DigestAlgorithm a) { return !digestAvailable(a); });
+        if (!all.empty() && digests.empty()) {
+            run.say([&, name, algorithm = all.front()] {
                 warn(escapeName(name) + ": " + notAvailable(algorithm));
                 ++counts.unchecked;
             });
             continue;
         }
-        std::string path = sys::isAbsolute(name) ? name : folder + name;
-        run.read(std::move(path), std::move(name), digest, ManyFiles::Source::List,
-                 [&, expected = std::move(e.entry.crc)](ManyFiles::File& file) {
-                     Outcome& r = file.outcome;
-                     const std::string& shown = file.name;
-                     if (!r.ok) {
-                         if (r.number == ENOENT && o.ignoreMissing) return;
-                         reportError(shown, r.description);
-                         if (!o.status) put(verdictLine(shown, "FAILED open or read"));
-                         ++counts.unreadable;
-                         return;
-                     }
-                     ++counts.verified;
-                     const bool match = r.upperHex == expected;
-                     if (!match) ++counts.mismatched;
-                     if (!o.status && !(match && o.quiet)) put(verdictLine(shown, match ? "OK" : "FAILED"));
-                 });
+        ManyFiles::Listed listed;
+        listed.expected = std::move(e.entry.crc);
+        const std::optional<DigestAlgorithm> first =
+            digests.empty() ? std::nullopt : std::optional<DigestAlgorithm>(digests.front());
+        if (!digests.empty()) listed.others.assign(digests.begin() + 1, digests.end());
+        if (!sys::isAbsolute(name) && !folder.empty()) listed.fallback = folder + name;
+        std::string path = name;
+        run.read(
+            std::move(path), std::move(name), first, ManyFiles::Source::List,
+            [&](ManyFiles::File& file) {
+                Outcome& r = file.outcome;
+                const std::string& shown = file.name;
+                if (!r.ok) {
+                    if (r.number == ENOENT && o.ignoreMissing) return;
+                    reportListed(shown, r.description);
+                    if (!o.status) put(verdictLine(shown, "FAILED open or read"));
+                    ++counts.unreadable;
+                    return;
+                }
+                ++counts.verified;
+                const bool match = r.upperHex == file.listed.expected;
+                if (!match) ++counts.mismatched;
+                if (!o.status && !(match && o.quiet)) put(verdictLine(shown, match ? "OK" : "FAILED"));
+            },
+            std::move(listed));
     }
     run.finish();
 
-    if (listFailed) return false;
-    if (counts.entries == 0)
+    if (listFailed || output.failed()) return false;
+    if (counts.entries == 0) {
         warn(shownList + ": no properly formatted checksum lines found");
-    else if (counts.verified == 0 && counts.unreadable == 0 && o.ignoreMissing)
-        warn(shownList + ": no file was verified");
+        return false;
+    }
     if (!o.status) {
         if (counts.malformed)
             warn("WARNING: " + plural(counts.malformed, "line is", "lines are") + " improperly formatted");
@@ -587,8 +714,9 @@ bool checkList(const std::string& listPath, const Options& o, ManyFiles& run) {
             warn("WARNING: " + plural(counts.unchecked, "listed file was", "listed files were") +
                  " not checked: the digest is not available on this system");
     }
-    return counts.verified > 0 && counts.mismatched == 0 && counts.unreadable == 0 && counts.malformed == 0 &&
-           counts.unchecked == 0;
+    if (counts.verified == 0 && counts.unreadable == 0 && o.ignoreMissing) warn(shownList + ": no file was verified");
+    return counts.verified > 0 && counts.mismatched == 0 && counts.unreadable == 0 &&
+           (counts.malformed == 0 || !o.strict) && counts.unchecked == 0;
 }
 
 int usageError(const std::string& message) {
@@ -622,14 +750,15 @@ int main(int argc, char** argv) {
         case Mode::Check: {
             ManyFiles run(o, progress);
             for (const auto& list : o.files)
-                if (!checkList(list, o, run)) status = kExitFailed;
+                if (!output.failed() && !checkList(list, o, run)) status = kExitFailed;
             break;
         }
     }
     output.flush();
     if (const int error = sys::finishOutput(); error != 0) {
-        reportError("standard output", sys::errorText(error));
-        return kExitError;
+        // As coreutils' tools say it.
+        warn("write error: " + sys::errorText(error));
+        return kExitFailed;
     }
     return status;
 }

@@ -43,6 +43,10 @@ bool digestAvailable(DigestAlgorithm algorithm);
 // How many hex digits the algorithm's result has (twice its bytes).
 std::size_t digestHexLength(DigestAlgorithm algorithm);
 
+// The algorithms whose results have this many hex digits, the most common
+// first (the list below); empty for any other number.
+std::span<const DigestAlgorithm> digestsOfLength(std::size_t hexDigits);
+
 // Whether `text` is a long checksum: exactly 32, 40, 56, 64, 96 or 128 hex
 // digits of either case and nothing else (no blank, no line break). Gives
 // the algorithms that make results of that length, the most common first:

@@ -1,3 +1,4 @@
+#include "engine/ChecksumLines.h"
 #include "engine/Digest.h"
 
 #include <algorithm>
@@ -42,8 +43,6 @@ constexpr std::array<DigestAlgorithm, 3> k128{DigestAlgorithm::Sha512, DigestAlg
 
 const Entry& entry(DigestAlgorithm algorithm) { return kCatalog[static_cast<std::size_t>(algorithm)]; }
 
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
@@ -77,9 +76,8 @@ std::optional<DigestAlgorithm> digestByTag(std::string_view tag) {
 
 std::size_t digestHexLength(DigestAlgorithm algorithm) { return entry(algorithm).hexLength; }
 
-std::span<const DigestAlgorithm> longChecksumCandidates(std::string_view text) {
-    if (!std::all_of(text.begin(), text.end(), isHexDigit)) return {};
-    switch (text.size()) {
+std::span<const DigestAlgorithm> digestsOfLength(std::size_t hexDigits) {
+    switch (hexDigits) {
         case 32: return k32;
         case 40: return k40;
         case 56: return k56;
@@ -88,6 +86,11 @@ std::span<const DigestAlgorithm> longChecksumCandidates(std::string_view text) {
         case 128: return k128;
         default: return {};
     }
+}
+
+std::span<const DigestAlgorithm> longChecksumCandidates(std::string_view text) {
+    if (!std::all_of(text.begin(), text.end(), isHexDigit)) return {};
+    return digestsOfLength(text.size());
 }
 
 std::optional<DigestAlgorithm> matchingDigest(std::string_view text, std::span<const DigestValue> computed) {

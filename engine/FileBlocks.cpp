@@ -85,6 +85,54 @@ using Buffer = std::unique_ptr<std::uint8_t[], AlignedDelete>;
 
 Buffer newBuffer(std::size_t size) { return Buffer(static_cast<std::uint8_t*>(::operator new[](size, kAlign))); }
 
+// The buffer one file is read into, lent from the thread's spare when that
+// is free: a run over many small files reuses one buffer per reading thread
+// instead of allocating an aligned one per file (which an address sanitizer
+// holds back long after it is freed). A read nested in another on the same
+// thread (a host handler run during a yield starts a second checksum) gets
+// a buffer of its own.
+class LentBuffer {
+public:
+    explicit LentBuffer(std::size_t size) {
+        Spare& spare = threadSpare();
+        if (spare.lent) {
+            own_ = newBuffer(size);
+            data_ = own_.get();
+            return;
+        }
+        if (spare.size < size) {
+            spare.buffer.reset();
+            spare.buffer = newBuffer(size);
+            spare.size = size;
+        }
+        spare.lent = true;
+        data_ = spare.buffer.get();
+        lent_ = true;
+    }
+    ~LentBuffer() {
+        if (lent_) threadSpare().lent = false;
+    }
+    LentBuffer(const LentBuffer&) = delete;
+    LentBuffer& operator=(const LentBuffer&) = delete;
+
+    std::uint8_t* get() const { return data_; }
+
+private:
+    struct Spare {
+        Buffer buffer;
+        std::size_t size = 0;
+        bool lent = false;
+    };
+    static Spare& threadSpare() {
+        thread_local Spare spare;
+        return spare;
+    }
+
+    Buffer own_;
+    std::uint8_t* data_ = nullptr;
+    bool lent_ = false;
+};
+
 // Reads the next chunk on a second thread while the engine hashes the one
 // before, so copying from the page cache (or waiting for the disk) overlaps
 // with hashing. Two buffers take turns; the engine and every yield stay on
@@ -170,9 +218,7 @@ private:
 class ReadInTurn {
 public:
     ReadInTurn(FileSource& source, std::uint64_t length, std::size_t readSize)
-        : source_(source),
-          plan_(length, readSize),
-          buffer_(newBuffer(std::min<std::uint64_t>(length, plan_.maxChunk()))) {}
+        : source_(source), plan_(length, readSize), buffer_(std::min<std::uint64_t>(length, plan_.maxChunk())) {}
     Chunk next() {
         Chunk chunk;
         chunk.data = buffer_.get();
@@ -185,7 +231,7 @@ public:
 private:
     FileSource& source_;
     ChunkPlan plan_;
-    Buffer buffer_;
+    LentBuffer buffer_;
 };
 
 // Hands the engine the blocks of every chunk: 2048 bytes each while more
@@ -241,6 +287,8 @@ FileCrcResult failure(std::int32_t number, std::string description) {
     r.errorDescription = std::move(description);
     return r;
 }
+
+FileCrcResult notRegular() { return failure(kNotRegularFile, "not a regular file"); }
 
 FileCrcResult zeroes() {
     FileCrcResult r;
@@ -310,7 +358,7 @@ FileCrcResult hashStream(StreamSource& source, bool waitFirst, std::optional<std
                          const Reading& reading) {
     g_sources.fetch_add(1, std::memory_order_relaxed);
     BlockFeeder feeder(reading, total);
-    const Buffer buffer = newBuffer(kStreamRead + kLastBlockMax);
+    const LentBuffer buffer(kStreamRead + kLastBlockMax);
     std::uint8_t* const data = buffer.get();
     std::size_t held = 0;  // bytes at the front of the buffer not fed yet, at most kLastBlockMax
     bool mustWait = waitFirst;
@@ -364,16 +412,17 @@ ReadCounts readCounts() {
 // says who takes the bytes, and the operating system's reader does the rest.
 
 FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing keepGoing, void* context,
-                        const ByteSink* sink) {
-    return fileblocks::readPath(path, {&engine, sink, keepGoing, context});
+                        const ByteSink* sink, FileKinds kinds) {
+    return fileblocks::readPath(path, {&engine, sink, keepGoing, context, kinds});
 }
 
 FileCrcResult streamCrc32(int fd, clsCRC32& engine, KeepGoing keepGoing, void* context, const ByteSink* sink) {
     return fileblocks::readOpen(fd, {&engine, sink, keepGoing, context});
 }
 
-FileCrcResult fileBytes(const std::string& path, const ByteSink& sink, KeepGoing keepGoing, void* context) {
-    return fileblocks::readPath(path, {nullptr, &sink, keepGoing, context});
+FileCrcResult fileBytes(const std::string& path, const ByteSink& sink, KeepGoing keepGoing, void* context,
+                        FileKinds kinds) {
+    return fileblocks::readPath(path, {nullptr, &sink, keepGoing, context, kinds});
 }
 
 FileCrcResult streamBytes(int fd, const ByteSink& sink, KeepGoing keepGoing, void* context) {

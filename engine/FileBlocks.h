@@ -39,7 +39,11 @@ struct Reading {
     const ByteSink* sink = nullptr;
     KeepGoing keepGoing = nullptr;
     void* context = nullptr;
+    FileKinds kinds = FileKinds::Any;  // what readPath takes once it has opened the path
 };
+
+// readPath's answer to a path that FileKinds::RegularOnly refuses.
+FileCrcResult notRegular();
 
 // What a source with no bytes gives: "00000000", or an empty text for the
 // sink alone.

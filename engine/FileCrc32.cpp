@@ -97,14 +97,20 @@ FileCrcResult fileblocks::readPath(const std::string& path, const Reading& readi
         const int err = errno;
         // A regular file of length 0 that cannot be opened is simply empty,
         // as it always was; anything else that cannot be opened is a
-        // failure, never a checksum made up from its size.
+        // failure, never a checksum made up from its size. Nothing is read
+        // after this look at the name, so it cannot pass off one thing as
+        // another: a socket (which cannot be opened) is no regular file.
         struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) return nothingRead(reading);
+        if (::stat(path.c_str(), &st) == 0) {
+            if (S_ISREG(st.st_mode) && st.st_size == 0) return nothingRead(reading);
+            if (!S_ISREG(st.st_mode) && reading.kinds == FileKinds::RegularOnly) return notRegular();
+        }
         return errnoFailure(err);
     }
     // The length is taken once, here; the block pattern follows from it.
     struct stat st {};
     if (::fstat(file.fd, &st) != 0) return errnoFailure(errno);
+    if (!S_ISREG(st.st_mode) && reading.kinds == FileKinds::RegularOnly) return notRegular();
     if (S_ISDIR(st.st_mode)) return errnoFailure(EISDIR);
     const std::uint64_t length = static_cast<std::uint64_t>(st.st_size);
 

@@ -35,6 +35,17 @@ struct ByteSink {
     void* context = nullptr;
 };
 
+// What a reader of a path takes once it has opened it.
+enum class FileKinds : std::uint8_t {
+    Any,          // whatever the path names (pipes, devices and pseudo-files are read to their end)
+    RegularOnly,  // a regular file; anything else fails with kNotRegularFile, unread
+};
+// The failure of a path that RegularOnly refuses: a pipe, device, socket or
+// folder, as the descriptor the reader opened tells (never a second look at
+// the name, which may have changed in between). No errno or host error
+// number is negative.
+inline constexpr std::int32_t kNotRegularFile = -1;
+
 // Reads the file at path (taken exactly as given) in the 2048-byte block
 // pattern, one engine call per block, and returns its checksum text.
 // The path is opened first, without waiting (a FIFO with no writer must not
@@ -44,9 +55,10 @@ struct ByteSink {
 // regular files of length 0 are read to their end, an endless one until
 // keepGoing says stop. No bytes give "00000000". Sizes are 64-bit.
 // With a sink, every byte also goes to it (and the file is read ahead on a
-// second thread, since the sink's hashing is the slow part).
+// second thread, since the sink's hashing is the slow part). With
+// FileKinds::RegularOnly, only a regular file is read.
 FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing keepGoing = nullptr,
-                        void* context = nullptr, const ByteSink* sink = nullptr);
+                        void* context = nullptr, const ByteSink* sink = nullptr, FileKinds kinds = FileKinds::Any);
 
 // Reads an already open descriptor (standard input, say) to its end in the
 // same block pattern as a pipe given by path. The descriptor stays open and
@@ -62,5 +74,5 @@ FileCrcResult streamCrc32(int fd, clsCRC32& engine, KeepGoing keepGoing = nullpt
 // before. Yields to the host and asks keepGoing after every piece the sink
 // took (at most 64 KiB). The result's text is empty.
 FileCrcResult fileBytes(const std::string& path, const ByteSink& sink, KeepGoing keepGoing = nullptr,
-                        void* context = nullptr);
+                        void* context = nullptr, FileKinds kinds = FileKinds::Any);
 FileCrcResult streamBytes(int fd, const ByteSink& sink, KeepGoing keepGoing = nullptr, void* context = nullptr);

@@ -123,11 +123,13 @@ FileCrcResult fileblocks::readPath(const std::string& path, const Reading& readi
         // A folder cannot be opened as a file; say so as Linux does.
         const DWORD attributes = ::GetFileAttributesW(wide.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            return errnoFailure(windowserrors::kIsDirectory);
+            return reading.kinds == FileKinds::RegularOnly ? notRegular() : errnoFailure(windowserrors::kIsDirectory);
         return errnoFailure(errnoOf(code));
     }
 
-    switch (::GetFileType(file.h)) {
+    const DWORD type = ::GetFileType(file.h);
+    if (type != FILE_TYPE_DISK && reading.kinds == FileKinds::RegularOnly) return notRegular();
+    switch (type) {
         case FILE_TYPE_DISK: {
             LARGE_INTEGER size{};
             if (!::GetFileSizeEx(file.h, &size)) return errnoFailure(errnoOf(::GetLastError()));

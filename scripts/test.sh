@@ -130,7 +130,8 @@ stage_tsan() {
   # The runs that read with several threads (the tool itself is built with
   # the sanitizer and reports into the same folder).
   setarch "$(uname -m)" -R "$root/build-tsan/tests/cli/cli_tests" --gtest_brief=1 \
-    --gtest_filter='TreeTest.*:CliTest.ProgressOfManyFiles*:CliTest.CtrlC*:DigestCliTest.Mixed*' || status=$?
+    --gtest_filter='TreeTest.*:CliTest.ProgressOfManyFiles*:CliTest.CtrlC*:DigestCliTest.Mixed*:CliTest.AnEntrySwapped*:CliTest.OutputThatCannotBeWritten*' \
+    || status=$?
   setarch "$(uname -m)" -R "$root/build-tsan/tests/signature/signature_tests" --gtest_brief=1 || status=$?
   check_reports "$root/build-tsan/sanitizer-reports"
   return $status

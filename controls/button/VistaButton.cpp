@@ -107,10 +107,16 @@ VistaButton::VistaButton(QWidget* parent) : QWidget(parent)
     // active; a focus change made while the window was inactive (another
     // control clicked to activate it) is seen here.
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        connect(app, &QApplication::focusChanged, this, &VistaButton::onFocusChanged);
+        focusWatch_ = connect(app, &QApplication::focusChanged, this, &VistaButton::onFocusChanged);
 }
 
-VistaButton::~VistaButton() = default;
+VistaButton::~VistaButton()
+{
+    // ~QWidget clears the focus of a focused button and so emits
+    // focusChanged; by then this is no VistaButton any more, and Qt would
+    // only disconnect in ~QObject, after that.
+    disconnect(focusWatch_);
+}
 
 // ---------------------------------------------------------------- persistence
 

@@ -181,6 +181,7 @@ private:
     int lastWidth_ = 0;
     int lastHeight_ = 0;
     QTimer* hover_ = nullptr;
+    QMetaObject::Connection focusWatch_;  // the application's focusChanged
 
     std::uint32_t backColor_ = 0x00FFFFFF;
     bool userMode_ = true;

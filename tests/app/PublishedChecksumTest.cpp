@@ -1,9 +1,8 @@
 // The clipboard box with a checksum a download page publishes (MD5, SHA-1,
-// SHA-2, SHA-3, BLAKE2b): recognised only in its exact form, verified by the
-// digest of the first file's bytes, neutral until that digest exists, and
-// neutral with the reason when it cannot be had.
-#include "tests/app/YieldScript.h"
-#include "tests/support/AppFixture.h"
+// SHA-2, SHA-3, BLAKE2b): verified by the digest of the first file's bytes,
+// neutral until that digest exists, and neutral with the reason when it
+// cannot be had.
+#include "tests/app/VerdictBox.h"
 
 #include "common/YieldHook.h"
 #include "engine/FileReadPlan.h"
@@ -15,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTest>
+#include <cstdio>
 
 namespace {
 
@@ -59,27 +59,14 @@ QString mismatchWords(qsizetype digits)
     }
 }
 
-QString changedDigit(QString hex)
-{
-    hex[10] = hex[10] == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
-    return hex;
-}
-
-class PublishedChecksumBox : public AppFixture {
+class PublishedChecksumBox : public VerdictBox {
 protected:
-    void TearDown() override
-    {
-        removeYieldHook();
-        AppFixture::TearDown();
-    }
-    std::uint32_t clipboardColor() const { return form->txtClipboard->BackColor(); }
-    QString clipboardWords() const { return form->txtClipboard->accessibleDescription(); }
-    YieldScript script;
+    QString clipboardWords() const { return words(); }
 };
 
 class AbcAnswers : public PublishedChecksumBox, public ::testing::WithParamInterface<KnownAnswer> {};
 
-TEST_P(AbcAnswers, GreenInEitherCaseRedForOneDigitOtherwiseRedByTheChecksumRuleForAnyOtherForm)
+TEST_P(AbcAnswers, GreenInEitherCaseAndWithBlanksAroundRedForOneDigitOtherwiseTheChecksumRule)
 {
     startWith(files.write("abc.txt", "abc"));
     const QString hex = QString::fromLatin1(GetParam().hex);
@@ -92,12 +79,13 @@ TEST_P(AbcAnswers, GreenInEitherCaseRedForOneDigitOtherwiseRedByTheChecksumRuleF
         {hex, OleColor::Green, QString::fromLatin1(GetParam().matchWords)},
         {hex.toUpper(), OleColor::Green, QString::fromLatin1(GetParam().matchWords)},
         {changedDigit(hex), OleColor::Red, mismatchWords(hex.size())},
-        // Not exactly a long checksum: the checksum rule, red.
+        // Blanks and line breaks around it, as copied from a page.
+        {hex + QLatin1Char(' '), OleColor::Green, QString::fromLatin1(GetParam().matchWords)},
+        {QLatin1Char(' ') + hex, OleColor::Green, QString::fromLatin1(GetParam().matchWords)},
+        {hex + QLatin1Char('\n'), OleColor::Green, QString::fromLatin1(GetParam().matchWords)},
+        // No long checksum: the checksum rule, red.
         {hex + QLatin1Char('0'), OleColor::Red, QStringLiteral("does not match")},
         {hex.left(hex.size() - 1), OleColor::Red, QStringLiteral("does not match")},
-        {hex + QLatin1Char(' '), OleColor::Red, QStringLiteral("does not match")},
-        {QLatin1Char(' ') + hex, OleColor::Red, QStringLiteral("does not match")},
-        {hex + QLatin1Char('\n'), OleColor::Red, QStringLiteral("does not match")},
     };
     for (const Case& c : cases) {
         Clipboard::SetText(c.text);
@@ -137,7 +125,8 @@ TEST_F(PublishedChecksumBox, OneReadServesTheChecksumAndTheDigest)
     const ReadCounts again = readCounts();
     fakes.chooser->answers << otherPath;
     form->cmdBrowse_Click();
-    EXPECT_EQ(readCounts().sources - again.sources, 1u);
+    // SHA-256 by the Browse's own read; SHA3-256 only once it did not match.
+    EXPECT_EQ(readCounts().sources - again.sources, 2u);
     EXPECT_EQ(clipboardColor(), OleColor::Red);
     EXPECT_EQ(clipboardWords(), QStringLiteral("SHA-256 or SHA3-256 does not match"));
 }
@@ -146,7 +135,7 @@ TEST_F(PublishedChecksumBox, OneReadServesTheChecksumAndTheDigest)
 // is neutral and the busy animation runs until it is there.
 TEST_F(PublishedChecksumBox, NeutralAndBusyUntilTheDigestIsComputed)
 {
-    const QByteArray content = patternBytes(200 * 1024, 5);
+    const QByteArray content = patternBytes(1024 * 1024, 5);  // sixteen pieces for the digest alone
     const QString path = files.write("big.bin", content);
     startWith(path);
     const QString sha512 = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha512).toHex());
@@ -186,18 +175,31 @@ TEST_F(PublishedChecksumBox, NoVerdictWhenTheFileIsGoneChangedOrCannotBeReadAgai
     const QString md5 = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
 
     startWith(path);
+    // Replaced by another file of the same size (as a download tool
+    // replaces it), or grown (a download still coming in).
     QByteArray changed = content;
     changed[100] = char(changed[100] ^ 1);
-    files.write("file.bin", changed);
+    const QString replacement = files.write("file.bin.part", changed);
+    ASSERT_EQ(::rename(qPrintable(replacement), qPrintable(path)), 0);
     form->txtClipboard->setText(sha256);
     EXPECT_EQ(clipboardColor(), OleColor::ButtonFace);
     EXPECT_EQ(clipboardWords(),
-              QStringLiteral("SHA-256 or SHA3-256 not verified: the file has changed since its checksum was taken"));
+              QStringLiteral("SHA-256 not verified: the file has changed since its checksum was taken"));
+    form->txtClipboard->setText(QString());
+    browse(path);
+    QFile grown(path);
+    ASSERT_TRUE(grown.open(QIODevice::Append));
+    grown.write("more");
+    grown.close();
+    form->txtClipboard->setText(hexOf(changed, QCryptographicHash::Sha256));
+    EXPECT_EQ(clipboardColor(), OleColor::ButtonFace);
+    EXPECT_EQ(clipboardWords(),
+              QStringLiteral("SHA-256 not verified: the file has changed since its checksum was taken"));
 
     ASSERT_TRUE(QFile::remove(path));
     form->txtClipboard->setText(md5);
     EXPECT_EQ(clipboardColor(), OleColor::ButtonFace);
-    EXPECT_EQ(clipboardWords(), QStringLiteral("MD5 not verified: 2 - No such file or directory"));
+    EXPECT_EQ(clipboardWords(), QStringLiteral("MD5 not verified: No such file or directory"));
     EXPECT_TRUE(fakes.messages->shown.isEmpty());  // said in the box, not in a message
 
     // A source without a size (a pipe, a pseudo-file) was used up by its
@@ -220,7 +222,8 @@ TEST_F(PublishedChecksumBox, NoVerdictWhenTheFileIsGoneChangedOrCannotBeReadAgai
 // nothing, and the box shows only what belongs to what is on screen.
 TEST_F(PublishedChecksumBox, ANewerBrowseOrClearOvertakesTheDigestsRead)
 {
-    const QByteArray content = patternBytes(200 * 1024, 7);
+    // Sixteen pieces for a digest read on its own.
+    const QByteArray content = patternBytes(1024 * 1024, 7);
     const QString path = files.write("big.bin", content);
     const QString sha256 = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
     const QString smallPath = files.write("small.bin", "abc");

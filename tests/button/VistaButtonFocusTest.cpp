@@ -114,6 +114,25 @@ INSTANTIATE_TEST_SUITE_P(Target, FocusMovedWhileInactive,
                          ::testing::Values(InactiveMoveCase{"OtherButton", true}, InactiveMoveCase{"TextBox", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ~QWidget takes the focus from a focused button, and Qt tells every watcher
+// of the application's focus: by then the button is only a QWidget, and none
+// of its own slots may run (the undefined-behaviour sanitizer's stage checks
+// the type of every object a slot runs on). The others go on as before.
+TEST_F(TwoButtons, DestroyingTheFocusedButtonLeavesTheOthersWorking)
+{
+    a->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), a);
+    const QWidget* const gone = a;
+    delete a;
+    a = nullptr;
+    EXPECT_NE(QApplication::focusWidget(), gone);
+    b->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(b->CurrentState(), VistaButton::Focused);
+    text->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(b->CurrentState(), VistaButton::Normal);
+    EXPECT_FALSE(b->HasFocus());
+}
+
 TEST_F(TwoButtons, ReactivatingKeepsTheFocusLookOnItsOwner)
 {
     a->setFocus(Qt::TabFocusReason);

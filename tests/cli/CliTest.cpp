@@ -3,25 +3,34 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/cli/PseudoTerminal.h"
 #include "tests/cli/TerminalLine.h"
 #include "tests/support/TempFile.h"
 
@@ -263,14 +272,16 @@ TEST_F(CliTest, SfvWithAMalformedLineAndAMissingFileReportsBothAndGoesOn) {
         "gone.txt 12345678\n"
         "digits.txt CBF4392\n"
         "digits.txt CBF43926\n");
-    const ToolRun r = run({"-c", at("broken.sfv")});
+    const ToolRun r = run({"-c", "-w", at("broken.sfv")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "abc.txt: OK\ngone.txt: FAILED open or read\ndigits.txt: OK\n");
-    EXPECT_NE(r.err.find("broken.sfv:2: improperly formatted line"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("broken.sfv:4: improperly formatted line"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("broken.sfv: 2: improperly formatted CRC32 checksum line"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("broken.sfv: 4: improperly formatted CRC32 checksum line"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("gone.txt: No such file or directory"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("WARNING: 2 lines are improperly formatted"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("WARNING: 1 listed file could not be read"), std::string::npos) << r.err;
+    // Without --warn the lines are only counted.
+    EXPECT_EQ(run({"-c", at("broken.sfv")}).err.find("broken.sfv: 2:"), std::string::npos);
 
     const ToolRun noList = run({"-c", at("no-such.sfv")});
     EXPECT_EQ(noList.exitCode, 1);
@@ -381,14 +392,25 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"byte-order mark, SFV", {"-c", "bom.sfv"}, "", "abc.txt: OK\n", 0},
         Row{"byte-order mark, own format", {"-c", "bom.lst"}, "", "abc.txt: OK\n", 0},
         Row{"\\ separators tried as /", {"-c", "windows.sfv"}, "", "\\sub\\\\abc.txt: OK\n", 0},
-        Row{"a NUL byte in a name", {"-c", "nul.sfv"}, "", "digits.txt: OK\n", 1, {"nul.sfv:1:", "NUL"}},
+        Row{"a NUL byte in a name",
+            {"-c", "-w", "nul.sfv"},
+            "",
+            "digits.txt: OK\n",
+            0,
+            {"nul.sfv: 1: improperly formatted CRC32 checksum line", "WARNING: 1 line is improperly formatted"}},
+        Row{"an improperly formatted line fails with --strict",
+            {"-c", "--strict", "nul.sfv"},
+            "",
+            "digits.txt: OK\n",
+            1,
+            {"WARNING: 1 line is improperly formatted"}},
         Row{"an over-long line stops the list",
             {"-c", "long.sfv"},
             "",
             "abc.txt: OK\n",
             1,
-            {"long.sfv:2: line longer than 65536 bytes", "WARNING: 1 line is improperly formatted"}},
-        Row{"an endless list", {"-c", "/dev/zero"}, "", "", 1, {"/dev/zero:1: line longer than 65536 bytes"}},
+            {"long.sfv: 2: line longer than 65536 bytes"}},
+        Row{"an endless list", {"-c", "/dev/zero"}, "", "", 1, {"/dev/zero: 1: line longer than 65536 bytes"}},
         Row{"a list without entries",
             {"-c", "comments.sfv"},
             "",
@@ -396,11 +418,12 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             {"comments.sfv: no properly formatted checksum lines found"}},
         Row{"a list of nothing but faults",
-            {"-c", "-"},
+            {"-c", "--warn", "-"},
             "rubbish\nmore rubbish\n",
             "",
             1,
-            {"standard input:2: improperly formatted line", "no properly formatted checksum lines found"}},
+            {"'standard input': 2: improperly formatted CRC32 checksum line",
+             "'standard input': no properly formatted checksum lines found"}},
         Row{"a folder as a list", {"-c", "sub"}, "", "", 1, {"sub: Is a directory"}},
         Row{"mismatch and missing",
             {"-c", "mixed.sfv"},
@@ -785,6 +808,7 @@ TEST_F(DigestCliTest, ChecksTheirListsAsTheyDo) {
     cases.push_back({"sha256sum", {"-c", "good.sha256", "sha256sum.list"}});
     cases.push_back({"sha512sum", {"-c", "sha512sum.list"}});  // 128 digits without -a: SHA-512
     cases.push_back({"b2sum", {"-c", "good.b2tag"}});
+    cases.push_back({"b2sum", {"-c", "b2sum.list"}});  // 128 digits without -a: BLAKE2b once SHA-512 differs
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tool) + " " + c.args[1] + " " + c.args.back());
         const ToolRun theirs = coreutils(c.tool, c.args);
@@ -793,14 +817,16 @@ TEST_F(DigestCliTest, ChecksTheirListsAsTheyDo) {
         EXPECT_EQ(ours.exitCode, theirs.exitCode) << ours.err;
         EXPECT_EQ(warnings(ours.err), warnings(theirs.err)) << ours.err << "---\n" << theirs.err;
     }
-    // An improperly formatted line fails the check, as sha256sum's --strict
-    // makes it (without it, sha256sum exits 0 and says only with -w).
+    // An improperly formatted line is counted, and fails the check only
+    // with --strict.
     add("bad.sha256", coreutils("sha256sum", {"abc.txt"}).out + "garbage\n" + coreutils("sha256sum", {"empty"}).out);
-    const ToolRun strict = coreutils("sha256sum", {"-c", "--strict", "bad.sha256"});
-    const ToolRun badOurs = run({"-c", "bad.sha256"}, "", folder.path());
-    EXPECT_EQ(badOurs.out, strict.out);
-    EXPECT_EQ(badOurs.exitCode, strict.exitCode);
-    EXPECT_EQ(warnings(badOurs.err), warnings(strict.err)) << badOurs.err << "---\n" << strict.err;
+    for (const std::vector<std::string>& strictness : {std::vector<std::string>{}, {"--strict"}}) {
+        const ToolRun theirs = coreutils("sha256sum", with(with({"-c"}, strictness), {"bad.sha256"}));
+        const ToolRun badOurs = run(with(with({"-c"}, strictness), {"bad.sha256"}), "", folder.path());
+        EXPECT_EQ(badOurs.out, theirs.out);
+        EXPECT_EQ(badOurs.exitCode, theirs.exitCode);
+        EXPECT_EQ(warnings(badOurs.err), warnings(theirs.err)) << badOurs.err << "---\n" << theirs.err;
+    }
     // The doomed file's error names the file and the system's reason.
     const ToolRun missing = run({"-c", "sha256sum.list"}, "", folder.path());
     EXPECT_NE(missing.err.find("doomed: No such file or directory"), std::string::npos) << missing.err;
@@ -832,22 +858,31 @@ TEST_F(DigestCliTest, MixedListsChooseTheAlgorithmLineByLine) {
     broken += "SHA2 (abc.txt) = " + sha256.substr(0, 64) + "\n";               // no such tag
     broken += sha256.substr(0, 63) + "  abc.txt\n";                            // a length no algorithm has
     add("broken.list", broken);
-    const ToolRun b = run({"-c", "broken.list"}, "", folder.path());
+    const ToolRun b = run({"-c", "-w", "broken.list"}, "", folder.path());
     EXPECT_EQ(b.exitCode, 1);
     EXPECT_EQ(b.out, "abc.txt: FAILED\n\\new\\nline: OK\ndigits.txt: OK\nempty: OK\nbig.bin: FAILED\n");
-    for (const char* part : {"broken.list:6: improperly formatted", "broken.list:7: improperly formatted",
-                             "broken.list:8: improperly formatted", "WARNING: 3 lines are improperly formatted",
+    for (const char* part : {"broken.list: 6: improperly formatted", "broken.list: 7: improperly formatted",
+                             "broken.list: 8: improperly formatted", "WARNING: 3 lines are improperly formatted",
                              "WARNING: 2 computed checksums did NOT match"})
         EXPECT_NE(b.err.find(part), std::string::npos) << part << " in\n" << b.err;
 }
 
 TEST_F(DigestCliTest, UntaggedLinesOf64Or128DigitsFollowTheAlgorithmOption) {
     // Untagged SHA3-256 and BLAKE2b lines: without -a they are read as
-    // SHA-256 and SHA-512 lines (as sha256sum and sha512sum would), so they fail.
+    // SHA-256 and SHA-512 lines first (as sha256sum and sha512sum would), and
+    // as the others of their length when those do not match, so an intact
+    // file never fails.
     add("sha3.list", run({"-a", "sha3-256", "abc.txt", "digits.txt"}, "", folder.path()).out);
     add("b2.list", coreutils("b2sum", {"abc.txt"}).out);
-    EXPECT_EQ(run({"-c", "sha3.list"}, "", folder.path()).exitCode, 1);
-    EXPECT_EQ(run({"-c", "b2.list"}, "", folder.path()).exitCode, 1);
+    const ToolRun sha3Alone = run({"-c", "sha3.list"}, "", folder.path());
+    EXPECT_EQ(sha3Alone.exitCode, 0) << sha3Alone.err;
+    EXPECT_EQ(sha3Alone.out, "abc.txt: OK\ndigits.txt: OK\n");
+    EXPECT_EQ(run({"-c", "b2.list"}, "", folder.path()).out, "abc.txt: OK\n");
+    // A changed file fails whichever algorithm is tried.
+    std::string changed = coreutils("b2sum", {"abc.txt"}).out;
+    changed[0] = changed[0] == '0' ? '1' : '0';
+    add("b2-changed.list", changed);
+    EXPECT_EQ(run({"-c", "b2-changed.list"}, "", folder.path()).out, "abc.txt: FAILED\n");
     const ToolRun sha3 = run({"-a", "sha3-256", "-c", "sha3.list"}, "", folder.path());
     EXPECT_EQ(sha3.exitCode, 0) << sha3.err;
     EXPECT_EQ(sha3.out, "abc.txt: OK\ndigits.txt: OK\n");
@@ -867,6 +902,187 @@ TEST_F(DigestCliTest, UntaggedLinesOf64Or128DigitsFollowTheAlgorithmOption) {
         EXPECT_EQ(theirs.exitCode, 0) << t.tool << ": " << theirs.err;
         EXPECT_EQ(theirs.out, "abc.txt: OK\n\\new\\nline: OK\nempty: OK\n") << t.tool;
     }
+}
+
+// Every list shape people meet, checked by the coreutils tool and by us:
+// the same standard output, standard error (program name aside) and exit
+// status.
+struct ListShape {
+    const char* what;
+    const char* tool;                 // and its options before the list
+    std::vector<std::string> theirs;  // options for the tool
+    std::vector<std::string> ours;    // options for us
+    std::string list;                 // with $abc, $digits, $empty replaced by the tool's digits
+    std::string input = {};           // standard input (the list when it is "-")
+};
+
+std::ostream& operator<<(std::ostream& os, const ListShape& s) { return os << s.what; }
+
+class ListShapes : public DigestCliTest, public ::testing::WithParamInterface<ListShape> {
+protected:
+    // The tool's digits of a file in the folder.
+    std::string digitsOf(const std::string& tool, const std::string& file) {
+        const std::string line = coreutils(tool, {file}).out;
+        return line.substr(0, line.find(' '));
+    }
+    std::string filled(std::string text, const std::string& tool) {
+        for (const char* file : {"abc", "digits", "empty"}) {
+            const std::string key = std::string("$") + file;
+            const std::string name = std::string(file) == "empty" ? "empty" : std::string(file) + ".txt";
+            for (std::size_t at; (at = text.find(key)) != std::string::npos;)
+                text.replace(at, key.size(), digitsOf(tool, name));
+        }
+        return text;
+    }
+};
+
+// Standard error with the program's name taken out of each line.
+std::string withoutProgramName(const std::string& err, const std::string& program) {
+    std::string out;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(program + ": ", 0) == 0) line.erase(0, program.size() + 2);
+        out += line + "\n";
+    }
+    return out;
+}
+
+TEST_P(ListShapes, AsCoreutilsReadsThem) {
+    const ListShape& c = GetParam();
+    // The list's digits come from the tool that checks it (cksum: the tool
+    // of the list's tags).
+    std::string maker = c.tool;
+    if (maker == "cksum") maker = c.list.find("BLAKE2b") != std::string::npos ? "b2sum" : "sha256sum";
+    addFolder("sub");
+    add("sub/abc.txt", "abc");
+    const std::string list = filled(c.list, maker);
+    const std::string input = c.input.empty() ? "" : filled(c.input, maker);
+    std::string listName = "list";
+    if (list.find("sub/") != std::string::npos && list.find("$sub") == std::string::npos) listName = "sub/list";
+    add(listName, list);
+    const std::vector<std::string> operand = {input.empty() ? listName : "-"};
+    const ToolRun theirs = coreutils(c.tool, with(c.theirs, operand), input);
+    const ToolRun ours = run(with(c.ours, operand), input, folder.path());
+    EXPECT_EQ(ours.out, theirs.out);
+    EXPECT_EQ(withoutProgramName(ours.err, "velko-crc32sum"), withoutProgramName(theirs.err, c.tool));
+    EXPECT_EQ(ours.exitCode, theirs.exitCode);
+    ::remove(at(listName).c_str());
+}
+
+const std::string kClearSignedTags =
+    "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n# the release's files\nSHA256 (abc.txt) = $abc\n"
+    "SHA256 (digits.txt) = $digits\n-----BEGIN PGP SIGNATURE-----\n\niHUEARYIAB0WIQT4AbCdEfGh\n=x2Yz\n"
+    "-----END PGP SIGNATURE-----\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ListShapes,
+    ::testing::Values(
+        ListShape{"two blanks", "sha256sum", {"-c"}, {"-c"}, "$abc  abc.txt\n$digits  digits.txt\n"},
+        ListShape{"binary mark", "sha256sum", {"-c"}, {"-c"}, "$abc *abc.txt\n$empty *empty\n"},
+        ListShape{"one blank", "sha256sum", {"-c"}, {"-c"}, "$abc abc.txt\n$digits digits.txt\n"},
+        ListShape{"a tab", "sha256sum", {"-c"}, {"-c"}, "$abc\tabc.txt\n"},
+        ListShape{"one blank after two", "sha256sum", {"-c"}, {"-c"}, "$abc  abc.txt\n$digits digits.txt\n"},
+        ListShape{"BSD tags", "sha256sum", {"-c"}, {"-c"}, "SHA256 (abc.txt) = $abc\nSHA256 (empty) = $empty\n"},
+        ListShape{"OpenSSL tags", "sha256sum", {"-c"}, {"-c"}, "SHA256(abc.txt)= $abc\nSHA256(empty)=$empty\n"},
+        ListShape{"comments and empty lines", "sha256sum", {"-c"}, {"-c"}, "# made today\n\n$abc  abc.txt\n\n"},
+        ListShape{"CR LF line ends", "sha256sum", {"-c"}, {"-c"}, "$abc  abc.txt\r\n$empty  empty\r\n"},
+        ListShape{"clear-signed tags", "sha256sum", {"-c"}, {"-c"}, kClearSignedTags},
+        ListShape{"clear-signed tags, cksum", "cksum", {"-c"}, {"-c"}, kClearSignedTags},
+        ListShape{"clear-signed tags, --strict", "sha256sum", {"-c", "--strict"}, {"-c", "--strict"}, kClearSignedTags},
+        ListShape{
+            "clear-signed tags, --warn", "sha256sum", {"-c", "-w"}, {"-a", "sha256", "-c", "-w"}, kClearSignedTags},
+        ListShape{"clear-signed tags, --status", "sha256sum", {"-c", "--status"}, {"-c", "--status"}, kClearSignedTags},
+        ListShape{"an indented comment and blanks",
+                  "sha256sum",
+                  {"-c", "--warn"},
+                  {"-a", "sha256", "-c", "--warn"},
+                  " # not a comment\n  \n$abc  abc.txt\n"},
+        ListShape{"improperly formatted only", "sha256sum", {"-c"}, {"-c"}, "rubbish\n"},
+        ListShape{"a mismatch", "sha256sum", {"-c"}, {"-c"}, "$abc  abc.txt\n$abc  digits.txt\n"},
+        ListShape{"a missing file", "sha256sum", {"-c"}, {"-c"}, "$abc  gone.txt\n$abc  abc.txt\n"},
+        ListShape{"--quiet", "sha256sum", {"-c", "--quiet"}, {"-c", "--quiet"}, "$abc  abc.txt\n$abc  empty\n"},
+        ListShape{"--status",
+                  "sha256sum",
+                  {"-c", "--status"},
+                  {"-c", "--status"},
+                  "junk\n$abc  abc.txt\n$abc  empty\n$abc  gone.txt\n"},
+        ListShape{"--ignore-missing, nothing there",
+                  "sha256sum",
+                  {"-c", "--ignore-missing"},
+                  {"-c", "--ignore-missing"},
+                  "$abc  gone.txt\n"},
+        ListShape{"--ignore-missing",
+                  "sha256sum",
+                  {"-c", "--ignore-missing"},
+                  {"-c", "--ignore-missing"},
+                  "$abc  gone.txt\n$abc  abc.txt\n"},
+        ListShape{"a list on standard input, --warn",
+                  "sha256sum",
+                  {"-c", "-w"},
+                  {"-a", "sha256", "-c", "-w"},
+                  "",
+                  "junk\n$abc  abc.txt\n"},
+        ListShape{"names from the current folder", "sha256sum", {"-c"}, {"-c"}, "$abc  sub/abc.txt\n"},
+        ListShape{"untagged SHA-512", "sha512sum", {"-c"}, {"-c"}, "$abc  abc.txt\n$empty  empty\n"},
+        ListShape{"untagged BLAKE2b without -a", "b2sum", {"-c"}, {"-c"}, "$abc  abc.txt\n$empty  empty\n"},
+        ListShape{
+            "untagged BLAKE2b, --warn", "b2sum", {"-c", "-w"}, {"-a", "blake2b", "-c", "-w"}, "$abc  abc.txt\nx\n"},
+        ListShape{
+            "BLAKE2b tags, cksum", "cksum", {"-c"}, {"-c"}, "BLAKE2b (abc.txt) = $abc\nBLAKE2b (empty) = $empty\n"},
+        ListShape{"MD5", "md5sum", {"-c"}, {"-c"}, "$abc  abc.txt\n$digits  digits.txt\n"}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
+
+// Where we read a list otherwise than coreutils 9.1, on purpose; each
+// departure is shown side by side with what coreutils does.
+TEST_F(DigestCliTest, DeparturesFromCoreutilsAreTheNotedOnes) {
+    const std::string abc = coreutils("sha256sum", {"abc.txt"}).out.substr(0, 64);
+    addFolder("sub");
+    add("sub/abc.txt", "abc");
+    // A name relative to the list's folder is found there when nothing is at
+    // it from the current folder (as SFV tools find it); coreutils fails.
+    add("sub/SUMS", abc + "  abc.txt\n" + abc + "  only-here\n");
+    add("sub/only-here", "abc");
+    const ToolRun theirs = coreutils("sha256sum", {"-c", "sub/SUMS"});
+    EXPECT_EQ(theirs.exitCode, 1);
+    EXPECT_EQ(theirs.out, "abc.txt: OK\nonly-here: FAILED open or read\n");
+    const ToolRun ours = run({"-c", "sub/SUMS"}, "", folder.path());
+    EXPECT_EQ(ours.exitCode, 0) << ours.err;
+    EXPECT_EQ(ours.out, "abc.txt: OK\nonly-here: OK\n");
+    ::remove(at("sub/only-here").c_str());
+    ::remove(at("sub/SUMS").c_str());
+
+    // --warn without -a names our default, CRC32; cksum names its own, CRC.
+    add("tags", "junk\nSHA256 (abc.txt) = " + abc + "\n");
+    EXPECT_NE(coreutils("cksum", {"-c", "-w", "tags"}).err.find("tags: 1: improperly formatted CRC checksum line"),
+              std::string::npos);
+    EXPECT_NE(
+        run({"-c", "-w", "tags"}, "", folder.path()).err.find("tags: 1: improperly formatted CRC32 checksum line"),
+        std::string::npos);
+
+    // An untagged 128-digit line that is BLAKE2b: sha512sum fails it, we try
+    // BLAKE2b once SHA-512 does not match.
+    add("b2", coreutils("b2sum", {"abc.txt"}).out);
+    EXPECT_EQ(coreutils("sha512sum", {"-c", "b2"}).out, "abc.txt: FAILED\n");
+    EXPECT_EQ(run({"-c", "b2"}, "", folder.path()).out, "abc.txt: OK\n");
+
+    // The way of writing untagged lines ("HASH name" or "HASH  name") is
+    // settled per list; coreutils keeps the first list's for every list after.
+    add("one", abc + " abc.txt\n");
+    add("two", abc + "  abc.txt\n");
+    EXPECT_EQ(coreutils("sha256sum", {"-c", "one", "two"}).out, "abc.txt: OK\n abc.txt: FAILED open or read\n");
+    EXPECT_EQ(run({"-c", "one", "two"}, "", folder.path()).out, "abc.txt: OK\nabc.txt: OK\n");
+
+    // A line without a name is improperly formatted here; coreutils tries to
+    // open a file with no name.
+    add("noname", "SHA256 () = " + abc + "\n" + abc + "  abc.txt\n");
+    EXPECT_EQ(coreutils("sha256sum", {"-c", "noname"}).exitCode, 1);
+    const ToolRun noName = run({"-c", "noname"}, "", folder.path());
+    EXPECT_EQ(noName.exitCode, 0);
+    EXPECT_NE(noName.err.find("WARNING: 1 line is improperly formatted"), std::string::npos) << noName.err;
 }
 
 TEST_F(DigestCliTest, ExpectTakesADigestOfAnyLength) {
@@ -1291,10 +1507,14 @@ TEST_F(CliTest, AHundredThousandFilesInBoundedMemory) {
     EXPECT_EQ(ordered, static_cast<std::size_t>(kCount));
     // The listing of the folder (its names and a few bytes each) and the
     // window of files in flight; every result held at once would be more.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // A sanitizer's own bookkeeping (freed memory held back to catch late
-    // use) says nothing about the program's.
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer's own bookkeeping says nothing about the program's.
     (void)usage;
+#elif defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer holds freed memory back to catch late use, each
+    // block with its padding: a buffer allocated per file (a few KiB each
+    // when 4 KiB-aligned) would hold about a gigabyte here.
+    EXPECT_LT(usage.ru_maxrss, 256 * 1024) << "peak resident KiB";
 #else
     EXPECT_LT(usage.ru_maxrss, 32 * 1024) << "peak resident KiB";
 #endif
@@ -1302,6 +1522,481 @@ TEST_F(CliTest, AHundredThousandFilesInBoundedMemory) {
         char name[32];
         std::snprintf(name, sizeof name, "/big/%06d", i);
         ::remove((folder.path() + name).c_str());
+    }
+}
+
+// ---- Entries that change under the walk, output that fails, signals, terminals ----
+
+// Starts `argv` (argv[0] found on PATH unless it holds a "/") with the given
+// descriptors as standard input, output and error (-1: the test's own), in
+// folder cwd (empty: the test's own).
+pid_t startWith(std::vector<std::string> argv, int in, int out, int err, const std::string& cwd = "") {
+    std::vector<char*> cargv = argvOf(argv);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const int streams[] = {in, out, err};
+    for (int fd = 0; fd < 3; ++fd)
+        if (streams[fd] >= 0) posix_spawn_file_actions_adddup2(&actions, streams[fd], fd);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(rc);
+        return -1;
+    }
+    return pid;
+}
+
+constexpr int kStillRunning = -1000;
+
+// The exit status of pid, minus the signal that ended it; kStillRunning (and
+// the process killed) if it has not ended within `seconds`.
+int exitWithin(pid_t pid, int seconds) {
+    if (pid < 0) return kStillRunning;
+    int status = 0;
+    for (int waited = 0; ::waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+        if (waited == seconds * 50) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return kStillRunning;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : kStillRunning;
+}
+
+// Everything from fd until its writers have all closed it, or `seconds` pass.
+std::string readAll(int fd, int seconds) {
+    std::string got;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd p{fd, POLLIN, 0};
+        if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) != 1) break;
+        char chunk[4096];
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n <= 0) break;
+        got.append(chunk, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+// A file in a folder becomes something else after the folder was listed and
+// before the file is read: a FIFO (which would wait for a writer for ever),
+// a link to /dev/zero (endless), a socket, a folder, or nothing at all. What
+// the descriptor opened for it says decides: anything but a regular file is
+// skipped with the note for pipes and devices, a vanished file is an error.
+//
+// The run is held between listing and reading without any timing: the walk
+// closing the folder shows that the listing is done (inotify), and the pipe
+// listed first is reported on a standard error that is kept full until the
+// entry has been swapped.
+TEST_F(CliTest, AnEntrySwappedAfterTheListingIsJudgedByWhatWasOpened) {
+    int socketFd = -1;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> swap;  // at the entry's path, which holds a file
+        std::string said;                              // after the entry's name on standard error
+        int exitCode;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO with no writer", [](const std::string& p) { ::unlink(p.c_str()), ::mkfifo(p.c_str(), 0600); },
+         ": not a regular file; skipped", 0},
+        {"a link to /dev/zero",
+         [](const std::string& p) { ::unlink(p.c_str()), (void)!::symlink("/dev/zero", p.c_str()); },
+         ": not a regular file; skipped", 0},
+        {"a socket",
+         [&](const std::string& p) {
+             ::unlink(p.c_str());
+             socketFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::snprintf(address.sun_path, sizeof address.sun_path, "%s", p.c_str());
+             ::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+         },
+         ": not a regular file; skipped", 0},
+        {"a folder",
+         [](const std::string& p) {
+             ::unlink(p.c_str());
+             ::mkdir(p.c_str(), 0755);
+             std::ofstream(p + "/inside") << "never listed";
+         },
+         ": not a regular file; skipped", 0},
+        {"nothing: the file vanished", [](const std::string& p) { ::unlink(p.c_str()); }, ": No such file or directory",
+         1},
+    };
+    struct Run {
+        std::vector<std::string> options;
+        std::string line;  // of the one regular file, "abc"
+    };
+    const std::vector<Run> runs = {
+        {{"-j", "1"}, "352441c2  sw/mmm\n"},
+        {{"-j", "4"}, "352441c2  sw/mmm\n"},
+        {{"-j", "4", "-a", "sha256"}, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  sw/mmm\n"},
+    };
+    const std::string sw = at("sw");
+    for (const Run& run : runs) {
+        for (const Case& c : cases) {
+            const std::string named = std::string(c.what) + " " + ::testing::PrintToString(run.options);
+            ASSERT_EQ(::mkdir(sw.c_str(), 0755), 0) << named;
+            ASSERT_EQ(::mkfifo((sw + "/aaa").c_str(), 0600), 0);
+            std::ofstream(sw + "/mmm") << "abc";
+            std::ofstream(sw + "/zzz") << "a file when listed";
+
+            const int watch = ::inotify_init1(IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(::inotify_add_watch(watch, sw.c_str(), IN_CLOSE_NOWRITE), 0);
+            // Standard error, full: the pipe's note waits until it is read.
+            int err[2];
+            ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+            ::fcntl(err[1], F_SETFL, O_NONBLOCK);
+            std::size_t filled = 0;
+            const std::string junk(4096, '#');
+            for (ssize_t n; (n = ::write(err[1], junk.data(), junk.size())) > 0;) filled += static_cast<std::size_t>(n);
+            for (ssize_t n; (n = ::write(err[1], junk.data(), 1)) > 0;) filled += static_cast<std::size_t>(n);
+            ::fcntl(err[1], F_SETFL, 0);
+            TempPath out;
+            const int outFd = ::open(out.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            std::vector<std::string> argv{VELKO_CRC32SUM};
+            argv.insert(argv.end(), run.options.begin(), run.options.end());
+            argv.insert(argv.end(), {"-r", "sw"});
+            const pid_t pid = startWith(argv, -1, outFd, err[1], folder.path());
+            ::close(outFd);
+            ::close(err[1]);
+
+            // The folder itself closed: the walk has listed it.
+            bool listed = false;
+            while (!listed) {
+                pollfd p{watch, POLLIN, 0};
+                if (::poll(&p, 1, 10000) != 1) break;
+                alignas(inotify_event) char events[4096];
+                const ssize_t n = ::read(watch, events, sizeof events);
+                for (ssize_t at = 0; at < n;) {
+                    const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                    if ((e->mask & IN_CLOSE_NOWRITE) && (e->mask & IN_ISDIR) && e->len == 0) listed = true;
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+                }
+            }
+            ::close(watch);
+            EXPECT_TRUE(listed) << named << ": the walk never closed the folder";
+            c.swap(sw + "/zzz");
+
+            const std::string said = readAll(err[0], 10);
+            ::close(err[0]);
+            const int exitCode = exitWithin(pid, 10);
+            EXPECT_EQ(exitCode, c.exitCode) << named << (exitCode == kStillRunning ? ": still running after 10 s" : "");
+            EXPECT_EQ(said.size() >= filled ? said.substr(filled) : said,
+                      "velko-crc32sum: sw/aaa: not a regular file; skipped\n"
+                      "velko-crc32sum: sw/zzz" +
+                          c.said + "\n")
+                << named;
+            EXPECT_EQ(slurp(out.path()), run.line) << named;
+
+            if (socketFd >= 0) ::close(socketFd);
+            socketFd = -1;
+            ::unlink((sw + "/zzz/inside").c_str());
+            ::rmdir((sw + "/zzz").c_str());
+            for (const char* name : {"aaa", "mmm", "zzz"}) ::unlink((sw + "/" + name).c_str());
+            ASSERT_EQ(::rmdir(sw.c_str()), 0) << named;
+        }
+    }
+}
+
+// Output that cannot be written: a full disk, or a pipe whose reader has gone
+// while SIGPIPE is ignored (as some services and shells start programs). Each
+// ends the run with status 1 and coreutils' words, and nothing more is read:
+// a FIFO that nobody ever writes, named last, would otherwise hold the run
+// for ever. With SIGPIPE as it usually is, the signal ends the run.
+TEST_F(CliTest, OutputThatCannotBeWrittenEndsTheRunWithStatusOne) {
+    add("f", "abc");
+    addFolder("tree");
+    for (int i = 0; i < 600; ++i) add("tree/a-file-of-the-tree-" + std::to_string(1000 + i), "abc");
+    std::string list;
+    for (int i = 0; i < 1500; ++i) list += "352441c2  f\n";
+    add("many.crc", list + "352441c2  never\n");
+    ASSERT_EQ(::mkfifo(at("never").c_str(), 0600), 0);
+    files.push_back(at("never"));
+
+    std::vector<std::string> named(1500, "f");
+    named.push_back("never");
+    struct Mode {
+        const char* what;
+        std::vector<std::string> args;  // several times more lines than the output holds back
+    };
+    const std::vector<Mode> modes = {
+        {"files named", named},
+        {"a folder walked", {"-r", "tree", "never"}},
+        {"a list checked", {"-c", "many.crc"}},
+    };
+    struct Destination {
+        const char* what;
+        bool fullDisk;  // else a pipe nobody reads any more
+        bool ignorePipeSignal;
+        int exitCode;
+        std::string err;
+    };
+    const std::vector<Destination> destinations = {
+        {"a full disk", true, false, 1, "velko-crc32sum: write error: No space left on device\n"},
+        {"a closed pipe, SIGPIPE ignored", false, true, 1, "velko-crc32sum: write error: Broken pipe\n"},
+        {"a closed pipe", false, false, -SIGPIPE, ""},
+    };
+    // Opens where standard output goes; -1 when it cannot be had here.
+    auto open = [](const Destination& d) {
+        if (d.fullDisk) return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        int p[2];
+        if (::pipe2(p, O_CLOEXEC) != 0) return -1;
+        ::close(p[0]);
+        return p[1];
+    };
+    auto start = [&](const Destination& d, std::vector<std::string> argv, int err) {
+        const int out = open(d);
+        if (d.ignorePipeSignal) ::signal(SIGPIPE, SIG_IGN);
+        const pid_t pid = startWith(std::move(argv), -1, out, err, folder.path());
+        ::signal(SIGPIPE, SIG_DFL);
+        if (out >= 0) ::close(out);
+        return pid;
+    };
+    using Handler = void (*)(int);
+    const Handler previous = ::signal(SIGPIPE, SIG_DFL);
+    for (const Destination& d : destinations) {
+        for (const Mode& m : modes) {
+            for (const char* jobs : {"1", "4"}) {
+                const std::string label = std::string(m.what) + " to " + d.what + ", -j " + jobs;
+                std::vector<std::string> argv{VELKO_CRC32SUM, "-j", jobs};
+                argv.insert(argv.end(), m.args.begin(), m.args.end());
+                TempPath err;
+                const int errFd = ::open(err.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+                const pid_t pid = start(d, argv, errFd);
+                ::close(errFd);
+                const int exitCode = exitWithin(pid, 10);
+                EXPECT_EQ(exitCode, d.exitCode)
+                    << label << (exitCode == kStillRunning ? ": still reading after 10 s" : "");
+                EXPECT_EQ(slurp(err.path()), d.err) << label;
+            }
+        }
+        // coreutils' status and words for the same output.
+        TempPath err;
+        const int errFd = ::open(err.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        const int exitCode = exitWithin(start(d, {"sha256sum", "f"}, errFd), 10);
+        ::close(errFd);
+        EXPECT_EQ(exitCode, d.exitCode) << "sha256sum to " << d.what;
+        EXPECT_EQ(slurp(err.path()).rfind(d.err.empty() ? "" : "sha256sum: write error", 0), 0u)
+            << "sha256sum to " << d.what << ": " << slurp(err.path());
+    }
+    ::signal(SIGPIPE, previous);
+}
+
+// Runs the tool with args, its standard streams on in, out and err, and
+// sends it `sig` at the very moment its first write to standard error
+// returns, before it runs one more instruction (through ptrace, on a thread
+// of its own: the tracer must be the thread that started it). join() gives
+// its exit status as exitWithin() does.
+class SignalAfterFirstErrorWrite {
+public:
+    SignalAfterFirstErrorWrite(const std::vector<std::string>& args, int in, int out, int err, int sig)
+        : thread_([this, args, in, out, err, sig] { trace(args, in, out, err, sig); }) {}
+    ~SignalAfterFirstErrorWrite() { join(10); }
+    int join(int seconds) {
+        if (thread_.joinable()) {
+            for (int waited = 0; !ended_ && waited < seconds * 50; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!ended_ && pid_ > 0) ::kill(pid_, SIGKILL);
+            thread_.join();
+        }
+        return exitCode_;
+    }
+    bool delivered() const { return delivered_; }
+
+private:
+    void trace(std::vector<std::string> args, int in, int out, int err, int sig) {
+        std::vector<std::string> argv{VELKO_CRC32SUM};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> cargv = argvOf(argv);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+            ::dup2(in, 0);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            ::execve(cargv[0], cargv.data(), environ);
+            ::_exit(127);
+        }
+        pid_ = pid;
+        int status = 0;
+        ::waitpid(pid, &status, 0);  // stopped at the start of the new program
+        ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+        bool inWrite = false;
+        long restart = PTRACE_SYSCALL;
+        int pass = 0;
+        for (;;) {
+            ::ptrace(static_cast<__ptrace_request>(restart), pid, nullptr, pass);
+            pass = 0;
+            if (::waitpid(pid, &status, 0) != pid || WIFEXITED(status) || WIFSIGNALED(status)) break;
+            if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+                pass = WSTOPSIG(status);  // a signal on its way: let it through
+                continue;
+            }
+            __ptrace_syscall_info info{};
+            ::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info);
+            if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+                inWrite = info.entry.nr == SYS_write && info.entry.args[0] == 2;
+            } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && inWrite && info.exit.rval > 0) {
+                // Leaving the write: the signal comes before anything else runs.
+                pass = sig;
+                restart = PTRACE_CONT;
+                delivered_ = true;
+            }
+        }
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : kStillRunning;
+        ended_ = true;
+    }
+
+    std::atomic<bool> ended_{false};
+    std::atomic<pid_t> pid_{-1};
+    bool delivered_ = false;
+    int exitCode_ = kStillRunning;
+    std::thread thread_;
+};
+
+// Every signal that ends a run takes the progress line away, whenever it
+// comes: before any line is drawn (nothing to take), while a line is shown,
+// and the moment the write that drew the first line returns, before the
+// tool can note that it drew one.
+TEST(CliProgress, EverySignalThatEndsTheRunTakesTheLineAway) {
+    enum class When { BeforeAnyLine, WhileShown, AsTheFirstLineIsWritten };
+    struct Signal {
+        int number;
+        const char* name;
+    };
+    for (const Signal sig : {Signal{SIGINT, "SIGINT"}, Signal{SIGTERM, "SIGTERM"}, Signal{SIGHUP, "SIGHUP"}}) {
+        for (const When when : {When::BeforeAnyLine, When::WhileShown, When::AsTheFirstLineIsWritten}) {
+            const std::string label =
+                std::string(sig.name) + (when == When::BeforeAnyLine ? " before any line"
+                                         : when == When::WhileShown  ? " while the line is shown"
+                                                                     : " as the first line is written");
+            PseudoTerminal terminal;
+            int feed[2];
+            ASSERT_EQ(::pipe2(feed, O_CLOEXEC), 0);
+            TempPath out;
+            const int outFd = ::open(out.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            // Standard output is a file, written only at the end.
+            std::unique_ptr<SignalAfterFirstErrorWrite> traced;
+            pid_t pid = -1;
+            if (when == When::AsTheFirstLineIsWritten)
+                traced = std::make_unique<SignalAfterFirstErrorWrite>(std::vector<std::string>{}, feed[0], outFd,
+                                                                      terminal.slave(), sig.number);
+            else
+                pid = startWith({VELKO_CRC32SUM}, feed[0], outFd, terminal.slave());
+            auto feedBytes = [&](std::size_t n) {
+                const std::string bytes(n, 'p');
+                for (std::size_t done = 0; done < n;) {
+                    const ssize_t w = ::write(feed[1], bytes.data() + done, n - done);
+                    if (w <= 0) return;
+                    done += static_cast<std::size_t>(w);
+                }
+            };
+            feedBytes(1 << 20);
+            if (when == When::BeforeAnyLine) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                ::kill(pid, sig.number);
+            } else {
+                // Past the quiet second, more bytes draw the line.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+                feedBytes(1 << 16);
+                if (when == When::WhileShown) {
+                    EXPECT_TRUE(terminal.waitFor("B/s", 10000)) << label << ": no line drawn";
+                    ::kill(pid, sig.number);
+                }
+            }
+            const int exitCode = traced ? traced->join(10) : exitWithin(pid, 10);
+            ::close(feed[0]);
+            ::close(feed[1]);
+            ::close(outFd);
+            terminal.closeSlave();
+            const std::string& shown = terminal.readToEnd();
+            EXPECT_EQ(exitCode, -sig.number) << label;
+            EXPECT_EQ(slurp(out.path()), "") << label;
+            if (when == When::BeforeAnyLine) {
+                EXPECT_EQ(shown, "") << label;
+                continue;
+            }
+            if (traced) {
+                EXPECT_TRUE(traced->delivered()) << label;
+            }
+            EXPECT_NE(shown.find("B/s"), std::string::npos) << label << ": no line drawn: " << shown;
+            const std::size_t erase = shown.rfind("\r\033[K");
+            EXPECT_TRUE(erase != std::string::npos && erase + 4 == shown.size())
+                << label << ": the line was left on the terminal: " << ::testing::PrintToString(shown);
+        }
+    }
+}
+
+// Appends what fd gives to `got` until `text` is among it (true), `ms`
+// milliseconds pass or fd ends.
+bool waitForText(int fd, std::string& got, const std::string& text, int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (got.find(text) == std::string::npos) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd p{fd, POLLIN, 0};
+        if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) != 1) return false;
+        char chunk[4096];
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n <= 0) return false;
+        got.append(chunk, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// A list typed on a terminal (-c -) is answered line by line: each verdict
+// shows before the next line is typed, with one reader and with the pool of
+// several, on the terminal itself and through a pipe.
+TEST_F(CliTest, AListTypedOnATerminalIsAnsweredLineByLine) {
+    struct Typed {
+        std::string line;
+        std::string verdict;
+    };
+    const std::vector<Typed> typed = {
+        {"352441c2  abc.txt\n", "abc.txt: OK\n"},
+        {"00000000  digits.txt\n", "digits.txt: FAILED\n"},
+        {"cbf43926  digits.txt\n", "digits.txt: OK\n"},
+    };
+    for (const bool onTerminal : {true, false}) {
+        for (const bool oneReader : {true, false}) {
+            const std::string label = std::string(oneReader ? "-j 1" : "the default readers") +
+                                      (onTerminal ? ", answers on the terminal" : ", answers through a pipe");
+            PseudoTerminal terminal(PseudoTerminal::Mode::Lines);
+            int out[2];
+            ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+            TempPath err;
+            const int errFd = ::open(err.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            std::vector<std::string> argv{VELKO_CRC32SUM, "-c", "-"};
+            if (oneReader) argv.insert(argv.end(), {"-j", "1"});
+            const pid_t pid =
+                startWith(argv, terminal.slave(), onTerminal ? terminal.slave() : out[1], errFd, folder.path());
+            ::close(errFd);
+            ::close(out[1]);
+            terminal.closeSlave();
+            std::string answered;
+            for (const Typed& t : typed) {
+                terminal.type(t.line);
+                const bool shown =
+                    onTerminal ? terminal.waitFor(t.verdict, 5000) : waitForText(out[0], answered, t.verdict, 5000);
+                EXPECT_TRUE(shown) << label << ": no answer to '" << t.line << "' before the next line";
+            }
+            terminal.type("\x04");  // end of the list
+            const int exitCode = exitWithin(pid, 10);
+            if (onTerminal)
+                answered = terminal.readToEnd();
+            else
+                waitForText(out[0], answered, "never", 1000);
+            ::close(out[0]);
+            EXPECT_EQ(answered, "abc.txt: OK\ndigits.txt: FAILED\ndigits.txt: OK\n") << label;
+            EXPECT_EQ(exitCode, 1) << label;
+            EXPECT_EQ(slurp(err.path()), "velko-crc32sum: WARNING: 1 computed checksum did NOT match\n") << label;
+        }
     }
 }
 

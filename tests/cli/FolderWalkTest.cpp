@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -189,6 +191,45 @@ TEST_F(FolderWalkTest, AHundredThousandEntriesInOrder) {
     });
     EXPECT_EQ(seen, kCount);
     EXPECT_TRUE(ordered);
+}
+
+// What a walked file is read through when it must be read again: only a
+// regular file, judged by the descriptor opened for it without waiting, and
+// read with blocking reads; anything else is closed unread.
+TEST_F(FolderWalkTest, OpenRegularFileKeepsOnlyARegularFile) {
+    make({{Entry::Kind::File, "file", ""},
+          {Entry::Kind::Link, "link", "file"},
+          {Entry::Kind::Fifo, "fifo", ""},
+          {Entry::Kind::Link, "zero", "/dev/zero"},
+          {Entry::Kind::Folder, "folder", ""}});
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(socket, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", "socket");
+    ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    struct Case {
+        const char* path;
+        bool opened;
+        bool notRegular;
+        int error;
+    };
+    for (const Case& c :
+         {Case{"file", true, false, 0}, Case{"link", true, false, 0}, Case{"fifo", false, true, 0},
+          Case{"zero", false, true, 0}, Case{"/dev/null", false, true, 0}, Case{"folder", false, true, 0},
+          Case{"socket", false, true, 0}, Case{"missing", false, false, ENOENT}}) {
+        const crcsum::sys::Opened o = crcsum::sys::openRegularFile(c.path);
+        EXPECT_EQ(o.fd >= 0, c.opened) << c.path;
+        EXPECT_EQ(o.notRegular, c.notRegular) << c.path;
+        EXPECT_EQ(o.error, c.error) << c.path;
+        if (o.fd < 0) continue;
+        EXPECT_EQ(::fcntl(o.fd, F_GETFL) & O_NONBLOCK, 0) << c.path << ": read with blocking reads";
+        char bytes[16] = {};
+        EXPECT_EQ(crcsum::sys::readSome(o.fd, bytes, sizeof bytes), 4) << c.path;
+        EXPECT_EQ(std::string(bytes), "file") << c.path;
+        crcsum::sys::closeFile(o.fd);
+    }
+    ::close(socket);
 }
 
 }  // namespace

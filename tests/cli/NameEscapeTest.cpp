@@ -60,6 +60,29 @@ INSTANTIATE_TEST_SUITE_P(Styles, FormatLine,
                                            LineCase{OutputStyle::Sfv, ";comment", std::nullopt},
                                            LineCase{OutputStyle::Sfv, "", std::nullopt}));
 
+// As coreutils 9.1 quotes names in its messages (sha256sum NAME on a file
+// that does not exist shows each of these).
+TEST(NameEscape, MessagesQuoteNamesAsCoreutilsDoes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"abc.txt", "abc.txt"},
+        {"a,b%c+d@e_f-g/h.i", "a,b%c+d@e_f-g/h.i"},
+        {"a~", "a~"},
+        {"a#", "a#"},
+        {"\xc3\xa9", "\xc3\xa9"},
+        {"standard input", "'standard input'"},
+        {"a:b", "'a:b'"},
+        {"a=b", "'a=b'"},
+        {"~a", "'~a'"},
+        {"#a", "'#a'"},
+        {"a$b", "'a$b'"},
+        {"a!b", "'a!b'"},
+        {"a^b", "'a^b'"},
+        {"a'b", "\"a'b\""},
+        {"", "''"},
+    };
+    for (const auto& [name, quoted] : cases) EXPECT_EQ(quoteName(name), quoted) << name;
+}
+
 TEST(NameEscape, VerdictLineIsEscapedLikeAChecksumLine) {
     EXPECT_EQ(verdictLine("abc.txt", "OK"), "abc.txt: OK\n");
     EXPECT_EQ(verdictLine("a\nb", "FAILED"), "\\a\\nb: FAILED\n");

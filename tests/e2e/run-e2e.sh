@@ -335,4 +335,57 @@ else
   stop_app
 fi
 
+# 4. A download with its SHA256SUMS beside it, chosen with an empty clipboard:
+#    the box fills from the list and turns green, its words naming the list;
+#    with one digit changed in the list, red. The words are read as a screen
+#    reader reads them, over the session's AT-SPI bus.
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$work/download"
+random_file "$work/download/file.iso" 3000001
+iso_sha=$(python3 -c 'import hashlib,sys; print(hashlib.sha256(open(sys.argv[1],"rb").read()).hexdigest())' "$work/download/file.iso")
+wrong_iso_sha=$(python3 -c 'import sys; s=sys.argv[1]; print(s[:10] + ("1" if s[10] == "0" else "0") + s[11:])' "$iso_sha")
+other_sha=$(python3 -c 'print("ab" * 32)')
+read -r bus_address bus_pid < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 | paste -s -d ' ')
+if [ -z "${bus_pid:-}" ]; then
+  fail "no session bus for the screen-reader check"
+else
+  export DBUS_SESSION_BUS_ADDRESS=$bus_address QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  /usr/libexec/at-spi-bus-launcher --launch-immediately &
+  launcher=$!
+  # Nothing on the clipboard: the box starts empty.
+  "$probe" own-clipboard "" >"$work/owner-empty.log" &
+  empty_owner=$!
+  for ((i = 0; i < 50; i++)); do grep -q owning "$work/owner-empty.log" && break; sleep 0.1; done
+  for case in "green $iso_sha SHA-256 from SHA256SUMS matches" \
+              "red $wrong_iso_sha SHA-256 or SHA3-256 from SHA256SUMS does not match"; do
+    read -r colour listed expected_words <<<"$case"
+    printf '%s  other.iso\n%s *file.iso\n' "$other_sha" "$listed" >"$work/download/SHA256SUMS"
+    start_app
+    if wait_window disabled "list-$colour"; then
+      click $BROWSE
+      if choose_file "Open File" "$work/download/file.iso"; then
+        wait_idle 60
+        if [ "$colour" = green ]; then
+          expect_pixel "a list beside the file fills the empty box: green" "$CLIPBOARD_EDGE" "$GREEN"
+        else
+          expect_pixel "a list beside the file with one digit changed: red" "$CLIPBOARD_EDGE" "$RED"
+        fi
+        got=$("$here/accessible-words.py" Clipboard 2>&1)
+        if [ "$got" = "$expected_words" ]; then pass "a screen reader hears \"$got\""
+        else fail "the box's words are \"$got\", expected \"$expected_words\""; fi
+        got=$("$here/accessible-words.py" --text Clipboard 2>&1)
+        if [ "$got" = "$listed" ]; then pass "the box shows the list's checksum"
+        else fail "the box shows \"$got\", expected the list's \"$listed\""; fi
+      fi
+    else
+      fail "window for the list beside the file not seen"
+    fi
+    stop_app
+  done
+  kill "$empty_owner" "$launcher" 2>/dev/null
+  wait "$empty_owner" "$launcher" 2>/dev/null
+  kill "$bus_pid" 2>/dev/null
+  unset DBUS_SESSION_BUS_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON
+fi
+
 finish

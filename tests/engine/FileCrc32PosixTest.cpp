@@ -503,4 +503,87 @@ TEST_F(StreamTest, SourceThatCannotBeOpenedIsAnErrorNotZeroes) {
     EXPECT_TRUE(r.text.empty());
 }
 
+// A folder walk takes regular files only: whatever else the path names when
+// it is opened (the folder may have changed since it was listed) fails at
+// once with kNotRegularFile, is neither waited on nor read, and leaves no
+// descriptor open; a regular file reads as ever, and a missing one fails as
+// ever.
+TEST_F(StreamTest, RegularOnlyRefusesAnythingButARegularFileUnread) {
+    TempPath folder(TempPath::Kind::Folder);
+    const std::string at = folder.path() + "/";
+    const auto content = patternBytes(5000, 7);
+    std::ofstream(at + "file", std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+    std::ofstream(at + "empty", std::ios::binary);
+    ASSERT_EQ(::mkfifo((at + "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((at + "fifo-with-writer").c_str(), 0600), 0);
+    const int writer = ::open((at + "fifo-with-writer").c_str(), O_RDWR | O_CLOEXEC);  // never writes
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::symlink("/dev/zero", (at + "zero").c_str()), 0);
+    ASSERT_EQ(::symlink("file", (at + "link").c_str()), 0);
+    ASSERT_EQ(::mkdir((at + "folder").c_str(), 0700), 0);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(socket, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (at + "socket").c_str());
+    ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    struct Case {
+        const char* name;
+        Status status;
+        std::int32_t number;
+        std::string text;
+    };
+    const std::string crc = hexUpper(bitwiseCrc(content));
+    const std::vector<Case> cases = {
+        {"file", Status::Ok, 0, crc},
+        {"link", Status::Ok, 0, crc},
+        {"empty", Status::Ok, 0, "00000000"},
+        {"fifo", Status::Failed, kNotRegularFile, ""},
+        {"fifo-with-writer", Status::Failed, kNotRegularFile, ""},
+        {"zero", Status::Failed, kNotRegularFile, ""},
+        {"/dev/null", Status::Failed, kNotRegularFile, ""},
+        {"socket", Status::Failed, kNotRegularFile, ""},
+        {"folder", Status::Failed, kNotRegularFile, ""},
+        {"missing", Status::Failed, ENOENT, ""},
+    };
+    // Any host question would mean something was waited on or read.
+    struct Asked {
+        static bool keepGoing(void* context, const ReadProgress&) {
+            ++*static_cast<int*>(context);
+            return true;
+        }
+    };
+    const int descriptors = openDescriptorCount();
+    for (const Case& c : cases) {
+        const std::string path = c.name[0] == '/' ? c.name : at + c.name;
+        const bool refused = c.number == kNotRegularFile;
+        for (const bool withEngine : {true, false}) {
+            int asked = 0;
+            std::uint64_t sunk = 0;
+            const ByteSink sink{
+                [](void* n, const std::uint8_t*, std::size_t size) { *static_cast<std::uint64_t*>(n) += size; }, &sunk};
+            const FileCrcResult r =
+                withEngine ? fileCrc32(path, engine, &Asked::keepGoing, &asked, nullptr, FileKinds::RegularOnly)
+                           : fileBytes(path, sink, &Asked::keepGoing, &asked, FileKinds::RegularOnly);
+            const std::string label = std::string(c.name) + (withEngine ? " (checksum)" : " (bytes alone)");
+            EXPECT_EQ(r.status, c.status) << label << ": " << r.errorDescription;
+            EXPECT_EQ(r.errorNumber, c.number) << label;
+            if (withEngine) EXPECT_EQ(r.text, c.text) << label;
+            if (refused) {
+                EXPECT_EQ(r.errorDescription, "not a regular file") << label;
+                EXPECT_EQ(asked, 0) << label << ": nothing waited on or read";
+                EXPECT_EQ(sunk, 0u) << label;
+            }
+        }
+    }
+    EXPECT_EQ(openDescriptorCount(), descriptors) << "every descriptor opened was closed";
+    ::close(socket);
+    ::close(writer);
+    for (const char* name : {"file", "empty", "fifo", "fifo-with-writer", "zero", "link", "socket"})
+        ::unlink((at + name).c_str());
+    ::rmdir((at + "folder").c_str());
+}
+
 }  // namespace

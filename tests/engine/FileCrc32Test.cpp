@@ -337,6 +337,48 @@ TEST_P(ReadPlanTest, BytesAloneGoToTheSinkWithProgressAndNoChecksum) {
     }
 }
 
+// A host handler run from the reader's question (a second Browse during a
+// yield) reads other files on the same thread before the first read goes
+// on: each read keeps its own bytes, and a thread's later reads, large and
+// small, are right too.
+TEST_P(ReadPlanTest, AReadStartedDuringAnotherKeepsBothApart) {
+    TempPath outerFile, innerFile, smallFile;
+    const auto outer = patternBytes((300u << 10) + 5, 1);
+    const auto inner = patternBytes((200u << 10) + 7, 2);
+    const auto small = patternBytes(100, 3);
+    outerFile.write(outer);
+    innerFile.write(inner);
+    smallFile.write(small);
+    struct Host {
+        clsCRC32* engine;
+        const std::string* inner;
+        const std::string* small;
+        std::vector<FileCrcResult> nested;
+        int asked = 0;
+        static bool keepGoing(void* self, const ReadProgress&) {
+            auto* host = static_cast<Host*>(self);
+            // Twice, in the middle of the first read's buffer.
+            if (++host->asked == 3 || host->asked == 5) {
+                host->nested.push_back(fileCrc32(*host->inner, *host->engine));
+                host->nested.push_back(fileCrc32(*host->small, *host->engine));
+            }
+            return true;
+        }
+    } host{&engine, &innerFile.path(), &smallFile.path(), {}, 0};
+    const FileCrcResult r = fileCrc32(outerFile.path(), engine, &Host::keepGoing, &host);
+    ASSERT_EQ(r.status, Status::Ok) << r.errorDescription;
+    EXPECT_EQ(r.text, hexUpper(bitwiseCrc(outer)));
+    ASSERT_EQ(host.nested.size(), 4u);
+    for (std::size_t i = 0; i < host.nested.size(); i += 2) {
+        EXPECT_EQ(host.nested[i].text, hexUpper(bitwiseCrc(inner))) << i;
+        EXPECT_EQ(host.nested[i + 1].text, hexUpper(bitwiseCrc(small))) << i;
+    }
+    // One after another on the thread: small, large, small again.
+    EXPECT_EQ(fileCrc32(smallFile.path(), engine).text, hexUpper(bitwiseCrc(small)));
+    EXPECT_EQ(fileCrc32(outerFile.path(), engine).text, hexUpper(bitwiseCrc(outer)));
+    EXPECT_EQ(fileCrc32(innerFile.path(), engine).text, hexUpper(bitwiseCrc(inner)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Plans, ReadPlanTest,
                          ::testing::Values(FileReadPlan{2048, false}, FileReadPlan{64 << 10, false},
                                            FileReadPlan{256 << 10, false}, FileReadPlan{512 << 10, false},

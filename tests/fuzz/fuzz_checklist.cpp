@@ -38,7 +38,7 @@ std::string_view tagOf(const ListEntry& e)
 {
     if (e.crc.size() == 8)
         return "CRC32";
-    return digestTag(*entryDigest(e, std::nullopt));
+    return digestTag(entryDigests(e, std::nullopt).front());
 }
 
 // The first byte picks how much one read hands over, so lines straddle reads.
@@ -75,7 +75,7 @@ void readsBack(OutputStyle style, const ListEntry& e)
     require(r.entry.crc == e.crc);
     // Untagged lines name no algorithm; a tag names the one it was written for.
     if (style == OutputStyle::Tag)
-        require(entryDigest(r.entry, std::nullopt) == entryDigest(e, std::nullopt));
+        require(entryDigests(r.entry, std::nullopt) == entryDigests(e, std::nullopt));
     require(r.entry.digest.has_value() == (style == OutputStyle::Tag && e.crc.size() != 8));
 }
 
@@ -101,10 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         require(e.kind != ChecklistReader::Kind::ReadError);  // memory never fails
-        if (e.kind == ChecklistReader::Kind::Malformed) {
-            require(!e.problem.empty());
+        if (e.kind == ChecklistReader::Kind::Malformed)
             continue;
-        }
         require(!e.entry.name.empty());
         require(e.entry.name.find('\0') == std::string::npos);
         require(isUpperHex(e.entry.crc));

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/ChecksumLines.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The checksum list a download sits beside (SHA256SUMS, NAME.sha256,
+// Fedora's *-CHECKSUM, ...), looked up in the file's own folder. Only lists
+// that are plain files of that folder and no larger than kMostBytes are
+// read: a link is followed only to a file in the same folder, and nothing
+// the list names elsewhere is ever looked at.
+class ListBeside {
+public:
+    static constexpr qint64 kMostBytes = 256 * 1024;
+    // Lists matched by a pattern: at most this many are read.
+    static constexpr int kMostPatternMatches = 16;
+
+    struct Found {
+        QString listName;  // the list's file name: "SHA256SUMS"
+        PublishedDigest digest;
+    };
+
+    // The first list beside filePath that names it, in the order of
+    // candidates(); nothing when none does.
+    static std::optional<Found> find(const QString& filePath);
+
+    // The names looked for beside a file called fileName, in order: its own
+    // lists first, then the folder's.
+    static QStringList candidates(const QString& fileName);
+    // Patterns of lists whose names vary ("*-CHECKSUM"), after those.
+    static QStringList patterns();
+};
