@@ -91,10 +91,17 @@ TEST(ReadSmallFile, LimitsAndKinds) {
     EXPECT_TRUE(readSmallFile(fifo, 100).notRegular);
 }
 
-TEST(LooksClearSigned, FirstLineDecides) {
-    EXPECT_TRUE(looksClearSigned(signedfiles::readAll(signedfiles::file("cases/SUMS.clear"))));
-    EXPECT_TRUE(looksClearSigned("\r\n  \n-----BEGIN PGP SIGNED MESSAGE-----\r\nHash: SHA256\r\n"));
-    EXPECT_FALSE(looksClearSigned("abc  file\n-----BEGIN PGP SIGNED MESSAGE-----\n"));
-    EXPECT_FALSE(looksClearSigned("-----BEGIN PGP SIGNATURE-----\n"));
-    EXPECT_FALSE(looksClearSigned(""));
+// Any line may begin the block: lines put before it must not hide the
+// signature, or the lines around it would be read as an unsigned list's.
+TEST(HoldsClearSigned, AHeaderLineAnywhere) {
+    EXPECT_TRUE(holdsClearSigned(signedfiles::readAll(signedfiles::file("cases/SUMS.clear"))));
+    EXPECT_TRUE(holdsClearSigned("\r\n  \n-----BEGIN PGP SIGNED MESSAGE-----\r\nHash: SHA256\r\n"));
+    EXPECT_TRUE(holdsClearSigned("abc  file\n-----BEGIN PGP SIGNED MESSAGE-----\n"));
+    EXPECT_TRUE(holdsClearSigned("abc  file\n-----BEGIN PGP SIGNED MESSAGE-----"));
+    EXPECT_FALSE(holdsClearSigned("-----BEGIN PGP SIGNATURE-----\n"));
+    // Dash-escaped, or inside another line: text, not a header.
+    EXPECT_FALSE(holdsClearSigned("- -----BEGIN PGP SIGNED MESSAGE-----\n"));
+    EXPECT_FALSE(holdsClearSigned("x -----BEGIN PGP SIGNED MESSAGE-----\n"));
+    EXPECT_FALSE(holdsClearSigned("-----BEGIN PGP SIGNED MESSAGE-----x\n"));
+    EXPECT_FALSE(holdsClearSigned(""));
 }
