@@ -9,6 +9,9 @@
 #   ubuntu/     SHA256SUMS + SHA256SUMS.gpg
 #   fedora/     a clear-signed *-CHECKSUM of BSD-style lines
 #   files/      file.iso + file.iso.sig (binary), file.tar.xz + file.tar.xz.asc
+#   lists/      debian/SHA256SUMS signed as a checked list meets it: binary.sig,
+#               other.sig (a key never added), expired-key.sig, expired-sig.sig,
+#               revoked.sig
 #   cases/      SUMS signed in every other way: SUMS.sig (binary), SUMS.asc,
 #               SUMS.clear, by the other key, by an expired key, an expired
 #               signature, a revoked key, a SHA-1 signature, two signers, ...
@@ -54,7 +57,7 @@ newkey 'Expired Test Signer <expired@test.invalid>' "$expired_born" 1y
 newkey 'Revoked Test Signer <revoked@test.invalid>' "$signer_born" never
 
 stage=$work/out
-mkdir -p "$stage"/{keys,debian,ubuntu,fedora,files,cases}
+mkdir -p "$stage"/{keys,debian,ubuntu,fedora,files,cases,lists}
 for who in signer other expired revoked; do
   fpr "$who@test.invalid" >"$stage/keys/$who.fpr"
 done
@@ -104,6 +107,14 @@ sign expired "$c/SUMS.expired-key.sig" --faked-system-time "$((expired_born + da
 sign signer "$c/SUMS.expired-sig.sig" --faked-system-time "$((signer_born + day))!" --default-sig-expire 1d \
   --detach-sign "$c/SUMS"
 sign revoked "$c/SUMS.revoked.sig" --detach-sign "$c/SUMS"
+l=$stage/lists
+list=$stage/debian/SHA256SUMS
+sign signer "$l/binary.sig" --detach-sign "$list"
+sign other "$l/other.sig" --detach-sign "$list"
+sign expired "$l/expired-key.sig" --faked-system-time "$((expired_born + day))!" --detach-sign "$list"
+sign signer "$l/expired-sig.sig" --faked-system-time "$((signer_born + day))!" --default-sig-expire 1d \
+  --detach-sign "$list"
+sign revoked "$l/revoked.sig" --detach-sign "$list"
 # Revoked with the certificate gpg made with the key (its armor line is
 # guarded with a colon against importing by accident).
 sed 's/^:-----/-----/' "$GNUPGHOME/openpgp-revocs.d/$(cat "$stage/keys/revoked.fpr").rev" | g --import
