@@ -109,7 +109,7 @@ stage_asan() {
 }
 
 stage_tsan() {
-  banner "ThreadSanitizer: engine, file-reader, form-host, command-line reader-pool and signature tests"
+  banner "ThreadSanitizer: engine, file-reader, form-host, command-line reader-pool, signature and window signature tests"
   cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=Release -DVELKO_BUILD_TESTS=ON \
     -DVELKO_SANITIZE=thread "${launcher[@]}"
   # The form host decodes pictures and warms the font list on worker threads;
@@ -117,7 +117,7 @@ stage_tsan() {
   # Signatures are checked on a worker thread in the window and stopped from
   # another when overtaken.
   cmake --build "$root/build-tsan" --target engine_tests platform_tests crcsum_core_tests cli_tests \
-    signature_tests -j"$jobs"
+    signature_tests signed_verdict_tests -j"$jobs"
   sanitizer_env "$root/build-tsan/sanitizer-reports"
   # The thread sanitizer needs the address layout without randomisation on
   # newer kernels.
@@ -133,6 +133,8 @@ stage_tsan() {
     --gtest_filter='TreeTest.*:CliTest.ProgressOfManyFiles*:CliTest.CtrlC*:DigestCliTest.Mixed*:CliTest.AnEntrySwapped*:CliTest.OutputThatCannotBeWritten*' \
     || status=$?
   setarch "$(uname -m)" -R "$root/build-tsan/tests/signature/signature_tests" --gtest_brief=1 || status=$?
+  QT_QPA_PLATFORM=offscreen setarch "$(uname -m)" -R "$root/build-tsan/tests/app/signed_verdict_tests" \
+    --gtest_brief=1 || status=$?
   check_reports "$root/build-tsan/sanitizer-reports"
   return $status
 }
