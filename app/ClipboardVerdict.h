@@ -35,8 +35,8 @@ class TextBox;
 // BAD signature turns the box red whatever the checksum says; a signature
 // that cannot be relied on or checked never lets it be green; one by a key
 // not added leaves the checksum's colour; a list beside the file with no
-// signature says so. Until it is known the box is never green. A new text or first file overtakes a check as it overtakes a
-// digest.
+// signature says so. Until it is known the box is never green. A new
+// text or first file overtakes a check as it overtakes a digest.
 class ClipboardVerdict {
 public:
     using Checksum = ChecksumRows::Checksum;
