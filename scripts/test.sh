@@ -133,8 +133,11 @@ stage_tsan() {
     --gtest_filter='TreeTest.*:CliTest.ProgressOfManyFiles*:CliTest.CtrlC*:DigestCliTest.Mixed*:CliTest.AnEntrySwapped*:CliTest.OutputThatCannotBeWritten*' \
     || status=$?
   setarch "$(uname -m)" -R "$root/build-tsan/tests/signature/signature_tests" --gtest_brief=1 || status=$?
-  QT_QPA_PLATFORM=offscreen setarch "$(uname -m)" -R "$root/build-tsan/tests/app/signed_verdict_tests" \
-    --gtest_brief=1 || status=$?
+  # The window's own: Qt and fontconfig are not built with the sanitizer, and
+  # their locks (and the form host's warm-ups behind them) are invisible to
+  # it, so only accesses from our own code are checked there.
+  TSAN_OPTIONS="$TSAN_OPTIONS:ignore_noninstrumented_modules=1" QT_QPA_PLATFORM=offscreen \
+    setarch "$(uname -m)" -R "$root/build-tsan/tests/app/signed_verdict_tests" --gtest_brief=1 || status=$?
   check_reports "$root/build-tsan/sanitizer-reports"
   return $status
 }

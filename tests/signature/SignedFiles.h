@@ -2,7 +2,7 @@
 
 // What the signature tests share: the keys, lists and signatures made once
 // per build by make-signed-files.sh (CTest runs it first as a fixture; a test
-// binary started by hand makes them itself), and a scratch folder per test.
+// binary started by hand makes them itself, or remakes stale ones), and a scratch folder per test.
 
 #include <spawn.h>
 #include <sys/stat.h>
@@ -41,7 +41,9 @@ inline void writeAll(const fs::path& path, const std::string& bytes) {
 inline const fs::path& root() {
     static const fs::path made = [] {
         const fs::path dir = VELKO_SIGNED_FILES;
-        if (!fs::exists(dir / "stamp")) {
+        // The script does nothing when the files are those of its own
+        // version (its stamp), and remakes files an older version made.
+        {
             std::string script = VELKO_MAKE_SIGNED_FILES, out = dir.string();
             char* argv[] = {script.data(), out.data(), nullptr};
             pid_t pid = 0;
