@@ -105,7 +105,11 @@ QByteArray helpText()
         "as a line of a list (\"HASH  name\", \"SHA256 (name) = HASH\"), with a\n"
         "label (\"sha256:HASH\"), or a whole list, signed or not, whose line for\n"
         "the file is checked. Left empty, it is filled from a list beside the\n"
-        "file that names it (SHA256SUMS, FILE.sha256, *-CHECKSUM, ...).\n"
+        "file that names it (SHA256SUMS, FILE.sha256, *-CHECKSUM, ...). The\n"
+        "list's OpenPGP signature (SHA256SUMS.sign, .gpg, .sig, .asc, or its\n"
+        "own clear signature) or the file's own (FILE.sig, FILE.asc) is checked\n"
+        "with gpgv against the keys in ~/.local/share/velko-crc32/keys; a BAD\n"
+        "signature is red whatever the checksum says.\n"
         "\n"
         "velko-crc32sum prints and checks CRC-32 checksums without a window.\n");
 }

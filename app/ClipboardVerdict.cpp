@@ -23,10 +23,23 @@ QString lastComponent(const QString& name)
     return name.mid(slash + 1);
 }
 
+std::string bytesOf(const QByteArray& bytes)
+{
+    return std::string(bytes.constData(), std::size_t(bytes.size()));
+}
+
+// The same checksum for the same file, as two readings found it.
+bool sameDigest(const PublishedDigest& a, const PublishedDigest& b)
+{
+    return a.algorithms == b.algorithms && a.name == b.name &&
+           QString::fromLatin1(a.digits.data(), qsizetype(a.digits.size()))
+                   .compare(QString::fromLatin1(b.digits.data(), qsizetype(b.digits.size())), Qt::CaseInsensitive) == 0;
+}
+
 }  // namespace
 
 ClipboardVerdict::ClipboardVerdict(Form& form, TextBox* box, TextBox* reference, ChecksumRows& rows)
-    : form_(form), box_(box), reference_(reference), rows_(rows)
+    : form_(form), box_(box), reference_(reference), rows_(rows), checksumColor_(box->BackColor())
 {
 }
 
@@ -62,7 +75,152 @@ QString ClipboardVerdict::subject(const PublishedDigest& digest, const std::vect
 
 void ClipboardVerdict::show(std::uint32_t color, const QString& words)
 {
+    checksumColor_ = color;
+    checksumWords_ = words;
+    present();
+}
+
+void ClipboardVerdict::present()
+{
+    std::uint32_t color = checksumColor_;
+    QString words = checksumWords_;
+    QString clause;
+    if (signature_) {
+        if (!signatureOutcome_) {
+            static const QString kWhose[] = {QStringLiteral("the list's"), QStringLiteral("the pasted text's"),
+                                             QStringLiteral("the file's")};
+            clause = QStringLiteral("checking ") + kWhose[int(signature_->subject)] + QStringLiteral(" signature ...");
+            // Not green before the signature is known.
+            if (color == OleColor::Green)
+                color = OleColor::ButtonFace;
+        } else {
+            clause = signatureOutcome_->words;
+            switch (signatureOutcome_->trust) {
+            case SignatureChecks::Trust::Good:
+                // The file's own signature, with no checksum in the box, is
+                // the verdict.
+                if (signature_->subject == SignatureChecks::Subject::File && box_->Text().isEmpty())
+                    color = OleColor::Green;
+                break;
+            case SignatureChecks::Trust::KeyNotAdded: break;
+            case SignatureChecks::Trust::Distrust: color = OleColor::Red; break;
+            case SignatureChecks::Trust::Unreliable:
+                if (color == OleColor::Green)
+                    color = OleColor::ButtonFace;
+                break;
+            }
+        }
+    } else if (fromList(box_->Text())) {
+        // A list beside the file with no signature beside it says so: it
+        // shows the download was not damaged, not that it was not replaced.
+        clause = SignatureChecks::unsignedListWords();
+    }
+    if (!clause.isEmpty()) {
+        const QString checksum = words.isEmpty() ? TextBox::verdictDescription(checksumColor_) : words;
+        words = checksum.isEmpty() ? clause : checksum + QStringLiteral("; ") + clause;
+    }
     box_->setBackColor(color, words);
+}
+
+bool ClipboardVerdict::SignatureSubject::sameAs(const SignatureSubject& other) const
+{
+    return subject == other.subject && path == other.path && signaturePath == other.signaturePath &&
+           (subject == SignatureChecks::Subject::File || text.compare(other.text, Qt::CaseInsensitive) == 0);
+}
+
+std::optional<ClipboardVerdict::SignatureSubject> ClipboardVerdict::wantedSignature() const
+{
+    if (chosenPath_.isEmpty())
+        return std::nullopt;
+    using Subject = SignatureChecks::Subject;
+    const QString text = box_->Text();
+    // The signature over where the checksum came from, when it has one;
+    // else the file's own.
+    if (fromList(text)) {
+        if (const auto sig = SignatureChecks::besideList(bytesOf(QFile::encodeName(listPath_))))
+            return SignatureSubject{Subject::List, listText_, chosenPath_, *sig};
+        if (SignatureChecks::holdsClearSigned(bytesOf(listBytes_)))
+            return SignatureSubject{Subject::List, listText_, chosenPath_, {}};
+    } else if (SignatureChecks::holdsClearSigned(bytesOf(text.toUtf8()))) {
+        return SignatureSubject{Subject::PastedText, text, chosenPath_, {}};
+    }
+    if (const auto sig = SignatureChecks::besideFile(bytesOf(QFile::encodeName(chosenPath_))))
+        return SignatureSubject{Subject::File, {}, chosenPath_, *sig};
+    return std::nullopt;
+}
+
+SignatureChecks::Request ClipboardVerdict::signatureRequest(const SignatureSubject& wanted) const
+{
+    SignatureChecks::Request request;
+    request.subject = wanted.subject;
+    request.signaturePath = wanted.signaturePath;
+    const std::string fileName = bytesOf(QFile::encodeName(firstName()));
+    switch (wanted.subject) {
+    case SignatureChecks::Subject::List: {
+        request.bytes = bytesOf(listBytes_);
+        request.name = listName_.toStdString();
+        // The box shows the list's line for the file: the signed text must
+        // hold that same line.
+        request.covers = [shown = listDigest_, fileName](std::string_view signedText) {
+            const PublishedReading part = readListBeside(signedText, fileName);
+            return part.kind == PublishedReading::Kind::Found && sameDigest(part.digest, shown);
+        };
+        break;
+    }
+    case SignatureChecks::Subject::PastedText: {
+        request.bytes = bytesOf(wanted.text.toUtf8());
+        request.name = "the pasted text";
+        request.covers = [whole = readPastedChecksum(request.bytes, fileName), fileName](std::string_view signedText) {
+            const PublishedReading part = readPastedChecksum(signedText, fileName);
+            return part.kind == whole.kind &&
+                   (whole.kind != PublishedReading::Kind::Found || sameDigest(part.digest, whole.digest));
+        };
+        break;
+    }
+    case SignatureChecks::Subject::File: request.filePath = bytesOf(QFile::encodeName(wanted.path)); break;
+    }
+    return request;
+}
+
+void ClipboardVerdict::checkSignature(bool force)
+{
+    const std::optional<SignatureSubject> wanted = wantedSignature();
+    if (!force && (signature_ ? wanted && signature_->sameAs(*wanted) : !wanted))
+        return;
+    // Whatever was checked for the old text or file is void.
+    signatures_.stop();
+    ++signatureTicket_;
+    signature_ = wanted;
+    signatureOutcome_.reset();
+    if (!wanted)
+        return;
+    const std::uint64_t ticket = signatureTicket_;
+    signatures_.start(signatureRequest(*wanted),
+                      [this, ticket](const SignatureChecks::Outcome& outcome) { signatureFound(ticket, outcome); });
+}
+
+void ClipboardVerdict::signatureFound(std::uint64_t ticket, const SignatureChecks::Outcome& outcome)
+{
+    if (ticket != signatureTicket_ || !signature_)
+        return;
+    // Only for the text and the first file it was checked for; anything
+    // else calls for a check of its own.
+    const std::optional<SignatureSubject> wanted = wantedSignature();
+    if (!wanted || !wanted->sameAs(*signature_)) {
+        checkSignature(false);
+        present();
+        return;
+    }
+    signatureOutcome_ = outcome;
+    present();
+}
+
+void ClipboardVerdict::shutdown()
+{
+    signatures_.shutdown();
+    ++signatureTicket_;
+    signature_.reset();
+    signatureOutcome_.reset();
 }
 
 void ClipboardVerdict::textChanged()
@@ -72,7 +230,11 @@ void ClipboardVerdict::textChanged()
     if (!listText_.isEmpty() && !fromList(box_->Text())) {
         listText_.clear();
         listName_.clear();
+        listPath_.clear();
+        listBytes_.clear();
     }
+    if (!choosing_)
+        checkSignature(false);
     if (!reference_->Text().isEmpty()) {
         judge();
         return;
@@ -85,7 +247,7 @@ void ClipboardVerdict::textChanged()
         show(OleColor::ButtonFace, QStringLiteral("Verifying ") +
                                        subject(r.digest, {r.digest.algorithms.front()}, text) + QStringLiteral(" ..."));
     else
-        show(box_->BackColor(), QString());
+        show(checksumColor_, QString());
 }
 
 void ClipboardVerdict::firstFileChosen(const QString& path)
@@ -94,7 +256,10 @@ void ClipboardVerdict::firstFileChosen(const QString& path)
     published_.forget();
     chosenPath_ = path;
     reading_ = true;
+    choosing_ = true;
     fillFromListBeside(path);
+    choosing_ = false;
+    checkSignature(true);
     // The old verdict was for the old file: a digest waits for this one in
     // words. The checksum rule keeps its colour until the first checksum.
     const QString text = box_->Text();
@@ -104,6 +269,8 @@ void ClipboardVerdict::firstFileChosen(const QString& path)
                                        subject(r.digest, {r.digest.algorithms.front()}, text) + QStringLiteral(" ..."));
     else if (r.kind == PublishedReading::Kind::NotListed)
         show(OleColor::ButtonFace, QStringLiteral("the pasted list does not name ") + firstName());
+    else
+        present();
 }
 
 void ClipboardVerdict::fillFromListBeside(const QString& path)
@@ -118,6 +285,8 @@ void ClipboardVerdict::fillFromListBeside(const QString& path)
         if (ours) {
             listText_.clear();
             listName_.clear();
+            listPath_.clear();
+            listBytes_.clear();
             box_->setText(QString());
             show(OleColor::ButtonFace, QString());
         }
@@ -126,6 +295,9 @@ void ClipboardVerdict::fillFromListBeside(const QString& path)
     // Set first, so that the box's Change knows the text as the list's.
     listText_ = fromBytes(found->digest.digits);
     listName_ = found->listName;
+    listPath_ = found->listPath;
+    listBytes_ = found->text;
+    listDigest_ = found->digest;
     box_->setText(listText_);
 }
 
@@ -160,6 +332,14 @@ void ClipboardVerdict::clear()
     reading_ = false;
     listText_.clear();
     listName_.clear();
+    listPath_.clear();
+    listBytes_.clear();
+    signatures_.stop();
+    ++signatureTicket_;
+    signature_.reset();
+    signatureOutcome_.reset();
+    checksumColor_ = OleColor::ButtonFace;
+    checksumWords_.clear();
 }
 
 void ClipboardVerdict::judge()

@@ -2,11 +2,14 @@
 
 #include "app/ChecksumRows.h"
 #include "app/PublishedChecksum.h"
+#include "app/SignatureChecks.h"
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 class Form;
 class TextBox;
@@ -23,6 +26,17 @@ class TextBox;
 // Until a digest's verdict exists the box is neutral with words
 // ("Verifying SHA-256 ..."), and neutral with the reason when it cannot be
 // had. An empty box is filled from a list beside a new first file.
+//
+// The signature over where the checksum came from (the list beside the
+// file, a pasted clear-signed block) or, when there is none, over the first
+// file itself (FILE.sig beside it) is checked on a worker thread, and its
+// verdict joins the checksum's: its words follow the checksum's ("SHA-256
+// from SHA256SUMS matches; the list is signed by NAME (FINGERPRINT)"); a
+// BAD signature turns the box red whatever the checksum says; a signature
+// that cannot be relied on or checked never lets it be green; one by a key
+// not added leaves the checksum's colour; a list beside the file with no
+// signature says so. Until it is known the box is never green. A new
+// text or first file overtakes a check as it overtakes a digest.
 class ClipboardVerdict {
 public:
     using Checksum = ChecksumRows::Checksum;
@@ -46,9 +60,25 @@ public:
     void judgeIfFilled();
     // Clear: nothing is known, nothing runs.
     void clear();
+    // The window is going: every signature check is stopped and its thread
+    // joined.
+    void shutdown();
+
+    // For tests: a signature check's verdict is awaited; its threads not
+    // yet joined.
+    bool signaturePending() const { return signature_ && !signatureOutcome_; }
+    int signatureThreads() const { return signatures_.threads(); }
 
 private:
     struct Judgement;
+    // The signature check the box and the first file call for.
+    struct SignatureSubject {
+        SignatureChecks::Subject subject = SignatureChecks::Subject::List;
+        QString text;               // the box's text it is for (not for File)
+        QString path;               // the first file
+        std::string signaturePath;  // a detached signature; empty: clear-signed
+        bool sameAs(const SignatureSubject& other) const;
+    };
 
     QString firstName() const;
     // Whether text is the line this program put into the box from a list.
@@ -63,6 +93,15 @@ private:
     void verify(const QString& text, const PublishedDigest& digest, std::vector<DigestAlgorithm> algorithms,
                 const QString& waiting);
     void fillFromListBeside(const QString& path);
+    std::optional<SignatureSubject> wantedSignature() const;
+    SignatureChecks::Request signatureRequest(const SignatureSubject& wanted) const;
+    // Starts the check the box and the first file call for now, unless it
+    // is the one already started (force: a new first file, whose list may
+    // have changed).
+    void checkSignature(bool force);
+    void signatureFound(std::uint64_t ticket, const SignatureChecks::Outcome& outcome);
+    // The checksum's verdict joined by the signature's, on the box.
+    void present();
 
     Form& form_;
     TextBox* box_;
@@ -72,7 +111,19 @@ private:
     QString chosenPath_;    // the first file chosen, read or being read
     bool reading_ = false;  // its first read is still on its way
     // The text this program put into the box from a list, and the list's
-    // name; void once the box holds anything else.
+    // name, path, bytes as read and the checksum read from them; void once
+    // the box holds anything else.
     QString listText_;
     QString listName_;
+    QString listPath_;
+    QByteArray listBytes_;
+    PublishedDigest listDigest_;
+    bool choosing_ = false;  // a first file is being chosen: its end starts the signature check
+    // The checksum's own verdict, before the signature's joins it.
+    std::uint32_t checksumColor_;
+    QString checksumWords_;
+    SignatureChecks signatures_;
+    std::optional<SignatureSubject> signature_;                 // the check started for the box now
+    std::optional<SignatureChecks::Outcome> signatureOutcome_;  // its verdict, once known
+    std::uint64_t signatureTicket_ = 0;
 };

@@ -70,7 +70,7 @@ std::optional<ListBeside::Found> ListBeside::find(const QString& filePath)
             readListBeside(std::string_view(text->constData(), std::size_t(text->size())),
                            std::string_view(fileName.constData(), std::size_t(fileName.size())));
         if (reading.kind == PublishedReading::Kind::Found)
-            return Found{name, reading.digest};
+            return Found{name, folder.filePath(name), *text, reading.digest};
     }
     return std::nullopt;
 }

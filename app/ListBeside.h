@@ -2,6 +2,7 @@
 
 #include "engine/ChecksumLines.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -19,6 +20,8 @@ public:
 
     struct Found {
         QString listName;  // the list's file name: "SHA256SUMS"
+        QString listPath;  // where it is: the file's folder and that name
+        QByteArray text;   // the list as read, whose signature is checked against these same bytes
         PublishedDigest digest;
     };
 

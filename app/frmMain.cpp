@@ -160,8 +160,9 @@ void frmMain::Form_Unload(int&)
 {
     HandlerScope scope(this);
     // A checksum still running holds its own reference and stops at its next
-    // block, because the window is gone.
-    runSteps([&] { CRCEngine.reset(); });
+    // block, because the window is gone. A signature check is stopped and
+    // waited for: no thread outlives the window.
+    runSteps([&] { CRCEngine.reset(); }, [&] { verdict_->shutdown(); });
 }
 
 void frmMain::cmdExit_Click()

@@ -42,6 +42,8 @@ public:
 
     // The link labels: web pages and the products window.
     LinkRow& links() { return *links_; }
+    // The clipboard box's verdict (tests wait for its signature checks).
+    ClipboardVerdict& clipboardVerdict() { return *verdict_; }
 
     // Handlers, public so tests can drive them as the controls would.
     void cmdBrowse_Click();

@@ -52,6 +52,15 @@ const char* const kHelp =
     "      --strict          exit non-zero for improperly formatted lines\n"
     "  -w, --warn            warn about each improperly formatted line\n"
     "\n"
+    "Signatures of checksum lists, when checking:\n"
+    "      --signature=FILE  the list's detached OpenPGP signature (without it,\n"
+    "                        LIST.sign, LIST.gpg, LIST.sig or LIST.asc beside\n"
+    "                        the list is taken, and a clear-signed list carries\n"
+    "                        its own)\n"
+    "      --keyring=FILE    also trust the keys in FILE, a keyring or a key\n"
+    "                        file; may be given more than once\n"
+    "      --require-signature  fail unless the list has a good signature\n"
+    "\n"
     "  -h, --help            display this help and exit\n"
     "      --version         output version information and exit\n"
     "\n"
@@ -75,10 +84,24 @@ const char* const kHelp =
     "reading of that list. One line per file: \"name: OK\", \"name: FAILED\" or\n"
     "\"name: FAILED open or read\".\n"
     "\n"
+    "A list's signature is checked by gpgv (Debian package gpgv), against the\n"
+    "keys in ~/.local/share/velko-crc32/keys ($XDG_DATA_HOME/velko-crc32/keys\n"
+    "when that is set; one armored or binary public key per file) and those\n"
+    "named with --keyring; no key is ever fetched from a network. One line on\n"
+    "standard error, before the list's lines, says what it found: a good\n"
+    "signature with its signer's name and full fingerprint, a BAD signature\n"
+    "(then no listed file is checked, each line says FAILED and the exit\n"
+    "status is 1), a signature by a key you have not added (its fingerprint),\n"
+    "no signature, or why the signature cannot be checked. Only the signed\n"
+    "part of a clear-signed list is read when its signature is good. A list\n"
+    "with no signature, checked without these options, gets no such line.\n"
+    "\n"
     "The Windows build takes the digests from the system (CNG), which has no\n"
     "SHA-224 and no BLAKE2b, and SHA-3 only on recent versions. There, -a\n"
     "naming one it lacks is refused with exit status 2, and a list line that\n"
-    "needs one is reported and fails the check (exit status 1).\n"
+    "needs one is reported and fails the check (exit status 1). It has no\n"
+    "OpenPGP verifier: it refuses the signature options (exit status 2) and\n"
+    "checks no signature.\n"
     "\n"
     "On a terminal, a run that takes more than a second shows its progress on\n"
     "standard error: a single file's share done, else the files and bytes read.\n"
@@ -88,14 +111,16 @@ const char* const kHelp =
     "  1  a FILE that could not be read, or a checksum that did not match;\n"
     "     with -c also a list that could not be read or holds no properly\n"
     "     formatted line (with --strict any improperly formatted line); with\n"
-    "     -r also a folder that could not be read; also output that could\n"
-    "     not be written, which ends the run\n"
+    "     -r also a folder that could not be read; also a list whose\n"
+    "     signature is BAD (with --require-signature, any list without a good\n"
+    "     signature); also output that could not be written, which ends the\n"
+    "     run\n"
     "  2  a usage error\n"
     "Every file is still attempted after any other failure.\n";
 
 namespace {
 
-enum LongOnly { kSfv = 256, kTag, kStatus, kIgnoreMissing, kStrict, kVersion };
+enum LongOnly { kSfv = 256, kTag, kStatus, kIgnoreMissing, kStrict, kVersion, kSignature, kKeyring, kRequireSignature };
 
 // A whole decimal number from 1 to kMostJobs, else nothing.
 std::optional<unsigned> jobsNumber(std::string_view text) {
@@ -125,6 +150,9 @@ const option kLongOptions[] = {
     {"ignore-missing", no_argument, nullptr, kIgnoreMissing},
     {"strict", no_argument, nullptr, kStrict},
     {"warn", no_argument, nullptr, 'w'},
+    {"signature", required_argument, nullptr, kSignature},
+    {"keyring", required_argument, nullptr, kKeyring},
+    {"require-signature", no_argument, nullptr, kRequireSignature},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -201,6 +229,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             case kIgnoreMissing: o.ignoreMissing = true; break;
             case kStrict: o.strict = true; break;
             case 'w': o.warn = true; break;
+            case kSignature: o.signature = optarg; break;
+            case kKeyring: o.keyrings.emplace_back(optarg); break;
+            case kRequireSignature: o.requireSignature = true; break;
             // Nothing else matters then.
             case 'h': return only(Mode::Help);
             case kVersion: return only(Mode::Version);
@@ -210,6 +241,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
                 if (optopt == 'e') return failed("option '--expect' (-e) requires an argument");
                 if (optopt == 'a') return failed("option '--algorithm' (-a) requires an argument");
                 if (optopt == 'j') return failed("option '--jobs' (-j) requires an argument");
+                if (optopt == kSignature) return failed("option '--signature' requires an argument");
+                if (optopt == kKeyring) return failed("option '--keyring' requires an argument");
                 [[fallthrough]];
             default: {
                 const char* arg = optind >= 1 && optind <= argc ? argv[static_cast<std::size_t>(optind - 1)] : "";
@@ -238,6 +271,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         return failed("--upper, --sfv and --tag apply only when printing checksums");
     if (!check && (o.quiet || o.status || o.ignoreMissing || o.strict || o.warn))
         return failed("--quiet, --status, --ignore-missing, --strict and --warn apply only with --check");
+    if (!check && o.signatureAsked())
+        return failed("--signature, --keyring and --require-signature apply only with --check");
+    if (o.signature && o.files.size() != 1) return failed("--signature is the signature of one list; name one list");
     if (expect && o.files.size() != 1) return failed("--expect checks exactly one file");
     if ((check || expect) && (o.recursive || o.dereference))
         return failed("--recursive and --dereference apply only when printing checksums");

@@ -27,7 +27,13 @@ struct Options {
     bool recursive = false;                 // -r: a folder named is walked
     bool dereference = false;               // -L: links to folders are walked too
     unsigned jobs = 0;                      // -j: files read at once; 0 until chosen
+    std::optional<std::string> signature;   // --signature: the list's detached signature
+    std::vector<std::string> keyrings;      // --keyring: keyrings trusted besides the keys folder, in order
+    bool requireSignature = false;          // --require-signature: a list without a good one fails
     std::vector<std::string> files;         // never empty: "-" (standard input) when none was named
+
+    // Any option about signatures was given.
+    bool signatureAsked() const { return signature || !keyrings.empty() || requireSignature; }
 };
 
 struct ParsedOptions {

@@ -17,6 +17,7 @@
 
 #include "cli/Checklist.h"
 #include "cli/FolderWalk.h"
+#include "cli/ListSignature.h"
 #include "cli/NameEscape.h"
 #include "cli/Options.h"
 #include "cli/OrderedPool.h"
@@ -624,14 +625,24 @@ bool checkList(const std::string& listPath, const Options& o, ManyFiles& run) {
     const std::string shownList = quoteName(listPath == "-" ? "standard input" : listPath);
     const std::string lineKind = std::string(o.digest ? digestTag(*o.digest) : "CRC32") + " checksum line";
 
-    ChecklistReader reader(fdSource(list.fd));
-    // Counted as the results are handed on, on this thread.
-    struct Counts {
-        std::size_t entries = 0, verified = 0, mismatched = 0, unreadable = 0, malformed = 0, unchecked = 0;
-    } counts;
-    bool stopped = false, listFailed = false;
     // A person typing the list sees each answer before typing the next line.
     const bool typed = sys::isTerminal(list.fd);
+    // The list's signature is said before any of its lines.
+    SignedList signedList =
+        checkListSignature(listPath, fdSource(list.fd), typed, {o.signature, o.keyrings, o.signatureAsked()});
+    for (const std::string& note : signedList.notes) warn(note);
+    if (!signedList.status.empty()) warn(shownList + ": " + signedList.status);
+    // A list whose signature does not match it is not the one its publisher
+    // signed: none of its checksums is worth a file's reading.
+    const bool distrusted = signedList.trust == SignedList::Trust::Bad;
+
+    ChecklistReader reader(std::move(signedList.read));
+    // Counted as the results are handed on, on this thread.
+    struct Counts {
+        std::size_t entries = 0, verified = 0, mismatched = 0, unreadable = 0, malformed = 0, unchecked = 0,
+                    distrusted = 0;
+    } counts;
+    bool stopped = false, listFailed = false;
     while (!stopped && !output.failed()) {
         if (typed) run.catchUp();
         ChecklistReader::Event e = reader.next();
@@ -650,6 +661,8 @@ bool checkList(const std::string& listPath, const Options& o, ManyFiles& run) {
                 stopped = true;
                 continue;
             case ChecklistReader::Kind::Malformed:
+                // Nothing more is said of a list whose signature is BAD.
+                if (distrusted) continue;
                 run.say([&, line = e.line] {
                     if (o.warn) warn(shownList + ": " + std::to_string(line) + ": improperly formatted " + lineKind);
                     ++counts.malformed;
@@ -659,6 +672,13 @@ bool checkList(const std::string& listPath, const Options& o, ManyFiles& run) {
         }
         ++counts.entries;
         std::string name = std::move(e.entry.name);
+        if (distrusted) {
+            run.say([&, name] {
+                if (!o.status) put(verdictLine(name, "FAILED (not checked: the list's signature is BAD)"));
+                ++counts.distrusted;
+            });
+            continue;
+        }
         std::vector<DigestAlgorithm> digests = entryDigests(e.entry, o.digest);
         // Only what this system computes (Windows' CNG lacks some).
         const std::vector<DigestAlgorithm> all = digests;
@@ -713,8 +733,13 @@ bool checkList(const std::string& listPath, const Options& o, ManyFiles& run) {
         if (counts.unchecked)
             warn("WARNING: " + plural(counts.unchecked, "listed file was", "listed files were") +
                  " not checked: the digest is not available on this system");
+        if (counts.distrusted)
+            warn("WARNING: " + plural(counts.distrusted, "listed file was", "listed files were") +
+                 " not checked: the list's signature is BAD");
     }
+    if (distrusted) return false;
     if (counts.verified == 0 && counts.unreadable == 0 && o.ignoreMissing) warn(shownList + ": no file was verified");
+    if (o.requireSignature && signedList.trust != SignedList::Trust::Good) return false;
     return counts.verified > 0 && counts.mismatched == 0 && counts.unreadable == 0 &&
            (counts.malformed == 0 || !o.strict) && counts.unchecked == 0;
 }
@@ -735,6 +760,10 @@ int main(int argc, char** argv) {
         warn(notAvailable(*parsed.options.digest));
         return kExitError;
     }
+    if (parsed.options.signatureAsked() && !signaturesChecked())
+        return usageError(
+            "this build cannot check signatures (there is no OpenPGP verifier on Windows); "
+            "--signature, --keyring and --require-signature are not available");
 
     output.setLineByLine(sys::outputIsTerminal());
     Options o = parsed.options;

@@ -2,11 +2,13 @@
 # Fails on an include that points up the layers or sideways between peers:
 #
 #   common < engine, platform < controls/button, controls/share, shadow < app
-#   cli uses engine and common only; tests/ and bench/ may include anything;
-#   tools/ only itself.
+#   cli uses engine, signature and common only; tests/ and bench/ may include
+#   anything; tools/ only itself.
 #
 # The engine and the form host stand side by side on common/: the host needs
 # nothing of the engine (HostError and the yield hook live in common/).
+# signature/ (checking OpenPGP signatures with gpgv) stands on common/ alone;
+# the window and the command line use it, the engine never does.
 #
 # Every quoted include must be rooted at the repository ("engine/FileCrc32.h"),
 # so its layer shows in the line itself. Prints file:line of each offence.
@@ -23,8 +25,9 @@ allowed() {
   controls/button) echo "common platform controls/button" ;;
   controls/share) echo "common platform controls/share" ;;
   shadow) echo "common platform shadow" ;;
-  app) echo "common engine platform controls/button controls/share shadow app" ;;
-  cli) echo "common engine cli" ;;
+  signature) echo "common signature" ;;
+  app) echo "common engine signature platform controls/button controls/share shadow app" ;;
+  cli) echo "common engine signature cli" ;;
   tools) echo "tools" ;;
   tests | bench) echo "*" ;;
   esac
@@ -38,7 +41,7 @@ layer_of() {
   esac
 }
 
-known=" common engine platform controls shadow app cli tests bench tools "
+known=" common engine signature platform controls shadow app cli tests bench tools "
 status=0
 while IFS= read -r -d '' file; do
   from=$(layer_of "$file")
@@ -58,11 +61,11 @@ while IFS= read -r -d '' file; do
       status=1
     fi
   done < <(awk -F'"' '/^[[:space:]]*#[[:space:]]*include[[:space:]]*"/ { print FNR ":" $2 }' "$file")
-done < <(find common engine platform controls shadow app cli tests bench tools \
+done < <(find common engine signature platform controls shadow app cli tests bench tools \
   -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) -print0 | sort -z)
 
 if ((status)); then
-  echo "check-layers: includes above point up the layers (common < engine, platform < controls, shadow < app; cli: engine, common)" >&2
+  echo "check-layers: includes above point up the layers (common < engine, signature, platform < controls, shadow < app; cli: engine, signature, common)" >&2
 else
   echo "check-layers: every include points down"
 fi

@@ -13,6 +13,7 @@ packages=(
   desktop-file-utils appstream dpkg-dev file lintian x11-utils
   g++-mingw-w64-x86-64-posix wine wine64
   libssl-dev
+  gpgv gnupg
 )
 missing=()
 for p in "${packages[@]}"; do

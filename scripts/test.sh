@@ -109,12 +109,15 @@ stage_asan() {
 }
 
 stage_tsan() {
-  banner "ThreadSanitizer: engine, file-reader, form-host and command-line reader-pool tests"
+  banner "ThreadSanitizer: engine, file-reader, form-host, command-line reader-pool, signature and window signature tests"
   cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=Release -DVELKO_BUILD_TESTS=ON \
     -DVELKO_SANITIZE=thread "${launcher[@]}"
   # The form host decodes pictures and warms the font list on worker threads;
   # velko-crc32sum reads several files at once.
-  cmake --build "$root/build-tsan" --target engine_tests platform_tests crcsum_core_tests cli_tests -j"$jobs"
+  # Signatures are checked on a worker thread in the window and stopped from
+  # another when overtaken.
+  cmake --build "$root/build-tsan" --target engine_tests platform_tests crcsum_core_tests cli_tests \
+    signature_tests signed_verdict_tests -j"$jobs"
   sanitizer_env "$root/build-tsan/sanitizer-reports"
   # The thread sanitizer needs the address layout without randomisation on
   # newer kernels.
@@ -129,6 +132,12 @@ stage_tsan() {
   setarch "$(uname -m)" -R "$root/build-tsan/tests/cli/cli_tests" --gtest_brief=1 \
     --gtest_filter='TreeTest.*:CliTest.ProgressOfManyFiles*:CliTest.CtrlC*:DigestCliTest.Mixed*:CliTest.AnEntrySwapped*:CliTest.OutputThatCannotBeWritten*' \
     || status=$?
+  setarch "$(uname -m)" -R "$root/build-tsan/tests/signature/signature_tests" --gtest_brief=1 || status=$?
+  # The window's own: Qt and fontconfig are not built with the sanitizer, and
+  # their locks (and the form host's warm-ups behind them) are invisible to
+  # it, so only accesses from our own code are checked there.
+  TSAN_OPTIONS="$TSAN_OPTIONS:ignore_noninstrumented_modules=1" QT_QPA_PLATFORM=offscreen \
+    setarch "$(uname -m)" -R "$root/build-tsan/tests/app/signed_verdict_tests" --gtest_brief=1 || status=$?
   check_reports "$root/build-tsan/sanitizer-reports"
   return $status
 }

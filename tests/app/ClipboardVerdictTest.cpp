@@ -168,8 +168,9 @@ TEST_P(PastedShapes, AreReadAsPeopleCopyThem)
     Clipboard::SetText(GetParam().text(sha256, sha512));
     form->cbPaste_Click();
     EXPECT_EQ(form->txtClipboard->Text(), GetParam().text(sha256, sha512));  // pasted unchanged
+    settleSignatures();
     EXPECT_EQ(clipboardColor(), GetParam().color);
-    EXPECT_EQ(words(), QString::fromUtf8(GetParam().words));
+    EXPECT_EQ(words(), QString::fromUtf8(GetParam().words)) << words().toStdString();
 }
 
 const QString kOther = QStringLiteral("  other.iso\n");
@@ -214,7 +215,11 @@ INSTANTIATE_TEST_SUITE_P(
               OleColor::ButtonFace, "the pasted list does not name file.iso"},
         Shape{"ClearSigned",
               [](const QString& h, const QString&) { return clearSigned(QStringLiteral("SHA256 (file.iso) = ") + h); },
-              OleColor::Green, "SHA-256 matches"},
+              // Its signature is no signature: the digest matches, but the
+              // box is never green.
+              OleColor::ButtonFace,
+              "SHA-256 matches; the signature cannot be checked: the pasted text has a damaged or cut-short "
+              "signature"},
         // One digit changed: red, with every algorithm tried named.
         Shape{"ChangedBare", [](const QString& h, const QString&) { return changedDigit(h) + QStringLiteral("\n"); },
               OleColor::Red, "SHA-256 or SHA3-256 does not match"},
@@ -238,7 +243,9 @@ INSTANTIATE_TEST_SUITE_P(
               [](const QString& h, const QString&) {
                   return clearSigned(QStringLiteral("SHA256 (file.iso) = ") + changedDigit(h));
               },
-              OleColor::Red, "SHA-256 does not match"},
+              OleColor::Red,
+              "SHA-256 does not match; the signature cannot be checked: the pasted text has a damaged or cut-short "
+              "signature"},
         // Nothing read as a digest: the checksum rule, as always.
         Shape{"Crc32WithLineBreak", [](const QString&, const QString&) { return QStringLiteral("352441C2\n"); },
               OleColor::Red, "does not match"},
@@ -318,14 +325,14 @@ TEST_F(ListBesideBox, FillsAnEmptyBoxAndNamesTheList)
     browse(path);
     EXPECT_EQ(form->txtClipboard->Text(), sha256);
     EXPECT_EQ(clipboardColor(), OleColor::Green);
-    EXPECT_EQ(words(), QStringLiteral("SHA-256 from SHA256SUMS matches"));
+    EXPECT_EQ(words(), QStringLiteral("SHA-256 from SHA256SUMS matches; the list has no signature"));
 
     // One digit changed in the list: red.
     files.write(QStringLiteral("dl/SHA256SUMS"), (changedDigit(sha256) + QStringLiteral("  file.iso\n")).toUtf8());
     form->cmdClear_Click();
     browse(path);
     EXPECT_EQ(clipboardColor(), OleColor::Red);
-    EXPECT_EQ(words(), QStringLiteral("SHA-256 or SHA3-256 from SHA256SUMS does not match"));
+    EXPECT_EQ(words(), QStringLiteral("SHA-256 or SHA3-256 from SHA256SUMS does not match; the list has no signature"));
 
     // The file's own list comes first; a tag names its one algorithm.
     files.write(QStringLiteral("dl/file.iso.sha512"),
@@ -333,7 +340,7 @@ TEST_F(ListBesideBox, FillsAnEmptyBoxAndNamesTheList)
     form->cmdClear_Click();
     browse(path);
     EXPECT_EQ(clipboardColor(), OleColor::Green);
-    EXPECT_EQ(words(), QStringLiteral("SHA-512 from file.iso.sha512 matches"));
+    EXPECT_EQ(words(), QStringLiteral("SHA-512 from file.iso.sha512 matches; the list has no signature"));
 }
 
 TEST_F(ListBesideBox, AnSfvListGivesACrc32CheckedByTheChecksumRule)
@@ -342,7 +349,7 @@ TEST_F(ListBesideBox, AnSfvListGivesACrc32CheckedByTheChecksumRule)
     browse(path);
     EXPECT_EQ(form->txtClipboard->Text(), referenceCrcText(content));
     EXPECT_EQ(clipboardColor(), OleColor::Green);
-    EXPECT_EQ(words(), QStringLiteral("CRC-32 from release.sfv matches"));
+    EXPECT_EQ(words(), QStringLiteral("CRC-32 from release.sfv matches; the list has no signature"));
 }
 
 TEST_F(ListBesideBox, OneReadServesTheListsChecksum)
@@ -351,7 +358,7 @@ TEST_F(ListBesideBox, OneReadServesTheListsChecksum)
     const ReadCounts before = readCounts();
     browse(path);
     EXPECT_EQ(readCounts().sources - before.sources, 1u);
-    EXPECT_EQ(words(), QStringLiteral("SHA-256 from file.iso.sha256 matches"));
+    EXPECT_EQ(words(), QStringLiteral("SHA-256 from file.iso.sha256 matches; the list has no signature"));
 }
 
 TEST_F(ListBesideBox, NothingIsFilledFromListsThatCannotBeTrusted)
@@ -407,7 +414,7 @@ TEST_F(ListBesideBox, ALinkInTheSameFolderIsFollowed)
     files.write(QStringLiteral("dl/SHA256SUMS-2024"), (sha256 + QStringLiteral("  file.iso\n")).toUtf8());
     ASSERT_EQ(::symlink("SHA256SUMS-2024", qPrintable(files.path(QStringLiteral("dl/SHA256SUMS")))), 0);
     browse(path);
-    EXPECT_EQ(words(), QStringLiteral("SHA-256 from SHA256SUMS matches"));
+    EXPECT_EQ(words(), QStringLiteral("SHA-256 from SHA256SUMS matches; the list has no signature"));
 }
 
 TEST_F(ListBesideBox, OnlyAnEmptyBoxOrOneItFilledIsFilled)

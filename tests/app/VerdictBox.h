@@ -3,10 +3,14 @@
 #include "tests/app/YieldScript.h"
 #include "tests/support/AppFixture.h"
 
+#include "app/ClipboardVerdict.h"
 #include "common/YieldHook.h"
 #include "platform/controls/TextBox.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QThread>
 
 // The main window for tests of the clipboard box's verdict on published
 // checksums: its words, Browse by the fake chooser, a scripted yield.
@@ -23,6 +27,19 @@ protected:
     {
         fakes.chooser->answers << path;
         form->cmdBrowse_Click();
+    }
+    // Runs the event loop until the box's signature check, if any, has
+    // ended and been shown.
+    void settleSignatures()
+    {
+        QDeadlineTimer deadline(20'000);
+        while ((form->clipboardVerdict().signaturePending() || form->clipboardVerdict().signatureThreads() > 0) &&
+               !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(1);
+        }
+        ASSERT_FALSE(form->clipboardVerdict().signaturePending());
+        ASSERT_EQ(form->clipboardVerdict().signatureThreads(), 0);
     }
     YieldScript script;
 };

@@ -914,6 +914,9 @@ struct ListShape {
     std::vector<std::string> ours;    // options for us
     std::string list;                 // with $abc, $digits, $empty replaced by the tool's digits
     std::string input = {};           // standard input (the list when it is "-")
+    // What we say before coreutils' first word: of a clear-signed list, its
+    // signature's verdict (a departure: coreutils checks no signature).
+    std::string signatureLine = {};
 };
 
 std::ostream& operator<<(std::ostream& os, const ListShape& s) { return os << s.what; }
@@ -964,7 +967,7 @@ TEST_P(ListShapes, AsCoreutilsReadsThem) {
     const ToolRun theirs = coreutils(c.tool, with(c.theirs, operand), input);
     const ToolRun ours = run(with(c.ours, operand), input, folder.path());
     EXPECT_EQ(ours.out, theirs.out);
-    EXPECT_EQ(withoutProgramName(ours.err, "velko-crc32sum"), withoutProgramName(theirs.err, c.tool));
+    EXPECT_EQ(withoutProgramName(ours.err, "velko-crc32sum"), c.signatureLine + withoutProgramName(theirs.err, c.tool));
     EXPECT_EQ(ours.exitCode, theirs.exitCode);
     ::remove(at(listName).c_str());
 }
@@ -973,6 +976,18 @@ const std::string kClearSignedTags =
     "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n# the release's files\nSHA256 (abc.txt) = $abc\n"
     "SHA256 (digits.txt) = $digits\n-----BEGIN PGP SIGNATURE-----\n\niHUEARYIAB0WIQT4AbCdEfGh\n=x2Yz\n"
     "-----END PGP SIGNATURE-----\n";
+// Its signature is no real one: it is said to be damaged, and the list is read
+// as it stands.
+ListShape clearSigned(const char* what, const char* tool, std::vector<std::string> theirs,
+                      std::vector<std::string> ours) {
+    return ListShape{what,
+                     tool,
+                     std::move(theirs),
+                     std::move(ours),
+                     kClearSignedTags,
+                     "",
+                     "list: the signature cannot be checked: list has a damaged or cut-short signature\n"};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, ListShapes,
@@ -986,12 +1001,11 @@ INSTANTIATE_TEST_SUITE_P(
         ListShape{"OpenSSL tags", "sha256sum", {"-c"}, {"-c"}, "SHA256(abc.txt)= $abc\nSHA256(empty)=$empty\n"},
         ListShape{"comments and empty lines", "sha256sum", {"-c"}, {"-c"}, "# made today\n\n$abc  abc.txt\n\n"},
         ListShape{"CR LF line ends", "sha256sum", {"-c"}, {"-c"}, "$abc  abc.txt\r\n$empty  empty\r\n"},
-        ListShape{"clear-signed tags", "sha256sum", {"-c"}, {"-c"}, kClearSignedTags},
-        ListShape{"clear-signed tags, cksum", "cksum", {"-c"}, {"-c"}, kClearSignedTags},
-        ListShape{"clear-signed tags, --strict", "sha256sum", {"-c", "--strict"}, {"-c", "--strict"}, kClearSignedTags},
-        ListShape{
-            "clear-signed tags, --warn", "sha256sum", {"-c", "-w"}, {"-a", "sha256", "-c", "-w"}, kClearSignedTags},
-        ListShape{"clear-signed tags, --status", "sha256sum", {"-c", "--status"}, {"-c", "--status"}, kClearSignedTags},
+        clearSigned("clear-signed tags", "sha256sum", {"-c"}, {"-c"}),
+        clearSigned("clear-signed tags, cksum", "cksum", {"-c"}, {"-c"}),
+        clearSigned("clear-signed tags, --strict", "sha256sum", {"-c", "--strict"}, {"-c", "--strict"}),
+        clearSigned("clear-signed tags, --warn", "sha256sum", {"-c", "-w"}, {"-a", "sha256", "-c", "-w"}),
+        clearSigned("clear-signed tags, --status", "sha256sum", {"-c", "--status"}, {"-c", "--status"}),
         ListShape{"an indented comment and blanks",
                   "sha256sum",
                   {"-c", "--warn"},

@@ -108,7 +108,31 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"-a"}, "'--algorithm' (-a) requires an argument"},
         BadCase{{"-a", "sha-256", "f"}, "invalid argument 'sha-256' for '--algorithm'"},
         BadCase{{"--algorithm=SHA256", "f"}, "invalid argument 'SHA256'"},
-        BadCase{{"-a", "", "f"}, "invalid argument ''"}, BadCase{{"-a", "sha256", "--sfv", "f"}, "CRC-32s only"}));
+        BadCase{{"-a", "", "f"}, "invalid argument ''"}, BadCase{{"-a", "sha256", "--sfv", "f"}, "CRC-32s only"},
+        BadCase{{"--signature=s.sig", "f"}, "only with --check"},
+        BadCase{{"--keyring", "k.gpg", "f"}, "only with --check"},
+        BadCase{{"-e", "00000000", "--require-signature", "f"}, "only with --check"},
+        BadCase{{"-c", "--signature=s.sig", "a", "b"}, "the signature of one list"},
+        BadCase{{"-c", "a", "--signature"}, "option '--signature' requires an argument"},
+        BadCase{{"-c", "a", "--keyring"}, "option '--keyring' requires an argument"},
+        BadCase{{"-c", "--require-signature=yes", "a"}, "'--require-signature=yes'"}));
+
+TEST(Options, SignatureOptionsWithCheck) {
+    const ParsedOptions p = parseOptions(
+        {"-c", "--keyring=a.gpg", "--signature", "SUMS.sign", "--keyring", "b.kbx", "--require-signature", "SUMS"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.signature, std::optional<std::string>("SUMS.sign"));
+    EXPECT_EQ(p.options.keyrings, (std::vector<std::string>{"a.gpg", "b.kbx"}));
+    EXPECT_TRUE(p.options.requireSignature);
+    EXPECT_TRUE(p.options.signatureAsked());
+    const ParsedOptions plain = parseOptions({"-c", "SUMS"});
+    ASSERT_TRUE(plain.ok);
+    EXPECT_FALSE(plain.options.signatureAsked());
+    // A signature for the list on standard input.
+    const ParsedOptions input = parseOptions({"-c", "--signature=SUMS.sign"});
+    ASSERT_TRUE(input.ok) << input.error;
+    EXPECT_EQ(input.options.files, std::vector<std::string>{"-"});
+}
 
 TEST(Options, AlgorithmNamesTheDigestOrCrc32) {
     struct Row {

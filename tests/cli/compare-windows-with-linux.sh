@@ -183,6 +183,10 @@ expect_windows "a 56-digit expected value" 2 "" "velko-crc32sum: SHA-224 is not 
   -e "$(sha224sum <abc.txt | cut -d' ' -f1)" abc.txt
 expect_windows "a list line that needs SHA-224" 1 "digits.txt: OK" "velko-crc32sum: abc.txt: SHA-224 is not available on this system
 velko-crc32sum: WARNING: 1 listed file was not checked: the digest is not available on this system" -c lacking.sums
+# No OpenPGP verifier on Windows: the signature options are refused in words.
+expect_windows "signature options" 2 "" "velko-crc32sum: this build cannot check signatures (there is no OpenPGP \
+verifier on Windows); --signature, --keyring and --require-signature are not available
+Try 'velko-crc32sum --help' for more information." -c --require-signature made.txt
 
 echo "$cases cases, $failed differ"
 ((failed == 0 && cases > 0))

@@ -356,8 +356,8 @@ else
   "$probe" own-clipboard "" >"$work/owner-empty.log" &
   empty_owner=$!
   for ((i = 0; i < 50; i++)); do grep -q owning "$work/owner-empty.log" && break; sleep 0.1; done
-  for case in "green $iso_sha SHA-256 from SHA256SUMS matches" \
-              "red $wrong_iso_sha SHA-256 or SHA3-256 from SHA256SUMS does not match"; do
+  for case in "green $iso_sha SHA-256 from SHA256SUMS matches; the list has no signature" \
+              "red $wrong_iso_sha SHA-256 or SHA3-256 from SHA256SUMS does not match; the list has no signature"; do
     read -r colour listed expected_words <<<"$case"
     printf '%s  other.iso\n%s *file.iso\n' "$other_sha" "$listed" >"$work/download/SHA256SUMS"
     start_app
@@ -382,6 +382,59 @@ else
     fi
     stop_app
   done
+
+  # 5. A signed download as Debian publishes it: the file, SHA256SUMS and
+  #    SHA256SUMS.sign, the signer's key added to the keys folder. Green, and
+  #    the words name the signer and the key's fingerprint; with one byte of
+  #    the list changed (another file's line, so this file's checksum still
+  #    matches), red with the signature's words.
+  signed=$work/signed-files
+  if ! "$here/../signature/make-signed-files.sh" "$signed" >"$work/signed-files.log" 2>&1; then
+    fail "the signed test files could not be made: $(cat "$work/signed-files.log")"
+  else
+    iso=debian-12.11.0-amd64-netinst.iso
+    mkdir -p "$work/signed/dl" "$work/xdg/velko-crc32/keys"
+    cp "$signed/keys/signer.asc" "$work/xdg/velko-crc32/keys/"
+    cp "$signed/debian/$iso" "$signed/debian/SHA256SUMS.sign" "$work/signed/dl/"
+    signer="Velko Test Signer <signer@test.invalid> ($(sed -e 's/..../& /g' -e 's/ $//' "$signed/keys/signer.fpr"))"
+    export XDG_DATA_HOME=$work/xdg
+    for colour in green red; do
+      cp "$signed/debian/SHA256SUMS" "$work/signed/dl/SHA256SUMS"
+      if [ "$colour" = green ]; then
+        expected_words="SHA-256 from SHA256SUMS matches; the list is signed by $signer"
+      else
+        python3 -c 'import sys; p = sys.argv[1]; b = bytearray(open(p, "rb").read()); b[-5] ^= 1; open(p, "wb").write(b)' \
+          "$work/signed/dl/SHA256SUMS"
+        expected_words="SHA-256 from SHA256SUMS matches; BAD signature: SHA256SUMS.sign does not match the list; do not trust the list or the files it names"
+      fi
+      start_app
+      if wait_window disabled "signed-$colour"; then
+        click $BROWSE
+        if choose_file "Open File" "$work/signed/dl/$iso"; then
+          wait_idle 60
+          # The signature is checked beside the checksum, off the window's
+          # thread: its words may come a moment later.
+          for ((i = 0; i < 50; i++)); do
+            got=$("$here/accessible-words.py" Clipboard 2>&1)
+            [ "$got" = "$expected_words" ] && break
+            sleep 0.2
+          done
+          if [ "$got" = "$expected_words" ]; then pass "a screen reader hears \"$got\""
+          else fail "the signed list's words are \"$got\", expected \"$expected_words\""; fi
+          if [ "$colour" = green ]; then
+            expect_pixel "a list signed by an added key: green" "$CLIPBOARD_EDGE" "$GREEN"
+          else
+            expect_pixel "a signed list changed by one byte: red, though the file's checksum matches" \
+              "$CLIPBOARD_EDGE" "$RED"
+          fi
+        fi
+      else
+        fail "window for the signed list not seen"
+      fi
+      stop_app
+    done
+    unset XDG_DATA_HOME
+  fi
   kill "$empty_owner" "$launcher" 2>/dev/null
   wait "$empty_owner" "$launcher" 2>/dev/null
   kill "$bus_pid" 2>/dev/null

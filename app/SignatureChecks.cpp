@@ -1,0 +1,172 @@
+#include "app/SignatureChecks.h"
+
+#include "signature/KeySet.h"
+#include "signature/SignatureFiles.h"
+#include "signature/SignatureWords.h"
+#include "signature/Verifier.h"
+
+#include <QMetaObject>
+#include <cstdlib>
+#include <stop_token>
+#include <thread>
+
+struct SignatureChecks::Run {
+    std::uint64_t id = 0;
+    std::stop_source stop;
+    std::thread thread;
+};
+
+// What a worker found, handed to this thread.
+struct SignatureChecks::Found {
+    Subject subject = Subject::List;
+    signature::SignatureResult result;
+    bool covered = true;
+    Done done;
+};
+
+namespace {
+
+signature::SignatureResult verify(const SignatureChecks::Request& request, const signature::VerifyOptions& options)
+{
+    if (request.subject == SignatureChecks::Subject::File)
+        return signature::verifyFileSignature(request.filePath, request.signaturePath, options);
+    if (request.signaturePath.empty())
+        return signature::verifyClearSigned(request.bytes, request.name, options);
+    return signature::verifyDetached(request.bytes, request.signaturePath, options);
+}
+
+signature::Subject wordsSubject(SignatureChecks::Subject subject)
+{
+    switch (subject) {
+    case SignatureChecks::Subject::List: return signature::Subject::List;
+    case SignatureChecks::Subject::PastedText: return signature::Subject::PastedText;
+    case SignatureChecks::Subject::File: return signature::Subject::File;
+    }
+    return signature::Subject::List;
+}
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// The verdict and its words, on the window's thread (the words read HOME).
+SignatureChecks::Outcome outcomeOf(SignatureChecks::Subject subject, const signature::SignatureResult& result,
+                                   bool covered)
+{
+    using Trust = SignatureChecks::Trust;
+    SignatureChecks::Outcome outcome;
+    outcome.words = fromUtf8(signature::describe(result, wordsSubject(subject)));
+    switch (result.verdict) {
+    case signature::Verdict::Good:
+        outcome.trust = Trust::Good;
+        // Signed, but not the line the box's checksum was read from: what
+        // was put around a clear-signed block.
+        if (!covered) {
+            outcome.trust = Trust::Distrust;
+            outcome.words = subject == SignatureChecks::Subject::PastedText
+                              ? QStringLiteral(
+                                    "the checksum shown is not in the signed part of the pasted text; "
+                                    "do not trust it")
+                              : QStringLiteral(
+                                    "the checksum shown is not in the signed part of the list; "
+                                    "do not trust it");
+        }
+        break;
+    case signature::Verdict::UnknownKey: outcome.trust = Trust::KeyNotAdded; break;
+    case signature::Verdict::Bad: outcome.trust = Trust::Distrust; break;
+    default: outcome.trust = Trust::Unreliable; break;
+    }
+    for (const std::string& note : result.notes)
+        outcome.words += QStringLiteral("; ") + fromUtf8(note);
+    return outcome;
+}
+
+}  // namespace
+
+SignatureChecks::SignatureChecks() : context_(std::make_unique<QObject>()) {}
+
+SignatureChecks::~SignatureChecks()
+{
+    shutdown();
+}
+
+void SignatureChecks::start(Request request, Done done)
+{
+    stop();
+    auto run = std::make_unique<Run>();
+    run->id = ++lastId_;
+    // Read here, on the window's thread: the workers read no environment.
+    signature::VerifyOptions options;
+    options.keys.folder = signature::defaultKeyFolder();
+    const char* path = std::getenv("PATH");
+    options.searchPath = std::string(path ? path : "");
+    options.stop = run->stop.get_token();
+    QObject* context = context_.get();
+    const std::uint64_t id = run->id;
+    run->thread = std::thread(
+        [this, context, id, request = std::move(request), options = std::move(options), done = std::move(done)] {
+            auto found = std::make_shared<Found>();
+            found->subject = request.subject;
+            found->result = verify(request, options);
+            found->covered = !found->result.good() || !request.covers || request.covers(found->result.signedText);
+            found->done = done;
+            // Delivered only while this object (and so its context) lives.
+            QMetaObject::invokeMethod(
+                context, [this, id, found] { finished(id, found); }, Qt::QueuedConnection);
+        });
+    runs_.push_back(std::move(run));
+}
+
+void SignatureChecks::finished(std::uint64_t id, const std::shared_ptr<Found>& found)
+{
+    bool stopped = true;
+    for (auto it = runs_.begin(); it != runs_.end(); ++it) {
+        if ((*it)->id != id)
+            continue;
+        // Its worker has posted this and is ending: the join is at once.
+        (*it)->thread.join();
+        stopped = (*it)->stop.stop_requested();
+        runs_.erase(it);
+        break;
+    }
+    if (stopped || found->result.verdict == signature::Verdict::Stopped)
+        return;
+    found->done(outcomeOf(found->subject, found->result, found->covered));
+}
+
+void SignatureChecks::stop()
+{
+    for (const auto& run : runs_)
+        run->stop.request_stop();
+}
+
+void SignatureChecks::shutdown()
+{
+    stop();
+    for (const auto& run : runs_)
+        run->thread.join();
+    runs_.clear();
+}
+
+std::optional<std::string> SignatureChecks::besideList(const std::string& listPath)
+{
+    return signature::signatureBeside(listPath, signature::Signed::List);
+}
+
+std::optional<std::string> SignatureChecks::besideFile(const std::string& filePath)
+{
+    return signature::signatureBeside(filePath, signature::Signed::File);
+}
+
+bool SignatureChecks::holdsClearSigned(std::string_view text)
+{
+    return signature::holdsClearSigned(text);
+}
+
+QString SignatureChecks::unsignedListWords()
+{
+    signature::SignatureResult none;
+    none.verdict = signature::Verdict::NoSignature;
+    return fromUtf8(signature::describe(none, signature::Subject::List));
+}

@@ -1,0 +1,132 @@
+#include "signature/SignatureFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+namespace signature {
+
+namespace {
+
+// The folder a path names its file in, as it is written ("." for a bare name).
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::optional<std::string> resolved(const std::string& path) {
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    if (!real) return std::nullopt;
+    return std::string(real.get());
+}
+
+// A regular file in `folder`: itself, or a link that ends at a regular file
+// whose folder is the same folder.
+bool isFileInFolder(const std::string& candidate, const std::string& folder) {
+    struct stat st {};
+    if (::lstat(candidate.c_str(), &st) != 0) return false;
+    if (S_ISREG(st.st_mode)) return true;
+    if (!S_ISLNK(st.st_mode)) return false;
+    const auto target = resolved(candidate);
+    const auto home = resolved(folder);
+    if (!target || !home || folderOf(*target) != *home) return false;
+    return ::stat(target->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+SmallFile readSmallFile(const std::string& path, std::uint64_t limit) {
+    SmallFile file;
+    // Not blocking on open: a FIFO would otherwise wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        file.error = errno;
+        return file;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        file.error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        file.notRegular = true;
+    } else if (static_cast<std::uint64_t>(st.st_size) > limit) {
+        file.size = static_cast<std::uint64_t>(st.st_size);
+        file.tooLarge = true;
+    } else {
+        file.size = static_cast<std::uint64_t>(st.st_size);
+        char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                file.error = errno;
+                break;
+            }
+            if (n == 0) break;
+            if (file.bytes.size() + static_cast<std::size_t>(n) > limit) {
+                file.tooLarge = true;
+                file.bytes.clear();
+                break;
+            }
+            file.bytes.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    if (!file.ok()) file.bytes.clear();
+    return file;
+}
+
+int writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+int writeNewFile(const std::string& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    int error = writeAll(fd, bytes);
+    if (::close(fd) != 0 && !error) error = errno;
+    return error;
+}
+
+std::optional<std::string> signatureBeside(const std::string& path, Signed what) {
+    static constexpr std::array<const char*, 4> kListEndings = {".sign", ".gpg", ".sig", ".asc"};
+    static constexpr std::array<const char*, 2> kFileEndings = {".sig", ".asc"};
+    const std::string folder = folderOf(path);
+    auto first = [&](const auto& endings) -> std::optional<std::string> {
+        for (const char* ending : endings) {
+            const std::string candidate = path + ending;
+            if (isFileInFolder(candidate, folder)) return candidate;
+        }
+        return std::nullopt;
+    };
+    return what == Signed::List ? first(kListEndings) : first(kFileEndings);
+}
+
+bool holdsClearSigned(std::string_view text) {
+    constexpr std::string_view kHeader = "-----BEGIN PGP SIGNED MESSAGE-----";
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
+        if (line == kHeader) return true;
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return false;
+}
+
+}  // namespace signature
