@@ -16,7 +16,7 @@ std::chrono::steady_clock::time_point now()
 }
 }  // namespace
 
-ChecksumProgress::ChecksumProgress(QWidget* window, QWidget* busy)
+ChecksumProgress::ChecksumProgress(QWidget* window, AniGif* busy)
     : window_(window), busy_(busy), title_(window->windowTitle()), tip_(busy->toolTip())
 {
 }
@@ -74,8 +74,10 @@ void ChecksumProgress::show(Run& run, int percent)
     run.shown_ = percent;
     if (window_)
         window_->setWindowTitle(titleFor(percent));
-    if (busy_)
+    if (busy_) {
         busy_->setToolTip(tipFor(percent));
+        busy_->setProgress(percent);
+    }
 }
 
 void ChecksumProgress::restore()
@@ -84,4 +86,6 @@ void ChecksumProgress::restore()
         window_->setWindowTitle(title_);
     if (busy_ && busy_->toolTip() != tip_)
         busy_->setToolTip(tip_);
+    if (busy_)
+        busy_->setProgress(-1);
 }

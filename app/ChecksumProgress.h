@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FileCrc32.h"
+#include "platform/controls/AniGif.h"
 
 #include <QPointer>
 #include <QString>
@@ -11,8 +12,8 @@
 #include <vector>
 
 // Shows how far a long checksum has come: once a checksum has run for about a
-// second, the window's title and the busy animation's tooltip carry its
-// percentage; both go back to their designed texts when it ends, however it
+// second, the window's title, the busy animation's tooltip and its value
+// for screen readers carry its percentage; all go back to their designed texts when it ends, however it
 // ends. Only files whose reader reports a size (regular files) get a
 // percentage.
 class ChecksumProgress {
@@ -25,7 +26,7 @@ public:
     static constexpr std::chrono::milliseconds kQuietTime{1000};
 
     // Remembers the designed title of window and tooltip of busy.
-    ChecksumProgress(QWidget* window, QWidget* busy);
+    ChecksumProgress(QWidget* window, AniGif* busy);
 
     // Replaces the clock (tests); an empty one restores the steady clock.
     static void setClock(Clock clock);
@@ -66,7 +67,7 @@ private:
     void restore();
 
     QPointer<QWidget> window_;
-    QPointer<QWidget> busy_;
+    QPointer<AniGif> busy_;
     QString title_;
     QString tip_;
     std::vector<Run*> runs_;

@@ -10,6 +10,7 @@
 #include "controls/share/SocialShare.h"
 #include "engine/clsCRC32.h"
 #include "platform/controls/AniGif.h"
+#include "platform/controls/Announcer.h"
 #include "platform/controls/CheckBox.h"
 #include "platform/controls/PictureBox.h"
 #include "platform/controls/TextBox.h"
@@ -68,6 +69,14 @@ frmMain::frmMain(QWidget* parent) : Form(parent), dlgMount(this)
     cbCopy->setAccessibleName(QStringLiteral("Copy checksum"));
     cbCopy2->setAccessibleName(QStringLiteral("Copy second checksum"));
     cbPaste->setAccessibleName(QStringLiteral("Paste checksum"));
+    AniGif2->setAccessibleName(QStringLiteral("Computing checksum"));
+    // Verdicts are spoken when they appear, with the focus left where it is.
+    auto* announcer = new Announcer(this);
+    for (TextBox* box : {txtCompareFile, txtClipboard})
+        connect(box, &TextBox::VerdictAnnounced, announcer, [announcer, box](const QString& verdict) {
+            if (!verdict.isEmpty())
+                announcer->announce(box->accessibleName() + QStringLiteral(": ") + verdict);
+        });
     links_ = new LinkRow(*this);
     // The share strip's buttons come last, after the links.
     if (auto* share = control<SocialShare>(QStringLiteral("SocialShare")))

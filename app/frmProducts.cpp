@@ -107,6 +107,24 @@ void frmProducts::load()
     picBannerBottom = window->control<PictureBox>("picBannerBottom");
     cmdClose = window->control<VistaButton>("cmdClose");
 
+    // The banners are pictures of text: screen readers get their words.
+    const struct {
+        PictureBox* banner;
+        const char* name;
+        const char* words;
+    } banners[] = {
+        {picBannerTop, "Pennant Text Studio",
+         "The plain-text editor for people who write all day. Open anything. Find everything. Lose nothing."},
+        {picBannerMiddle, "Pennant Text Lite",
+         "The free edition: small, quick and friendly. Everything you need for notes, lists and quick fixes."},
+        {picBannerBottom, "Brambleclip", "A clipboard that remembers. Copy now, paste whenever."},
+    };
+    for (const auto& b : banners) {
+        b.banner->setAccessibleName(QString::fromUtf8(b.name));
+        b.banner->setAccessibleDescription(QString::fromUtf8(b.words));
+    }
+    picProducts->setAccessibleName(QStringLiteral("Products"));
+
     // The link texts are the sites' host names, kept with the addresses.
     lblURL->setText(hostOf(webAddresses().productSite));
     lblURL->fitToText();

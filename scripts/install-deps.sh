@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev libgl-dev libxkbcommon-dev
   libgtest-dev libgmock-dev
   xvfb xauth xdotool python3
-  dbus-daemon at-spi2-core python3-dbus
+  dbus-daemon at-spi2-core python3-dbus python3-pyatspi
   libxcb1-dev libxcb-xfixes0-dev xcompmgr imagemagick
   ccache clang libclang-rt-14-dev
   fonts-liberation2 fonts-open-sans fonts-dejavu-core

@@ -607,8 +607,7 @@ void VistaButton::onFocusChanged(QWidget* old, QWidget* now)
 void VistaButton::mousePressEvent(QMouseEvent* event)
 {
     // Only the left button makes a click; any button presses the face.
-    if (event->button() == Qt::LeftButton)
-        clickArmed_ = true;
+    clicks_.press(event->button());
     heldButtons_ |= event->button();
     const QPointF p = event->position();
     onMouseDown(hostButton(event->button()), hostShift(event->modifiers()), float(p.x()), float(p.y()));
@@ -627,13 +626,10 @@ void VistaButton::mouseReleaseEvent(QMouseEvent* event)
     heldButtons_ &= ~event->button();
     const QPointF p = event->position();
     onMouseUp(hostButton(event->button()), hostShift(event->modifiers()), float(p.x()), float(p.y()));
-    if (event->button() == Qt::LeftButton && clickArmed_) {
-        clickArmed_ = false;
-        // A click is a press and a release on the button itself; the cut
-        // corners are not part of it.
-        if (isInside(float(p.x()), float(p.y())))
-            onClick();
-    }
+    // A click is a press and a release on the button itself; the cut
+    // corners are not part of it.
+    if (clicks_.release(event->button(), isInside(float(p.x()), float(p.y()))))
+        onClick();
     event->accept();
 }
 

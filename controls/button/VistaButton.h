@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/forms/Canvas.h"
+#include "platform/forms/ClickRule.h"
 
 #include <QFont>
 #include <QImage>
@@ -185,7 +186,7 @@ private:
 
     std::uint32_t backColor_ = 0x00FFFFFF;
     bool userMode_ = true;
-    bool clickArmed_ = false;
+    ClickRule clicks_;
     Qt::MouseButtons heldButtons_;  // pointer buttons pressed on the button and still held
     std::function<bool()> mouseOverProbe_;
     Canvas canvas_;

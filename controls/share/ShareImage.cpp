@@ -44,11 +44,16 @@ void ShareImage::chooseBand(int band)
     keyboardBand_ = band;
     update();
     emit BandChosen(band);
-    if (QAccessible::isActive()) {
-        QAccessibleEvent focus(this, QAccessible::Focus);
-        focus.setChild(band);
-        QAccessible::updateAccessibility(&focus);
-    }
+    tellBandFocus();
+}
+
+void ShareImage::tellBandFocus()
+{
+    if (keyboardBand_ < 0 || !QAccessible::isActive())
+        return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(keyboardBand_);
+    QAccessible::updateAccessibility(&focus);
 }
 
 void ShareImage::activateBand(int band)
@@ -80,6 +85,15 @@ void ShareImage::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
     chooseBand(keyboardBand_ < 0 ? 0 : keyboardBand_);
+    // Qt tells screen readers that the strip itself has the focus after this
+    // returns; then tell them again which of its buttons has it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (hasFocus())
+                tellBandFocus();
+        },
+        Qt::QueuedConnection);
 }
 
 void ShareImage::focusOutEvent(QFocusEvent* event)
@@ -124,8 +138,7 @@ void ShareImage::mouseMoveEvent(QMouseEvent* event)
 
 void ShareImage::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        clickArmed_ = true;
+    clicks_.press(event->button());
 }
 
 // A double-click arrives as press, release, double-click, release: the
@@ -133,7 +146,7 @@ void ShareImage::mousePressEvent(QMouseEvent* event)
 void ShareImage::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
-        clickArmed_ = false;
+        clicks_.doubleClicked();
         emit DblClick();
     }
 }
@@ -141,10 +154,6 @@ void ShareImage::mouseDoubleClickEvent(QMouseEvent* event)
 // A click is a left press and release on the image, as for any host control.
 void ShareImage::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    const bool armed = clickArmed_;
-    clickArmed_ = false;
-    if (armed && rect().contains(event->position().toPoint()))
+    if (clicks_.release(event->button(), rect().contains(event->position().toPoint())))
         emit Click();
 }

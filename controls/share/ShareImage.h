@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/forms/ClickRule.h"
+
 #include <QImage>
 #include <QList>
 #include <QWidget>
@@ -53,8 +55,10 @@ protected:
 
 private:
     QImage picture_;
-    bool clickArmed_ = false;
+    ClickRule clicks_;
     QList<float> edges_;
     int keyboardBand_ = -1;
     void chooseBand(int band);
+    // Tells screen readers that the chosen band has the focus.
+    void tellBandFocus();
 };

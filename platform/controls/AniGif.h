@@ -6,6 +6,7 @@
 class QMovie;
 
 // Plays an animated picture while visible; shows nothing while hidden.
+// Screen readers see it as a progress bar whose value is the progress given.
 class AniGif : public QLabel {
     Q_OBJECT
 public:
@@ -18,10 +19,15 @@ public:
     // The colour of the ground behind the animation.
     void setColor(std::uint32_t oleColor);
 
+    // How far the work it stands for has come, 0 to 100; -1 for unknown.
+    int Progress() const { return progress_; }
+    void setProgress(int percent);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     QMovie* movie_ = nullptr;
+    int progress_ = -1;
 };

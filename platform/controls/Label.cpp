@@ -132,8 +132,7 @@ void Label::paintEvent(QPaintEvent* event)
 void Label::mousePressEvent(QMouseEvent* event)
 {
     QLabel::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton)
-        pressed_ = true;
+    clicks_.press(event->button());
 }
 
 // A double-click arrives as press, release, double-click, release: one
@@ -144,18 +143,14 @@ void Label::mouseDoubleClickEvent(QMouseEvent* event)
         QLabel::mouseDoubleClickEvent(event);
         return;
     }
-    pressed_ = false;
+    clicks_.doubleClicked();
     emit DblClick();
 }
 
 void Label::mouseReleaseEvent(QMouseEvent* event)
 {
     QLabel::mouseReleaseEvent(event);
-    if (event->button() != Qt::LeftButton)
-        return;
-    const bool pressed = pressed_;
-    pressed_ = false;
-    if (pressed && rect().contains(event->position().toPoint()))
+    if (clicks_.release(event->button(), rect().contains(event->position().toPoint())))
         emit Click();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/forms/ClickRule.h"
+
 #include <QLabel>
 #include <cstdint>
 
@@ -45,6 +47,6 @@ protected:
 
 private:
     bool autoSize_ = false;
-    bool pressed_ = false;
+    ClickRule clicks_;
     bool link_ = false;
 };

@@ -9,6 +9,7 @@
 #include "platform/services/DoEvents.h"
 #include "platform/services/MsgBox.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
@@ -56,7 +57,7 @@ protected:
         // Reads what the person sees before every block.
         script.everyBlock = [this] {
             if (form)
-                seen.push_back({script.block, form->windowTitle(), form->AniGif2->toolTip()});
+                seen.push_back({script.block, form->windowTitle(), form->AniGif2->toolTip(), busyValue()});
         };
         setYieldHook(&scriptedYield, &script);
     }
@@ -83,10 +84,18 @@ protected:
         return m.captured(1).toInt();
     }
 
+    // What a screen reader reads as the busy animation's value.
+    QString busyValue() const
+    {
+        QAccessibleInterface* busy = QAccessible::queryAccessibleInterface(form->AniGif2);
+        return busy ? busy->text(QAccessible::Value) : QStringLiteral("(none)");
+    }
+
     struct Seen {
         int block;
         QString title;
         QString tip;
+        QString value;
     };
 
     QByteArray bytes;
@@ -134,6 +143,7 @@ TEST_F(Progress, ALongChecksumShowsItsPercentageThenTheDesignedTitle)
         EXPECT_GE(percent, last);
         last = percent;
         EXPECT_EQ(s.tip, QStringLiteral("%1% done").arg(percent));
+        EXPECT_EQ(s.value, QStringLiteral("%1%").arg(percent));
     }
     ASSERT_GT(shownFrom, 50);
     EXPECT_LT(shownFrom, 50 + 70);
@@ -141,7 +151,15 @@ TEST_F(Progress, ALongChecksumShowsItsPercentageThenTheDesignedTitle)
     // Back to the designed texts once it ended.
     EXPECT_EQ(form->windowTitle(), designedTitle);
     EXPECT_EQ(form->AniGif2->toolTip(), designedTip);
+    EXPECT_EQ(busyValue(), QString());
     EXPECT_FALSE(form->AniGif2->isVisible());
+    // A screen reader knows what the animation is.
+    QAccessibleInterface* busy = QAccessible::queryAccessibleInterface(form->AniGif2);
+    ASSERT_NE(busy, nullptr);
+    EXPECT_EQ(busy->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(busy->text(QAccessible::Name), QStringLiteral("Computing checksum"));
+    ASSERT_NE(busy->valueInterface(), nullptr);
+    EXPECT_EQ(busy->valueInterface()->maximumValue().toInt(), 100);
 }
 
 TEST_F(Progress, TheTitleIsRestoredWhenClearStopsTheChecksum)
@@ -260,7 +278,7 @@ protected:
     void TearDown() override { ChecksumProgress::setClock({}); }
 
     QWidget window;
-    QWidget busy{&window};
+    AniGif busy{&window};
 };
 
 TEST_P(ProgressRule, ShowsAPercentageOnlyForAFileWithASizeAfterASecond)
@@ -287,13 +305,16 @@ TEST_P(ProgressRule, ShowsAPercentageOnlyForAFileWithASizeAfterASecond)
         if (!c.shows) {
             EXPECT_EQ(window.windowTitle(), QStringLiteral("Designed"));
             EXPECT_EQ(busy.toolTip(), QStringLiteral("Busy"));
+            EXPECT_EQ(busy.Progress(), -1);
         } else {
             EXPECT_EQ(window.windowTitle(), QStringLiteral("%1% - Designed").arg(percent));
             EXPECT_EQ(busy.toolTip(), QStringLiteral("%1% done").arg(percent));
+            EXPECT_EQ(busy.Progress(), percent);
         }
     }
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Designed"));
     EXPECT_EQ(busy.toolTip(), QStringLiteral("Busy"));
+    EXPECT_EQ(busy.Progress(), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Progress, ProgressRule,

@@ -441,4 +441,86 @@ else
   unset DBUS_SESSION_BUS_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON
 fi
 
+# 5. What a screen reader hears, recorded by a listener on the session's
+#    AT-SPI bus (what a screen reader speaks from: focus, notifications,
+#    progress values): a pasted checksum's verdict the moment it appears,
+#    with the focus left on the button the person pressed; the progress of a
+#    long read; Tab onto the share strip ending on one of its buttons.
+read -r bus_address bus_pid < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 | paste -s -d ' ')
+if [ -z "${bus_pid:-}" ]; then
+  fail "no session bus for the screen reader's listener"
+else
+  export DBUS_SESSION_BUS_ADDRESS=$bus_address QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  /usr/libexec/at-spi-bus-launcher --launch-immediately &
+  launcher=$!
+  heard="$work/heard.log"
+  /usr/bin/python3 "$here/screen-reader-listener.py" >"$heard" 2>"$work/listener.err" &
+  listener=$!
+  for ((i = 0; i < 100; i++)); do grep -q '^listening$' "$heard" && break; sleep 0.1; done
+  last_focus() { grep '^focus: ' "$heard" | tail -n 1; }
+  "$probe" own-clipboard "$wrong_iso_sha" >"$work/owner-heard.log" &
+  heard_owner=$!
+  for ((i = 0; i < 50; i++)); do grep -q owning "$work/owner-heard.log" && break; sleep 0.1; done
+  start_app "$work/download/file.iso"
+  if wait_window enabled heard; then
+    wait_idle 60
+    kill "$heard_owner" 2>/dev/null
+    "$probe" own-clipboard "$iso_sha" >"$work/owner-heard.log" &
+    heard_owner=$!
+    for ((i = 0; i < 50; i++)); do grep -q owning "$work/owner-heard.log" && break; sleep 0.1; done
+    click $PASTE
+    wait_idle 60
+    sleep 0.5
+    if grep -qx 'notification: Clipboard: SHA-256 matches' "$heard"; then
+      pass "a screen reader hears \"Clipboard: SHA-256 matches\" when the verdict appears"
+    else
+      fail "no \"Clipboard: SHA-256 matches\" was announced; heard: $(tr '\n' '|' <"$heard")"
+    fi
+    if [ "$(last_focus)" = "focus: push button: Paste checksum" ]; then
+      pass "the focus stays on the Paste button while the verdict is told"
+    else
+      fail "the focus after the verdict is \"$(last_focus)\", expected the Paste button"
+    fi
+    # Tab until the focus reaches the share strip: it ends on a share button.
+    for ((i = 0; i < 30; i++)); do
+      xdotool key Tab
+      sleep 0.4
+      last_focus | grep -q 'Share' && break
+    done
+    sleep 0.5
+    if last_focus | grep -q '^focus: push button: Share on '; then
+      pass "Tab onto the share strip ends on \"$(last_focus | sed 's/^focus: push button: //')\""
+    else
+      fail "Tab onto the share strip ends on \"$(last_focus)\", not on a share button"
+    fi
+  else
+    fail "window for the screen reader's listener not seen"
+  fi
+  stop_app
+  kill "$heard_owner" 2>/dev/null
+  # A long read (a sparse file of 8 GiB takes no disk space) tells its
+  # progress as the busy animation's value.
+  truncate -s 8G "$work/long-read.bin"
+  start_app "$work/long-read.bin"
+  if wait_window disabled heard-progress; then
+    for ((i = 0; i < 60; i++)); do
+      grep -q '^value: progress bar: Computing checksum: [1-9]' "$heard" && break
+      sleep 0.5
+    done
+    if grep -q '^value: progress bar: Computing checksum: [1-9]' "$heard"; then
+      pass "a screen reader hears the progress: $(grep '^value: ' "$heard" | tail -n 1)"
+    else
+      fail "no progress value was heard during a long read"
+    fi
+  else
+    fail "window for the long read not seen"
+  fi
+  stop_app
+  rm -f "$work/long-read.bin"
+  kill "$listener" "$launcher" 2>/dev/null
+  wait "$listener" "$launcher" "$heard_owner" 2>/dev/null
+  kill "$bus_pid" 2>/dev/null
+  unset DBUS_SESSION_BUS_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON
+fi
+
 finish
