@@ -441,7 +441,7 @@ else
   unset DBUS_SESSION_BUS_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON
 fi
 
-# 5. What a screen reader hears, recorded by a listener on the session's
+# 6. What a screen reader hears, recorded by a listener on the session's
 #    AT-SPI bus (what a screen reader speaks from: focus, notifications,
 #    progress values): a pasted checksum's verdict the moment it appears,
 #    with the focus left on the button the person pressed; the progress of a
