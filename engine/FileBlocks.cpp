@@ -27,7 +27,9 @@ constexpr std::align_val_t kAlign{4096};
 // 512 KiB on the hashing thread. The buffer stays in that core's L2 cache, so
 // the kernel copies into cache and the engine hashes from it; a read-ahead
 // thread cost more CPU in hand-offs and cross-core traffic than it saved.
-constexpr FileReadPlan kDefaultPlan{512 << 10, false};
+// Where a second thread reads for a digest (or hashes it), reads of 1 MiB
+// took 4 to 7 % less time than 512 KiB and 8 % less CPU (bench/README.md).
+constexpr FileReadPlan kDefaultPlan{512 << 10, false, 1 << 20};
 FileReadPlan g_plan = kDefaultPlan;
 
 // What one read of a pipe or device asks for.
@@ -488,9 +490,12 @@ FileCrcResult hashFile(FileSource& source, std::uint64_t length, const Reading& 
     g_sources.fetch_add(1, std::memory_order_relaxed);
     const FileReadPlan plan = g_plan;
     BlockFeeder feeder(reading, length);
-    // A file read in one piece is read on the caller's thread, whatever
-    // comes after: a thread would cost more than it could hide.
-    if (length <= plan.readSize + kLastBlockMax) {
+    // Without a second thread's work, or a file a threaded read would take
+    // in one piece, the caller reads: a thread would cost more than it
+    // could hide.
+    const bool threaded = reading.sink || plan.readAhead;
+    const std::size_t threadedRead = plan.threadedReadSize ? plan.threadedReadSize : plan.readSize;
+    if (!threaded || length <= std::max(plan.readSize, threadedRead) + kLastBlockMax) {
         ReadInTurn reader(source, length, plan.readSize);
         return hashChunks(reader, length, feeder);
     }
@@ -500,12 +505,8 @@ FileCrcResult hashFile(FileSource& source, std::uint64_t length, const Reading& 
     // a second thread while the caller hashes. Either way, the second thread
     // has stopped before this returns, so the caller may close the file
     // then, also when the host abandons the checksum.
-    if (reading.sink && feeder.crc()) return hashBeside(source, length, plan.readSize, feeder, *reading.sink);
-    if (reading.sink || plan.readAhead) {
-        ReadAhead reader(source, length, plan.readSize);
-        return hashChunks(reader, length, feeder);
-    }
-    ReadInTurn reader(source, length, plan.readSize);
+    if (reading.sink && feeder.crc()) return hashBeside(source, length, threadedRead, feeder, *reading.sink);
+    ReadAhead reader(source, length, threadedRead);
     return hashChunks(reader, length, feeder);
 }
 
@@ -555,7 +556,8 @@ FileReadPlan fileReadPlan() { return fileblocks::g_plan; }
 
 void setFileReadPlan(FileReadPlan plan) {
     using namespace fileblocks;
-    g_plan = plan.readSize >= kBlock && plan.readSize % kBlock == 0 ? plan : kDefaultPlan;
+    const auto valid = [](std::size_t size) { return size >= kBlock && size % kBlock == 0; };
+    g_plan = valid(plan.readSize) && (plan.threadedReadSize == 0 || valid(plan.threadedReadSize)) ? plan : kDefaultPlan;
 }
 
 ReadCounts readCounts() {
