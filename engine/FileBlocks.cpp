@@ -138,8 +138,8 @@ private:
 };
 
 // Buffers between a thread that reads and one that hashes: one is filled
-// while the other is hashed. More measured no quicker (bench/README.md) and
-// would leave the L2 cache.
+// while the other is hashed. Three or four measured no quicker
+// (bench/README.md) and hold more memory.
 constexpr std::size_t kRingSlots = 2;
 
 // Buffers that one thread fills and another drains, chunk after chunk in
