@@ -1,16 +1,19 @@
 // Digests as whole processes on the page-cached 1 GiB file: velko-crc32sum -a
-// against the 1 MiB read + libcrypto loop (evp_sum, the yardstick), openssl
-// dgst and coreutils' tool, for SHA-256, MD5, SHA-1 and SHA-512; the CRC-32
+// against the limit, libcrypto hashing the same bytes already in memory in
+// updates of 1 MiB (evp_sum --memory, which times only its hashing), and
+// beside it the 1 MiB read + libcrypto loop (evp_sum), openssl dgst and
+// coreutils' tool, for SHA-256, SHA-512, SHA-1, MD5 and BLAKE2b; the CRC-32
 // and SHA-256 from one read against SHA-256 alone (file_digest); and the
 // CRC-32 path against the 1 MiB read + ISA-L loop (isal_sum), all in the same
 // run; and a published checksum checked as the clipboard box and -c read one
 // (a list's untagged 128-digit SHA-512, a 64-digit SHA-256: the most likely
 // algorithm first) against that digest alone (-a). Every program of a group
-// runs once per round, in turn; the best wall time and the best CPU time
-// (user + system of the whole process) of N rounds are kept. Ratios are speed
-// ratios: above 1 means ours is faster.
-// Usage: digest_bench [ROUNDS [GROUP]]   (GROUP: sha256, md5, sha1, sha512, one-read,
-// crc32 or published runs only that group)
+// runs once per round, in turn; the best and the median wall time and CPU
+// time (user + system of the whole process) of N rounds are shown. Ratios
+// are time ratios against the group's first row: below 1 means that row is
+// quicker than the first.
+// Usage: digest_bench [ROUNDS [GROUP]]   (GROUP: sha256, sha512, sha1, md5, blake2b,
+// one-read, crc32 or published runs only that group)
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -22,7 +25,6 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -95,9 +97,25 @@ struct Program {
     std::vector<std::string> command;
     bool hexIsLast = false;  // the digest is the output's last hex run (file_digest both)
     bool verdict = false;    // prints "name: OK" instead of a digest
-    double wall = std::numeric_limits<double>::max();
-    double cpu = std::numeric_limits<double>::max();
+    bool selfTimed = false;  // prints "hashed WALL CPU" of its own: those count, not the process's
+    std::vector<double> walls{}, cpus{};
+    double wall() const { return *std::min_element(walls.begin(), walls.end()); }
+    double cpu() const { return *std::min_element(cpus.begin(), cpus.end()); }
+    double medianWall() const { return median(walls); }
+    double medianCpu() const { return median(cpus); }
+
+    static double median(std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const std::size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
 };
+
+// "hashed WALL CPU" in a self-timed program's output.
+bool selfTimes(const std::string& out, double& wall, double& cpu) {
+    const auto at = out.rfind("hashed ");
+    return at != std::string::npos && std::sscanf(out.c_str() + at, "hashed %lf %lf", &wall, &cpu) == 2;
+}
 
 std::string lastHex(const std::string& s) {
     const auto space = s.find_last_of(' ');
@@ -126,21 +144,38 @@ bool measure(std::vector<Program>& group, int rounds) {
     }
     for (int round = 0; round < rounds; ++round)
         for (Program& p : group) {
-            const Run r = spawn(p.command, false);
-            p.wall = std::min(p.wall, r.wall);
-            p.cpu = std::min(p.cpu, r.cpu);
+            const Run r = spawn(p.command, p.selfTimed);
+            double wall = r.wall, cpu = r.cpu;
+            if (p.selfTimed && !selfTimes(r.out, wall, cpu)) {
+                std::printf("%s printed no time: stopping\n", p.name.c_str());
+                return false;
+            }
+            p.walls.push_back(wall);
+            p.cpus.push_back(cpu);
         }
     return true;
 }
 
+// Times against the first row (ours): wall and CPU, best and median.
 void row(const Program& p, const Program& ours) {
-    std::printf("| %-38s | %6.3f | %6.3f | %6.2fx | %6.2fx |\n", p.name.c_str(), p.wall, p.cpu, p.wall / ours.wall,
-                p.cpu / ours.cpu);
+    std::printf("| %-44s | %6.3f | %6.3f | %6.3f | %6.3f | %5.3fx | %5.3fx | %5.3fx |\n", p.name.c_str(), p.wall(),
+                p.medianWall(), p.cpu(), p.medianCpu(), ours.wall() / p.wall(), ours.medianWall() / p.medianWall(),
+                ours.cpu() / p.cpu());
 }
 
-void header(const char* title) {
-    std::printf("\n%s\n\n| %-38s | wall s | CPU s | wall x | CPU x |\n|%s|-------:|------:|-------:|------:|\n", title,
-                "program", std::string(40, '-').c_str());
+void header(const std::string& title) {
+    std::printf(
+        "\n%s\n\n| %-44s | best wall s | median wall s | best CPU s | median CPU s | first / row, best wall | "
+        "median wall | best CPU |\n|%s|---:|---:|---:|---:|---:|---:|---:|\n",
+        title.c_str(), "program", std::string(46, '-').c_str());
+}
+
+// The goal line of a group: the first row's time against another's.
+void goal(const char* what, const Program& first, const Program& other, double most) {
+    const double best = first.wall() / other.wall(), med = first.medianWall() / other.medianWall();
+    std::printf("goal: %s at most %.2fx: best %.3fx, median %.3fx (CPU %.3fx): %s\n", what, most, best, med,
+                first.cpu() / other.cpu(),
+                med <= most ? "reached" : (best <= most ? "reached by the best only" : "NOT reached"));
 }
 
 }  // namespace
@@ -152,29 +187,32 @@ int main(int argc, char** argv) {
     const std::string file = benchfile::path();
     if (!benchfile::prepare(file)) return 1;
     const std::string ours = VELKO_CRC32SUM, evp = VELKO_EVP_SUM, both = VELKO_FILE_DIGEST, isal = VELKO_ISAL_SUM;
-    std::printf("file %s, best of %d rounds, programs in turn; x = speed of ours (first row) against each\n",
-                file.c_str(), rounds);
+    std::printf("file %s, %d rounds, programs in turn; x = the first row's time / the row's time\n", file.c_str(),
+                rounds);
 
     struct Kind {
-        const char* option;   // -a and evp_sum
-        const char* openssl;  // openssl dgst -...
+        const char* option;   // -a
+        const char* openssl;  // evp_sum and openssl dgst -...
         const char* tool;     // coreutils
     };
     const Kind kinds[] = {{"sha256", "sha256", "sha256sum"},
-                          {"md5", "md5", "md5sum"},
+                          {"sha512", "sha512", "sha512sum"},
                           {"sha1", "sha1", "sha1sum"},
-                          {"sha512", "sha512", "sha512sum"}};
+                          {"md5", "md5", "md5sum"},
+                          {"blake2b", "blake2b512", "b2sum"}};
     for (const Kind& k : kinds) {
         if (!wanted(k.option)) continue;
         std::vector<Program> group = {
             {std::string("velko-crc32sum -a ") + k.option, {ours, "-a", k.option, file}},
-            {std::string("1 MiB reads + EVP (evp_sum, yardstick)"), {evp, k.option, file}},
+            {"the limit: libcrypto on bytes in memory", {evp, "--memory", k.openssl, file, "2"}, false, false, true},
+            {"1 MiB reads + EVP (evp_sum)", {evp, k.openssl, file}},
             {std::string("openssl dgst -") + k.openssl, {"openssl", "dgst", std::string("-") + k.openssl, file}},
             {std::string("coreutils ") + k.tool, {k.tool, file}},
         };
         if (!measure(group, rounds)) return 1;
         header(k.option);
         for (const Program& p : group) row(p, group.front());
+        goal((std::string("-a ") + k.option + " against the limit").c_str(), group[0], group[1], 1.05);
     }
 
     std::vector<Program> oneRead = {
@@ -184,8 +222,9 @@ int main(int argc, char** argv) {
     };
     if (wanted("one-read")) {
         if (!measure(oneRead, rounds)) return 1;
-        header("CRC-32 and SHA-256 from one read (x above 0.95 keeps within 5 %)");
+        header("CRC-32 and SHA-256 from one read");
         for (const Program& p : oneRead) row(p, oneRead.front());
+        goal("CRC-32 + SHA-256 against SHA-256 alone", oneRead[0], oneRead[1], 1.03);
     }
 
     std::vector<Program> crc = {
@@ -196,6 +235,7 @@ int main(int argc, char** argv) {
         if (!measure(crc, rounds)) return 1;
         header("CRC-32 path");
         for (const Program& p : crc) row(p, crc.front());
+        goal("the CRC-32 path against the read + ISA-L loop", crc[0], crc[1], 1.0);
     }
 
     if (!wanted("published")) return 0;
@@ -218,8 +258,7 @@ int main(int argc, char** argv) {
             {std::string("coreutils ") + k.tool + " -c", {k.tool, "-c", list}, false, true},
         };
         if (!measure(group, rounds)) return 1;
-        header((std::string("A published ") + k.option + " that matches (x of -a alone above 0.95 keeps within 5 %)")
-                   .c_str());
+        header(std::string("A published ") + k.option + " that matches (x of -a alone at most 1.05: within 5 %)");
         for (const Program& p : group) row(p, group.front());
         ::unlink(list.c_str());
     }

@@ -5,9 +5,11 @@
 #            cold page cache (dropped before every run, where allowed) and a
 #            warm one: ours with its default pool of readers, ours -j 1 (one
 #            file at a time), rhash --crc32 -r, cksum (plain CRC, a yardstick
-#            only) and ours started by xargs -P 8 (eight processes, an eighth
-#            of the files each). Programs alternate, ROUNDS runs each; medians
-#            of wall and CPU (user + system of every process) time.
+#            only), ours started by xargs -P 8 (eight processes, an eighth
+#            of the files each) and the floor (floor_read: open, fstat, read
+#            and close each file, nothing else) with one thread and with as
+#            many as our default pool. Programs alternate, ROUNDS runs each;
+#            medians of wall and CPU (user + system of every process) time.
 #   million  peak resident memory of ours (and of rhash) over 1,000,000 files
 #            of 0-64 bytes in 1,000 folders.
 #   big      one page-cached 1 GiB file: ours with its default pool against the
@@ -25,6 +27,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 [ -d "$build" ] || { echo "no build folder $build" >&2; exit 2; }
 sum=$(cd "$build" && pwd)/cli/velko-crc32sum
 isal=$(cd "$build" && pwd)/bench/isal_sum
+floor=$(cd "$build" && pwd)/bench/floor_read
 case $rounds in '' | *[!0-9]* | 0) echo "ROUNDS must be a whole number above 0" >&2; exit 2 ;; esac
 case $only in '' | many | million | big) ;; *) echo "unknown part '$only' (many, million or big)" >&2; exit 2 ;; esac
 
@@ -32,6 +35,10 @@ need() {  # need PROGRAM PACKAGE
     command -v "$1" >/dev/null || { echo "$1 is missing: apt-get install $2" >&2; exit 2; }
 }
 [ -x "$sum" ] || { echo "$sum is missing: build the velko-crc32sum target" >&2; exit 2; }
+[ -x "$floor" ] || { echo "$floor is missing: build the floor_read target" >&2; exit 2; }
+# The default pool's readers: four per core, at most 16 (cli/main.cpp).
+pool=$(($(nproc) * 4))
+[ "$pool" -gt 16 ] && pool=16
 need rhash rhash
 need cksum coreutils
 need python3 python3
@@ -101,14 +108,18 @@ part_many() {
         [rhash]="rhash --crc32 -r -- $(printf %q "$tree")"
         [cksum]="find $(printf %q "$tree") -type f -print0 | xargs -0 cksum"
         [xargs8]="find $(printf %q "$tree") -type f -print0 | xargs -0 -n $(((count + 7) / 8)) -P 8 $(printf %q "$sum")"
+        [floor1]="$(printf %q "$floor") 1 $(printf %q "$tree")"
+        [floorN]="$(printf %q "$floor") $pool $(printf %q "$tree")"
     )
-    local order=(default j1 rhash cksum xargs8)
+    local order=(default j1 rhash cksum xargs8 floor1 floorN)
     local -A title=(
         [default]="ours, default pool"
         [j1]="ours -j 1"
         [rhash]="rhash --crc32 -r"
         [cksum]="cksum (plain CRC, yardstick)"
         [xargs8]="ours via xargs -P 8"
+        [floor1]="floor, 1 thread"
+        [floorN]="floor, $pool threads"
     )
 
     echo "== Many files: $count files of 0-64 KiB under $tree"
@@ -184,6 +195,13 @@ part_many() {
         fi
         r=$(ratio "$(median "$1.$2" 1)" "$(median "$1.default" 1)")
         printf '  %s default vs %-6s %6sx  goal %s %sx: %s\n' "$1" "$2" "$r" "$4" "$3" "$(verdict "$r" "$3" "$4")"
+    done
+    # At the floor: the floor's time / ours (1.00x: as quick as only opening,
+    # reading and closing), -j 1 against one thread, the pool against as many.
+    for goal in "j1 floor1" "default floorN"; do
+        read -r -a words <<<"$goal"
+        r=$(ratio "$(median "warm.${words[1]}" 1)" "$(median "warm.${words[0]}" 1)")
+        printf '  warm %-7s vs %-6s %6sx  goal >= 0.9x: %s\n' "${words[0]}" "${words[1]}" "$r" "$(verdict "$r" 0.9 ">=")"
     done
 }
 

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -26,7 +27,9 @@ constexpr std::align_val_t kAlign{4096};
 // 512 KiB on the hashing thread. The buffer stays in that core's L2 cache, so
 // the kernel copies into cache and the engine hashes from it; a read-ahead
 // thread cost more CPU in hand-offs and cross-core traffic than it saved.
-constexpr FileReadPlan kDefaultPlan{512 << 10, false};
+// Where a second thread reads for a digest (or hashes it), reads of 1 MiB
+// took 4 to 7 % less time than 512 KiB and 8 % less CPU (bench/README.md).
+constexpr FileReadPlan kDefaultPlan{512 << 10, false, 1 << 20};
 FileReadPlan g_plan = kDefaultPlan;
 
 // What one read of a pipe or device asks for.
@@ -144,83 +147,146 @@ private:
     BufferPool::Kept kept_;
 };
 
-// Reads the next chunk on a second thread while the engine hashes the one
+// Buffers between a thread that reads and one that hashes: one is filled
+// while the other is hashed. Three or four measured no quicker
+// (bench/README.md) and hold more memory.
+constexpr std::size_t kRingSlots = 2;
+
+// Buffers that one thread fills and another drains, chunk after chunk in
+// file order. A side waits only when it must, and wakes the other only when
+// that one waits and has enough to do: a waiting filler once half the ring
+// is free again (a quick reader is woken once per half ring, not per chunk),
+// a waiting drainer once a chunk is there. A wait blocks without a yield to
+// the host: the host gets exactly one per block, and the other side is a
+// chunk's work away.
+class Ring {
+public:
+    Ring(std::size_t slots, std::size_t slotSize)
+        : slots_(slots),
+          stride_((slotSize + 4095) / 4096 * 4096),
+          memory_(newBuffer(slots_ * stride_)),
+          chunks_(slots) {}
+
+    // The filler's side. The buffer of the next chunk, once it is free; null
+    // when the ring has stopped.
+    std::uint8_t* waitFree() {
+        std::unique_lock lock(mutex_);
+        // Full: wait until half of it is free, so the drainer wakes this side
+        // seldom.
+        if (filled_ - drained_ == slots_) waitFiller(lock, slots_ / 2);
+        if (stopped_) return nullptr;
+        return memory_.get() + (filled_ % slots_) * stride_;
+    }
+    // Hands the chunk just read into that buffer to the drainer.
+    void filled(const Chunk& chunk) {
+        std::lock_guard lock(mutex_);
+        chunks_[filled_ % slots_] = chunk;
+        ++filled_;
+        if (drainerWaits_) fullChanged_.notify_one();
+    }
+    // Until the drainer has taken every chunk; false when the ring stopped
+    // first.
+    bool waitDrained() {
+        std::unique_lock lock(mutex_);
+        if (filled_ != drained_) waitFiller(lock, 0);
+        return !stopped_;
+    }
+
+    // The drainer's side: the next chunk, once it is there; null when the
+    // ring has stopped. It stays valid until drained().
+    const Chunk* waitFull() {
+        std::unique_lock lock(mutex_);
+        if (filled_ == drained_) {
+            drainerWaits_ = true;
+            fullChanged_.wait(lock, [&] { return stopped_ || filled_ != drained_; });
+            drainerWaits_ = false;
+        }
+        if (stopped_) return nullptr;
+        return &chunks_[drained_ % slots_];
+    }
+    void drained() {
+        std::lock_guard lock(mutex_);
+        ++drained_;
+        if (fillerWaits_ && filled_ - drained_ <= fillerNeeds_) freeChanged_.notify_one();
+    }
+
+    // Either side: nothing more is filled or drained, and whoever waits
+    // stops waiting.
+    void stop() {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        freeChanged_.notify_all();
+        fullChanged_.notify_all();
+    }
+
+private:
+    // The filler waits until at most `inFlight` chunks are undrained.
+    void waitFiller(std::unique_lock<std::mutex>& lock, std::size_t inFlight) {
+        fillerWaits_ = true;
+        fillerNeeds_ = inFlight;
+        freeChanged_.wait(lock, [&] { return stopped_ || filled_ - drained_ <= inFlight; });
+        fillerWaits_ = false;
+    }
+
+    const std::size_t slots_;
+    const std::size_t stride_;
+    Buffer memory_;
+    std::vector<Chunk> chunks_;
+    std::size_t filled_ = 0;
+    std::size_t drained_ = 0;
+    std::size_t fillerNeeds_ = 0;
+    bool stopped_ = false;
+    bool fillerWaits_ = false;
+    bool drainerWaits_ = false;
+    std::mutex mutex_;
+    std::condition_variable freeChanged_;
+    std::condition_variable fullChanged_;
+};
+
+// Reads the next chunks on a second thread while the caller hashes the one
 // before, so copying from the page cache (or waiting for the disk) overlaps
-// with hashing. Two buffers take turns; the engine and every yield stay on
-// the caller's thread.
+// with hashing; the engine, the sink and every yield stay on the caller's
+// thread.
 class ReadAhead {
 public:
     ReadAhead(FileSource& source, std::uint64_t length, std::size_t readSize)
-        : source_(source), plan_(length, readSize) {
-        buffers_[0] = newBuffer(plan_.maxChunk());
-        buffers_[1] = newBuffer(plan_.maxChunk());
-        thread_ = std::thread([this] { run(); });
-    }
+        : source_(source), plan_(length, readSize), ring_(kRingSlots, plan_.maxChunk()), thread_([this] { run(); }) {}
 
     ~ReadAhead() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        changed_.notify_all();
+        ring_.stop();
         thread_.join();
     }
 
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // The next chunk in file order; waits until it has been read. The chunk
-    // stays valid until the following call.
+    // The next chunk in file order, once it has been read (the reader is
+    // far quicker than any hashing, so the wait is short); it stays valid
+    // until the following call.
     Chunk next() {
-        std::unique_lock lock(mutex_);
-        if (taken_ > 0) {
-            // The consumer is done with the previous chunk: its buffer is free.
-            slots_[(taken_ - 1) % 2].ready = false;
-            changed_.notify_all();
-        }
-        Slot& slot = slots_[taken_ % 2];
-        changed_.wait(lock, [&] { return slot.ready; });
-        ++taken_;
-        return slot.chunk;
+        if (taken_) ring_.drained();
+        taken_ = true;
+        // Only the destructor stops this ring.
+        return *ring_.waitFull();
     }
 
 private:
-    struct Slot {
-        Chunk chunk;
-        bool ready = false;
-    };
-
     void run() {
-        for (std::size_t k = 0; !plan_.done(); ++k) {
-            Slot& slot = slots_[k % 2];
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stop_ || !slot.ready; });
-                if (stop_) return;
-            }
-            Chunk chunk;
-            chunk.data = buffers_[k % 2].get();
-            chunk.size = plan_.next();
-            chunk.error = source_.readFully(buffers_[k % 2].get(), chunk.size);
+        while (!plan_.done()) {
+            std::uint8_t* into = ring_.waitFree();
+            if (!into) return;
+            Chunk chunk{into, plan_.next(), 0};
+            chunk.error = source_.readFully(into, chunk.size);
             if (chunk.error == 0) countBytes(chunk.size);
-            {
-                std::lock_guard lock(mutex_);
-                slot.chunk = chunk;
-                slot.ready = true;
-            }
-            changed_.notify_all();
+            ring_.filled(chunk);
             if (chunk.error != 0) return;
         }
     }
 
     FileSource& source_;
     ChunkPlan plan_;
-    Buffer buffers_[2];
-    Slot slots_[2];
-    std::size_t taken_ = 0;
-    bool stop_ = false;
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    Ring ring_;
+    bool taken_ = false;
     std::thread thread_;
 };
 
@@ -245,44 +311,125 @@ private:
     LentBuffer buffer_;
 };
 
-// Hands the engine the blocks of every chunk: 2048 bytes each while more
-// than 2049 bytes of the file remain, then the rest as the last block.
-// Without the engine only the sink gets the bytes.
+// Feeds the sink on a thread of its own from the chunks the caller reads,
+// so the caller's reading and CRC-32 run beside the digest, which is the
+// slow part. The sink is called from that thread only, one chunk at a time
+// in file order.
+class SinkAlongside {
+public:
+    SinkAlongside(const ByteSink& sink, std::size_t chunkSize)
+        : sink_(sink), ring_(kRingSlots, chunkSize), thread_([this] { run(); }) {}
+    ~SinkAlongside() {
+        ring_.stop();
+        thread_.join();
+    }
+    SinkAlongside(const SinkAlongside&) = delete;
+    SinkAlongside& operator=(const SinkAlongside&) = delete;
+
+    // Where to read the next chunk, once a buffer is free. Throws what the
+    // sink threw.
+    std::uint8_t* nextBuffer() {
+        std::uint8_t* into = ring_.waitFree();
+        if (!into) rethrowSinkFailure();
+        return into;
+    }
+    // The chunk just read into that buffer goes to the sink.
+    void hand(const std::uint8_t* data, std::size_t size) { ring_.filled(Chunk{data, size, 0}); }
+    // Until the sink has had every chunk. Throws what the sink threw.
+    void finish() {
+        if (!ring_.waitDrained()) rethrowSinkFailure();
+    }
+
+private:
+    void run() {
+        try {
+            while (const Chunk* chunk = ring_.waitFull()) {
+                sink_.consume(sink_.context, chunk->data, chunk->size);
+                ring_.drained();
+            }
+        } catch (...) {
+            // Thrown again on the caller's thread, which reads it only once
+            // it has seen the ring stopped (the ring's lock orders this
+            // write before that read).
+            failure_ = std::current_exception();
+            ring_.stop();
+        }
+    }
+    // Only the sink's failure stops the ring before this object ends.
+    [[noreturn]] void rethrowSinkFailure() { std::rethrow_exception(failure_); }
+
+    const ByteSink& sink_;
+    Ring ring_;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+
+// Hands the engine the blocks of a chunk: 2048 bytes each while more than
+// 2049 bytes of the file remain, then the rest as the last block. False when
+// the host abandons the checksum.
+bool feedBlocks(BlockFeeder& feeder, const std::uint8_t* pos, std::size_t size, std::uint64_t& left) {
+    const std::uint8_t* const end = pos + size;
+    while (pos < end) {
+        const std::size_t need = left > kLastBlockMax ? kBlock : static_cast<std::size_t>(left);
+        const bool goOn = feeder.feed(pos, need);
+        pos += need;
+        left -= need;
+        if (!goOn) return false;
+    }
+    return true;
+}
+
+FileCrcResult chunkFailure(const Chunk& chunk) {
+    // The file is shorter than it was when measured: never count missing
+    // bytes as data.
+    if (chunk.error == FileSource::kEndedEarly)
+        return failure(HostErrors::InputPastEndOfFile, "Input past end of file");
+    return failure(chunk.error, errorText(chunk.error));
+}
+
+// The chunks the reader gives go to the engine, or without the engine to
+// the sink alone; with both, to the sink just before the engine.
 template <class Reader>
-FileCrcResult hashChunks(Reader& reader, std::uint64_t length, const Reading& reading) {
-    BlockFeeder feeder(reading, length);
+FileCrcResult hashChunks(Reader& reader, std::uint64_t length, BlockFeeder& feeder) {
     std::uint64_t left = length;
     try {
         while (left > 0) {
             const Chunk chunk = reader.next();
-            // The file is shorter than it was when measured: never count
-            // missing bytes as data.
-            if (chunk.error == FileSource::kEndedEarly)
-                return failure(HostErrors::InputPastEndOfFile, "Input past end of file");
-            if (chunk.error != 0) return failure(chunk.error, errorText(chunk.error));
+            if (chunk.error != 0) return chunkFailure(chunk);
             if (!feeder.crc()) {
                 if (!feeder.sinkAlone(chunk.data, chunk.size)) return abandoned();
                 left -= chunk.size;
                 continue;
             }
-            const std::uint8_t* pos = chunk.data;
-            const std::uint8_t* const end = chunk.data + chunk.size;
-            const std::uint8_t* sunk = pos;  // the sink has had the bytes before this
-            while (pos < end) {
-                const std::size_t need = left > kLastBlockMax ? kBlock : static_cast<std::size_t>(left);
-                // The sink takes a piece just before the engine hashes its
-                // blocks, so the engine finds them in the nearest cache.
-                if (pos + need > sunk) {
-                    const std::size_t piece = std::min<std::size_t>(kSinkPiece, static_cast<std::size_t>(end - sunk));
-                    feeder.sink(sunk, piece);
-                    sunk += piece;
-                }
-                const bool goOn = feeder.feed(pos, need);
-                pos += need;
-                left -= need;
-                if (!goOn) return abandoned();
-            }
+            feeder.sink(chunk.data, chunk.size);
+            if (!feedBlocks(feeder, chunk.data, chunk.size, left)) return abandoned();
         }
+    } catch (const HostError& e) {
+        return failure(e.Number, e.Description);
+    }
+    return feeder.finished();
+}
+
+// The checksum on the caller's thread, the sink beside it on its own: the
+// caller reads each chunk, hands it to the sink's thread and feeds it to the
+// engine while the sink hashes the chunks before it.
+FileCrcResult hashBeside(FileSource& source, std::uint64_t length, std::size_t readSize, BlockFeeder& feeder,
+                         const ByteSink& sink) {
+    ChunkPlan plan(length, readSize);
+    std::uint64_t left = length;
+    // Stops and joins the sink's thread whichever way this returns.
+    SinkAlongside alongside(sink, plan.maxChunk());
+    try {
+        while (!plan.done()) {
+            std::uint8_t* into = alongside.nextBuffer();
+            Chunk chunk{into, plan.next(), 0};
+            chunk.error = source.readFully(into, chunk.size);
+            if (chunk.error != 0) return chunkFailure(chunk);
+            countBytes(chunk.size);
+            alongside.hand(into, chunk.size);
+            if (!feedBlocks(feeder, into, chunk.size, left)) return abandoned();
+        }
+        alongside.finish();
     } catch (const HostError& e) {
         return failure(e.Number, e.Description);
     }
@@ -352,17 +499,25 @@ FileCrcResult BlockFeeder::finished() const {
 FileCrcResult hashFile(FileSource& source, std::uint64_t length, const Reading& reading) {
     g_sources.fetch_add(1, std::memory_order_relaxed);
     const FileReadPlan plan = g_plan;
-    // A sink hashes far slower than the file is read: reading the next piece
-    // meanwhile hides the read behind the hashing.
-    const bool ahead = plan.readAhead || reading.sink;
-    if (!ahead || length <= plan.readSize + kLastBlockMax) {
+    BlockFeeder feeder(reading, length);
+    // Without a second thread's work, or a file a threaded read would take
+    // in one piece, the caller reads: a thread would cost more than it
+    // could hide.
+    const bool threaded = reading.sink || plan.readAhead;
+    const std::size_t threadedRead = plan.threadedReadSize ? plan.threadedReadSize : plan.readSize;
+    if (!threaded || length <= std::max(plan.readSize, threadedRead) + kLastBlockMax) {
         ReadInTurn reader(source, length, plan.readSize);
-        return hashChunks(reader, length, reading);
+        return hashChunks(reader, length, feeder);
     }
-    // The reading thread has stopped before this returns, so the caller may
-    // close the file then, also when the host abandons the checksum.
-    ReadAhead reader(source, length, plan.readSize);
-    return hashChunks(reader, length, reading);
+    // A digest hashes far slower than the file is read or its CRC-32 is
+    // computed: with the CRC-32, the digest runs on its own thread beside
+    // the caller's reading and checksum; alone, the next pieces are read on
+    // a second thread while the caller hashes. Either way, the second thread
+    // has stopped before this returns, so the caller may close the file
+    // then, also when the host abandons the checksum.
+    if (reading.sink && feeder.crc()) return hashBeside(source, length, threadedRead, feeder, *reading.sink);
+    ReadAhead reader(source, length, threadedRead);
+    return hashChunks(reader, length, feeder);
 }
 
 FileCrcResult hashStream(StreamSource& source, bool waitFirst, std::optional<std::uint64_t> total,
@@ -411,7 +566,8 @@ FileReadPlan fileReadPlan() { return fileblocks::g_plan; }
 
 void setFileReadPlan(FileReadPlan plan) {
     using namespace fileblocks;
-    g_plan = plan.readSize >= kBlock && plan.readSize % kBlock == 0 ? plan : kDefaultPlan;
+    const auto valid = [](std::size_t size) { return size >= kBlock && size % kBlock == 0; };
+    g_plan = valid(plan.readSize) && (plan.threadedReadSize == 0 || valid(plan.threadedReadSize)) ? plan : kDefaultPlan;
 }
 
 ReadCounts readCounts() {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/FileBlocks.h"
+#include "engine/FileReadPlan.h"
 
 using namespace fileblocks;
 
@@ -25,7 +26,10 @@ struct FdCloser {
 
 FileCrcResult errnoFailure(int err) { return failure(err, std::strerror(err)); }
 
-// A regular file read with read().
+// A regular file read with read(). It was opened non-blocking (in case it
+// had become a FIFO), which regular files ignore; one that does not (a
+// file system of its own kind) is made blocking at its first refusal,
+// instead of spending two system calls on every small file.
 class FdFile final : public FileSource {
 public:
     explicit FdFile(int fd) : fd_(fd) {}
@@ -33,8 +37,10 @@ public:
         while (n > 0) {
             const ssize_t got = ::read(fd_, into, n);
             if (got < 0) {
-                if (errno == EINTR) continue;
-                return errno;
+                const int err = errno;
+                if (err == EINTR) continue;
+                if ((err == EAGAIN || err == EWOULDBLOCK) && madeBlocking()) continue;
+                return err;
             }
             if (got == 0) return kEndedEarly;
             into += got;
@@ -44,6 +50,11 @@ public:
     }
 
 private:
+    bool madeBlocking() {
+        const int flags = ::fcntl(fd_, F_GETFL);
+        return flags >= 0 && (flags & O_NONBLOCK) && ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    }
+
     int fd_;
 };
 
@@ -122,10 +133,10 @@ FileCrcResult fileblocks::readPath(const std::string& path, const Reading& readi
         return hashStream(stream, S_ISFIFO(st.st_mode), std::nullopt, reading);
     }
 
-    // A regular file is read with plain blocking reads.
-    const int flags = ::fcntl(file.fd, F_GETFL);
-    if (flags < 0 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errnoFailure(errno);
-    ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // A file of more than one read asks the kernel for a larger read-ahead
+    // from a disk; one read needs none (a folder of small files would pay a
+    // system call per file for nothing).
+    if (length > fileReadPlan().readSize + kLastBlockMax) ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     FdFile source(file.fd);
     return hashFile(source, length, reading);

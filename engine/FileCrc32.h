@@ -28,8 +28,11 @@ using KeepGoing = bool (*)(void* context, const ReadProgress& progress);
 
 // Where a reader also hands every byte it reads, in file order, in pieces of
 // any size: a digest made from the same read as the checksum, so a file is
-// read once for both. Always called on the caller's thread, each piece just
-// before the engine hashes it.
+// read once for both. Called from one thread at a time, in file order: with
+// the CRC-32 of a regular file longer than one read, from a thread of the
+// reader's own that hashes beside the engine (it has stopped before the
+// reader returns); otherwise on the caller's thread. An exception it throws
+// ends the read on the caller's thread, as there.
 struct ByteSink {
     void (*consume)(void* context, const std::uint8_t* data, std::size_t size) = nullptr;
     void* context = nullptr;
@@ -54,8 +57,8 @@ inline constexpr std::int32_t kNotRegularFile = -1;
 // (error 62 if it turns out shorter); pipes, devices, pseudo-files and
 // regular files of length 0 are read to their end, an endless one until
 // keepGoing says stop. No bytes give "00000000". Sizes are 64-bit.
-// With a sink, every byte also goes to it (and the file is read ahead on a
-// second thread, since the sink's hashing is the slow part). With
+// With a sink, every byte also goes to it (on a second thread, beside the
+// engine, since the sink's hashing is the slow part). With
 // FileKinds::RegularOnly, only a regular file is read.
 FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing keepGoing = nullptr,
                         void* context = nullptr, const ByteSink* sink = nullptr, FileKinds kinds = FileKinds::Any);

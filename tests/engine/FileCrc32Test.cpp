@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -247,62 +249,102 @@ TEST_P(ReadPlanTest, TellsTheHostTheBytesDoneAndTheFileSize) {
     }
 }
 
-// What a sink was handed, and whether the engine ever saw bytes the sink had
-// not had yet: the engine's kernel checks each block against the sink's log.
-struct SinkBeforeEngine {
-    static inline SinkBeforeEngine* current = nullptr;
-    static inline CrcKernel next = nullptr;
-    std::thread::id caller = std::this_thread::get_id();
+// What a sink was handed, and whether two of its calls ever overlapped (the
+// reader may call it from a thread of its own, but from one at a time).
+struct SinkLog {
+    const std::thread::id caller = std::this_thread::get_id();
     std::vector<std::uint8_t> sunk;
-    std::vector<std::size_t> blocks;
-    std::uint64_t hashed = 0;
-    bool otherThread = false;
-    bool engineAhead = false;
-
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    std::atomic<bool> otherThread{false};
     static void consume(void* self, const std::uint8_t* data, std::size_t size) {
-        auto* s = static_cast<SinkBeforeEngine*>(self);
+        auto* s = static_cast<SinkLog*>(self);
+        if (s->inside.fetch_add(1) != 0) s->overlapped = true;
         if (std::this_thread::get_id() != s->caller) s->otherThread = true;
         s->sunk.insert(s->sunk.end(), data, data + size);
-    }
-    static std::uint32_t kernel(std::uint32_t crc, const std::uint8_t* p, std::size_t n) {
-        SinkBeforeEngine* s = current;
-        if (s->sunk.size() < s->hashed + n || !std::equal(p, p + n, s->sunk.begin() + s->hashed)) s->engineAhead = true;
-        s->hashed += n;
-        s->blocks.push_back(n);
-        return next(crc, p, n);
-    }
-    SinkBeforeEngine() {
-        current = this;
-        next = tierKernel(activeTier());
-        setCrcKernel(&kernel);
-    }
-    ~SinkBeforeEngine() {
-        setCrcKernel(nullptr);
-        current = nullptr;
+        s->inside.fetch_sub(1);
     }
 };
 
-TEST_P(ReadPlanTest, OneReadFeedsTheSinkFirstOnTheCallersThread) {
+TEST_P(ReadPlanTest, OneReadFeedsTheSinkEveryByteInOrder) {
     for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{2049}, std::size_t{(64u << 10) + 3},
+                             std::size_t{(512u << 10) + 2049}, std::size_t{(512u << 10) + 2050},
                              std::size_t{(1u << 20) + 2050}, std::size_t{(3u << 20) + 5}}) {
         SCOPED_TRACE(size);
         TempPath file;
         const auto content = patternBytes(size, size + 7);
         file.write(content);
-        SinkBeforeEngine log;
-        const ByteSink sink{&SinkBeforeEngine::consume, &log};
+        SinkLog log;
+        const ByteSink sink{&SinkLog::consume, &log};
         ProgressLog progress;
+        FeedRecorder recorder;
         const FileCrcResult r = fileCrc32(file.path(), engine, &ProgressLog::keepGoing, &progress, &sink);
         ASSERT_EQ(r.status, Status::Ok) << r.errorDescription;
-        // The checksum and its block pattern are those without a sink.
+        // The checksum, its block pattern and the questions are those without
+        // a sink.
         EXPECT_EQ(r.text, hexUpper(bitwiseCrc(content)));
-        EXPECT_EQ(log.blocks, expectedBlocks(size));
-        EXPECT_EQ(progress.seen.size(), log.blocks.size());
-        // The sink had every byte once, in file order, on this thread, before
-        // the engine hashed it.
+        EXPECT_EQ(FeedRecorder::sizes, expectedBlocks(size));
+        EXPECT_EQ(progress.seen.size(), FeedRecorder::sizes.size());
+        // The sink had every byte once, in file order, one call at a time,
+        // and all of them before the call returned.
         EXPECT_TRUE(log.sunk == content);
-        EXPECT_FALSE(log.otherThread);
-        EXPECT_FALSE(log.engineAhead);
+        EXPECT_FALSE(log.overlapped);
+    }
+}
+
+// The window's Exit, or a newer file, in the middle of a read that also feeds
+// a digest; and a digest that fails: the read ends with the descriptor closed
+// and the sink no longer called once it has returned.
+TEST_P(ReadPlanTest, OneReadWithASinkEndsCleanlyWhenAbandonedOrWhenTheSinkFails) {
+    struct Stopper {
+        int allowed;
+        int calls = 0;
+        static bool keepGoing(void* self, const ReadProgress&) {
+            auto* s = static_cast<Stopper*>(self);
+            return ++s->calls <= s->allowed;
+        }
+    };
+    struct FailingSink {
+        std::size_t failAt;
+        std::size_t had = 0;
+        static void consume(void* self, const std::uint8_t*, std::size_t size) {
+            auto* s = static_cast<FailingSink*>(self);
+            s->had += size;
+            if (s->had > s->failAt)
+                throw HostError(HostErrors::InvalidProcedureCall, "Invalid procedure call or argument");
+        }
+    };
+    TempPath file;
+    const auto content = patternBytes((3u << 20) + 5);
+    file.write(content);
+    const int fdsBefore = openDescriptorCount();
+    for (int allowed : {0, 1, 700}) {
+        SCOPED_TRACE(allowed);
+        SinkLog log;
+        const ByteSink sink{&SinkLog::consume, &log};
+        Stopper stopper{allowed};
+        const FileCrcResult r = fileCrc32(file.path(), engine, &Stopper::keepGoing, &stopper, &sink);
+        EXPECT_EQ(r.status, Status::Abandoned);
+        EXPECT_TRUE(r.text.empty());
+        EXPECT_EQ(stopper.calls, allowed + 1);
+        // Whatever the sink had is the file's start.
+        const std::size_t had = log.sunk.size();
+        ASSERT_LE(had, content.size());
+        EXPECT_TRUE(std::equal(log.sunk.begin(), log.sunk.end(), content.begin()));
+        EXPECT_EQ(openDescriptorCount(), fdsBefore);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(log.sunk.size(), had);
+    }
+    for (const std::size_t failAt : {std::size_t{0}, std::size_t{(1u << 20) + 1}, content.size() - 1}) {
+        SCOPED_TRACE(failAt);
+        FailingSink failing{failAt};
+        const ByteSink sink{&FailingSink::consume, &failing};
+        const FileCrcResult r = fileCrc32(file.path(), engine, nullptr, nullptr, &sink);
+        EXPECT_EQ(r.status, Status::Failed);
+        EXPECT_EQ(r.errorNumber, HostErrors::InvalidProcedureCall);
+        EXPECT_EQ(r.errorDescription, "Invalid procedure call or argument");
+        EXPECT_TRUE(r.text.empty());
+        EXPECT_EQ(openDescriptorCount(), fdsBefore);
     }
 }
 
@@ -313,13 +355,14 @@ TEST_P(ReadPlanTest, BytesAloneGoToTheSinkWithProgressAndNoChecksum) {
         TempPath file;
         const auto content = patternBytes(size, size + 11);
         file.write(content);
-        SinkBeforeEngine log;
-        const ByteSink sink{&SinkBeforeEngine::consume, &log};
+        SinkLog log;
+        const ByteSink sink{&SinkLog::consume, &log};
         ProgressLog progress;
+        FeedRecorder recorder;
         const FileCrcResult r = fileBytes(file.path(), sink, &ProgressLog::keepGoing, &progress);
         ASSERT_EQ(r.status, Status::Ok) << r.errorDescription;
         EXPECT_TRUE(r.text.empty());
-        EXPECT_TRUE(log.blocks.empty());  // the engine is not used at all
+        EXPECT_TRUE(FeedRecorder::sizes.empty());  // the engine is not used at all
         EXPECT_TRUE(log.sunk == content);
         EXPECT_FALSE(log.otherThread);
         // Asked after every piece of at most 64 KiB, told the bytes done and the size.
