@@ -110,10 +110,13 @@ stage_windows_gui() {
   local out="$root/build-windows-gui"
   cmake -S "$root" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_PREFIX_PATH="$qt" \
     -DCMAKE_BUILD_TYPE=Release -DVELKO_BUILD_TESTS=ON "${launcher[@]}"
-  cmake --build "$out" --target velko-crc32 -j"$jobs"
+  # The program and the platform layer's tables (offscreen under Wine); the
+  # engine's and the command line's are the windows stage's.
+  cmake --build "$out" --target velko-crc32 platform_tests -j"$jobs"
   cd "$out"
   local status=0
-  ctest --output-on-failure --no-tests=error --timeout 600 -L windows-gui || status=$?
+  ctest --output-on-failure --no-tests=error --timeout 600 -R '^(platform_tests|e2e\.WindowsWindowUnderWine)$' \
+    || status=$?
   WINEPREFIX="$out/wine-prefix" wineserver -k 2>/dev/null || true
   return $status
 }
