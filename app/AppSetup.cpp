@@ -9,9 +9,9 @@
 #include "platform/services/App.h"
 #include "platform/services/DoEvents.h"
 #include "platform/services/Fonts.h"
+#include "platform/services/SystemNames.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -46,10 +46,7 @@ void setUpHost()
 
 QList<QByteArray> argumentsWithoutProgram(int argc, const char* const* argv)
 {
-    QList<QByteArray> arguments;
-    for (int i = 1; i < argc && argv[i] != nullptr; ++i)
-        arguments << QByteArray(argv[i]);
-    return arguments;
+    return SystemNames::arguments(argc, argv);
 }
 
 StartRequest decideStartRequest(const QList<QByteArray>& arguments)
@@ -126,8 +123,8 @@ void loadMainWindow(frmMain& form, const StartRequest& request)
     form.Form_Load();
     if (request.twoFiles.size() != 2 || guard.isNull() || guard->isUnloaded())
         return;
-    const QString first = QFile::decodeName(request.twoFiles.at(0));
-    const QString second = QFile::decodeName(request.twoFiles.at(1));
+    const QString first = SystemNames::decode(request.twoFiles.at(0));
+    const QString second = SystemNames::decode(request.twoFiles.at(1));
     QMetaObject::invokeMethod(
         guard.data(),
         [guard, first, second] {

@@ -35,6 +35,8 @@ struct StartRequest {
 };
 
 StartRequest decideStartRequest(const QList<QByteArray>& argumentsWithoutProgram);
+// The program's arguments as native names (platform/services/SystemNames.h):
+// on Windows from the wide command line, not from argv.
 QList<QByteArray> argumentsWithoutProgram(int argc, const char* const* argv);
 
 QByteArray helpText();

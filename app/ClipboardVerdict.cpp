@@ -2,13 +2,15 @@
 
 #include "app/ChecksumText.h"
 #include "app/ListBeside.h"
+#include "engine/Digest.h"
 #include "platform/controls/TextBox.h"
 #include "platform/forms/Form.h"
 #include "platform/services/DoEvents.h"
 #include "platform/services/OleColor.h"
+#include "platform/services/SystemNames.h"
 
-#include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
@@ -53,12 +55,18 @@ bool ClipboardVerdict::fromList(const QString& text) const
     return !listText_.isEmpty() && text.compare(listText_, Qt::CaseInsensitive) == 0;
 }
 
-PublishedReading ClipboardVerdict::reading(const QString& text) const
+PublishedReading ClipboardVerdict::reading(const QString& text, std::vector<DigestAlgorithm>* uncomputable) const
 {
     const QByteArray bytes = text.toUtf8();
-    const QByteArray name = QFile::encodeName(firstName());
-    return readPastedChecksum(std::string_view(bytes.constData(), std::size_t(bytes.size())),
-                              std::string_view(name.constData(), std::size_t(name.size())));
+    const QByteArray name = SystemNames::encode(firstName());
+    PublishedReading r = readPastedChecksum(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                                            std::string_view(name.constData(), std::size_t(name.size())));
+    std::vector<DigestAlgorithm>& algorithms = r.digest.algorithms;
+    const auto missing = std::stable_partition(algorithms.begin(), algorithms.end(), digestAvailable);
+    if (uncomputable)
+        uncomputable->assign(missing, algorithms.end());
+    algorithms.erase(missing, algorithms.end());
+    return r;
 }
 
 QString ClipboardVerdict::subject(const PublishedDigest& digest, const std::vector<DigestAlgorithm>& algorithms,
@@ -243,7 +251,7 @@ void ClipboardVerdict::textChanged()
     // read, a digest for it waits for that read, in words.
     const QString text = box_->Text();
     const PublishedReading r = reading(text);
-    if (reading_ && r.kind == PublishedReading::Kind::Found)
+    if (reading_ && r.kind == PublishedReading::Kind::Found && !r.digest.algorithms.empty())
         show(OleColor::ButtonFace, QStringLiteral("Verifying ") +
                                        subject(r.digest, {r.digest.algorithms.front()}, text) + QStringLiteral(" ..."));
     else
@@ -346,9 +354,15 @@ void ClipboardVerdict::judge()
 {
     rows_.overtake(ChecksumRows::Row::Clipboard);
     const QString text = box_->Text();
-    const PublishedReading r = reading(text);
+    std::vector<DigestAlgorithm> uncomputable;
+    const PublishedReading r = reading(text, &uncomputable);
     if (r.kind == PublishedReading::Kind::NotListed) {
         show(OleColor::ButtonFace, QStringLiteral("the pasted list does not name ") + firstName());
+        return;
+    }
+    if (r.kind == PublishedReading::Kind::Found && r.digest.algorithms.empty() && !uncomputable.empty()) {
+        show(OleColor::ButtonFace,
+             subject(r.digest, uncomputable, text) + QStringLiteral(" not verified: this system does not compute it"));
         return;
     }
     if (r.kind == PublishedReading::Kind::None || r.digest.algorithms.empty()) {

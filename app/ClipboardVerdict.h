@@ -83,7 +83,9 @@ private:
     QString firstName() const;
     // Whether text is the line this program put into the box from a list.
     bool fromList(const QString& text) const;
-    PublishedReading reading(const QString& text) const;
+    // Only the algorithms this system computes stay candidates (Windows'
+    // CNG lacks some, see engine/Digest.h); the others go to uncomputable.
+    PublishedReading reading(const QString& text, std::vector<DigestAlgorithm>* uncomputable = nullptr) const;
     // "SHA-256", "SHA-256 from SHA256SUMS", "SHA-256 listed for other.iso".
     QString subject(const PublishedDigest& digest, const std::vector<DigestAlgorithm>& algorithms,
                     const QString& text) const;

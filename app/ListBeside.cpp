@@ -1,5 +1,7 @@
 #include "app/ListBeside.h"
 
+#include "platform/services/SystemNames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,7 +54,7 @@ std::optional<ListBeside::Found> ListBeside::find(const QString& filePath)
 {
     const QFileInfo file(filePath);
     const QDir folder = file.absoluteDir();
-    const QByteArray fileName = QFile::encodeName(file.fileName());
+    const QByteArray fileName = SystemNames::encode(file.fileName());
     QStringList names = candidates(file.fileName());
     QStringList matched = folder.entryList(patterns(), QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     if (matched.size() > kMostPatternMatches)

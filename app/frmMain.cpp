@@ -21,9 +21,8 @@
 #include "platform/services/DoEvents.h"
 #include "platform/services/MsgBox.h"
 #include "platform/services/OleColor.h"
+#include "platform/services/SystemNames.h"
 #include "shadow/clsShadow.h"
-
-#include <QFile>
 
 namespace {
 const QString kMessageTitle = QStringLiteral("Velko-CRC32");
@@ -148,7 +147,7 @@ void frmMain::checksumCommandLine()
        ([&] { DoEvents(); })
        ([&] { upper = upperCaseChosen(); })
        ([&] { txtMD5File->setText(App::Command()); })
-       ([&] { verdict_->firstFileChosen(QFile::decodeName(App::CommandBytes())); })
+       ([&] { verdict_->firstFileChosen(SystemNames::decode(App::CommandBytes())); })
        ([&] { DoEvents(); })
        // The box shows the text the arguments make; the file is named by
        // their exact bytes, which need not be valid text.
@@ -235,7 +234,7 @@ frmMain::Checksum frmMain::checksumShownPath(Job& job, TextBox* pathBox, const Q
                *collector = verdict_->collectorForRead();
                sink = *collector ? (*collector)->sink() : nullptr;
            }
-           crc = job.checksum(QFile::encodeName(pathBox->Text()), sink);
+           crc = job.checksum(SystemNames::encode(pathBox->Text()), sink);
        });
     // clang-format on
     return crc;
@@ -252,7 +251,7 @@ bool frmMain::checksumFirstFile(const QString& path)
     Collector collector;
     const Checksum crc = checksumShownPath(job, txtMD5File, path, &collector);
     // clang-format off
-    job([&] { verdict_->firstFileRead(QFile::encodeName(txtMD5File->Text()), crc, collector.get()); })
+    job([&] { verdict_->firstFileRead(SystemNames::encode(txtMD5File->Text()), crc, collector.get()); })
        ([&] { txtVerify->setText(checksumForDisplay(crc.text, upperCaseChosen())); })
        ([&] { verdict_->judgeIfFilled(); })
        ([&] { cmdCompare->setEnabledFlag(true); })

@@ -7,6 +7,7 @@
 #
 #   scripts/build-qt-windows.sh            build, or do nothing when the cache is complete
 #   scripts/build-qt-windows.sh --print    print the cache folder and exit
+#   scripts/build-qt-windows.sh --check    exit 0 when the cache is complete, 1 when not
 #
 # The cache is $VELKO_QT_WINDOWS_CACHE, by default
 # ~/.cache/velko-crc32/qt-6.4.2-mingw-w64-static-<options>; it is complete
@@ -40,7 +41,13 @@ if [[ ${1:-} == --print ]]; then
   exit 0
 fi
 
-if [[ -f $stamp && $(cat "$stamp") == "$expected_stamp" ]]; then
+complete() { [[ -f $stamp && $(cat "$stamp") == "$expected_stamp" ]]; }
+if [[ ${1:-} == --check ]]; then
+  complete
+  exit
+fi
+
+if complete; then
   echo "Qt $version for Windows is already built in $cache"
   exit 0
 fi

@@ -11,7 +11,7 @@ packages=(
   ccache clang libclang-rt-14-dev
   fonts-liberation2 fonts-open-sans fonts-dejavu-core
   desktop-file-utils appstream dpkg-dev file lintian x11-utils
-  g++-mingw-w64-x86-64-posix wine wine64
+  g++-mingw-w64-x86-64-posix wine wine64 xclip
   libssl-dev
   gpgv gnupg
 )

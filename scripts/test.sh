@@ -6,11 +6,15 @@
 # every fuzzer (a clang build of the whole program). Any sanitizer report
 # fails the run. The windows stage cross-builds the engine and
 # velko-crc32sum with mingw-w64 and runs their tests, and a comparison with
-# the Linux tool, under Wine.
+# the Linux tool, under Wine. The windows-gui stage (not in the default list)
+# builds the window for Windows against the static Qt that
+# scripts/build-qt-windows.sh caches outside the repository and uses it under
+# Wine on Xvfb; without that cache it says so and passes, since building the
+# Qt takes longer than a whole CI run.
 #
-# VELKO_STAGES picks stages (default: "release windows asan tsan fuzz"); each
-# stage builds in its own folder: build, build-windows, build-asan,
-# build-tsan, build-fuzz.
+# VELKO_STAGES picks stages (default: "release windows asan tsan fuzz"; also
+# windows-gui); each stage builds in its own folder: build, build-windows,
+# build-asan, build-tsan, build-fuzz, build-windows-gui.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -95,6 +99,28 @@ stage_windows() {
   return $status
 }
 
+stage_windows_gui() {
+  banner "Windows build of the window (mingw-w64, static Qt) under Wine on Xvfb"
+  local qt
+  qt=$("$root/scripts/build-qt-windows.sh" --print)
+  if ! "$root/scripts/build-qt-windows.sh" --check; then
+    echo "windows-gui: skipped, no static Qt for Windows in $qt (scripts/build-qt-windows.sh builds it, in about 2 hours)"
+    return 0
+  fi
+  local out="$root/build-windows-gui"
+  cmake -S "$root" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_PREFIX_PATH="$qt" \
+    -DCMAKE_BUILD_TYPE=Release -DVELKO_BUILD_TESTS=ON "${launcher[@]}"
+  # The program and the platform layer's tables (offscreen under Wine); the
+  # engine's and the command line's are the windows stage's.
+  cmake --build "$out" --target velko-crc32 platform_tests -j"$jobs"
+  cd "$out"
+  local status=0
+  ctest --output-on-failure --no-tests=error --timeout 600 -R '^(platform_tests|e2e\.WindowsWindowUnderWine)$' \
+    || status=$?
+  WINEPREFIX="$out/wine-prefix" wineserver -k 2>/dev/null || true
+  return $status
+}
+
 stage_asan() {
   banner "AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite"
   cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Release -DVELKO_BUILD_TESTS=ON \
@@ -159,9 +185,9 @@ stage_fuzz() {
 failed=()
 for stage in $stages; do
   case $stage in
-  release | windows | asan | tsan | fuzz) ;;
+  release | windows | windows-gui | asan | tsan | fuzz) ;;
   *)
-    echo "unknown stage $stage (release, windows, asan, tsan, fuzz)" >&2
+    echo "unknown stage $stage (release, windows, windows-gui, asan, tsan, fuzz)" >&2
     exit 2
     ;;
   esac
@@ -169,7 +195,7 @@ for stage in $stages; do
   set +e
   (
     set -e
-    "stage_$stage"
+    "stage_${stage//-/_}"
   )
   status=$?
   set -e

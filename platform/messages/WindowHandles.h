@@ -1,5 +1,12 @@
 #pragma once
 
+// The message model's window handle is an integer of its own. Qt for
+// Windows declares the system's HWND (a pointer) in its widget headers
+// unless the name is a macro already; so the name is one, for this type,
+// before any of them is read. A file using the system's HWND (windows.h)
+// does not include this one.
+#define HWND MessageWindowHandle
+
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -8,7 +15,7 @@
 
 // Windows as the message-based code sees them: stable integer handles, one
 // replaceable procedure per window, and the messages the host sends it.
-using HWND = std::uintptr_t;
+using MessageWindowHandle = std::uintptr_t;
 using UINT = std::uint32_t;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;

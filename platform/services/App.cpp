@@ -1,8 +1,9 @@
 #include "platform/services/App.h"
 
+#include "platform/services/SystemNames.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 
 namespace {
 QByteArray g_commandBytes;
@@ -20,7 +21,7 @@ QString Path()
 
 QString Command()
 {
-    return QFile::decodeName(g_commandBytes);
+    return SystemNames::decode(g_commandBytes);
 }
 
 QByteArray CommandBytes()
@@ -43,7 +44,7 @@ void setArguments(int argc, const char* const* argv)
 
 void setCommand(const QString& command)
 {
-    g_commandBytes = QFile::encodeName(command);
+    g_commandBytes = SystemNames::encode(command);
 }
 
 }  // namespace App

@@ -11,12 +11,14 @@ namespace App {
 QString Path();
 
 // The argument text: the arguments joined by single spaces, unchanged, as
-// text (bytes that are not valid in the locale's encoding show as U+FFFD).
+// text (bytes that are not valid in the system's encoding of names show as
+// U+FFFD). On Windows the arguments are those the command line splits into
+// (a path the shell quoted arrives without its quotes), as on Linux.
 QString Command();
 
-// The same arguments as the exact bytes the program was given, joined by
-// single spaces: the name to open when Command is a file path, since the
-// text form cannot always be turned back into those bytes.
+// The same arguments as native names (SystemNames.h), joined by single
+// spaces: the name to open when Command is a file path, since the text form
+// cannot always be turned back into those bytes.
 QByteArray CommandBytes();
 
 // Keeps the program's arguments (without the program itself) as given.
@@ -24,6 +26,6 @@ QByteArray CommandBytes();
 void setArguments(const QList<QByteArray>& argumentsWithoutProgram);
 void setArguments(int argc, const char* const* argv);  // argv[0] is the program
 
-// Tests set the text directly; its bytes are its file-name encoding.
+// Tests set the text directly; its bytes are its native name.
 void setCommand(const QString& command);
 }  // namespace App

@@ -3,19 +3,14 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "platform/x11/X11Compositing.h"
+#include "platform/services/Compositing.h"
 
 bool SystemDisplayInfo::perPixelAlphaWindows() const
 {
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("windows"))
-        return true;
     // The watcher's state, which changes only together with its
     // displayChanged signal: a window never sees support flip without the
     // display-change message that creates or destroys its shadow strips.
-    if (platform == QLatin1String("xcb"))
-        return DisplayWatcher::instance().compositingRunning();
-    return false;
+    return DisplayWatcher::instance().compositingRunning();
 }
 
 int SystemDisplayInfo::bitsPerPixel() const
@@ -44,10 +39,7 @@ DisplayWatcher::DisplayWatcher()
         notify();
     });
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { notify(); });
-#ifdef VELKO_X11
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        compositing_ = X11Compositing::create([this](bool) { notify(); });
-#endif
+    compositing_ = Compositing::watch([this] { notify(); });
 }
 
 DisplayWatcher::~DisplayWatcher() = default;

@@ -37,7 +37,8 @@ class DisplayWatcher : public QObject {
 public:
     static DisplayWatcher& instance();
     ~DisplayWatcher() override;
-    // Whether an X11 compositing manager runs, as last announced.
+    // Whether the window system composes per-pixel alpha windows, as last
+    // announced (on X11: whether a compositing manager runs).
     bool compositingRunning() const;
     // Announces a change now (the watcher's own checks call this too).
     void notify();
@@ -49,5 +50,5 @@ private:
     DisplayWatcher();
     void watchScreen(class QScreen* screen);
 
-    std::unique_ptr<class X11Compositing> compositing_;
+    std::unique_ptr<class Compositing> compositing_;
 };

@@ -90,6 +90,13 @@ std::unique_ptr<X11Compositing> X11Compositing::create(std::function<void(bool)>
     return watch;
 }
 
+std::unique_ptr<Compositing> Compositing::watch(std::function<void()> changed)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    return X11Compositing::create([changed = std::move(changed)](bool) { changed(); });
+}
+
 bool X11Compositing::askOwner() const
 {
     auto* c = static_cast<xcb_connection_t*>(connection_);
