@@ -6,14 +6,14 @@
 # every fuzzer (a clang build of the whole program). Any sanitizer report
 # fails the run. The windows stage cross-builds the engine and
 # velko-crc32sum with mingw-w64 and runs their tests, and a comparison with
-# the Linux tool, under Wine. The windows-gui stage (not in the default list)
-# builds the window for Windows against the static Qt that
-# scripts/build-qt-windows.sh caches outside the repository and uses it under
-# Wine on Xvfb; without that cache it says so and passes, since building the
-# Qt takes longer than a whole CI run.
+# the Linux tool, under Wine. The windows-gui stage builds the window for
+# Windows against the static Qt that scripts/build-qt-windows.sh caches
+# outside the repository and uses it under Wine on Xvfb; without that cache
+# it says so in one line and passes, since building the Qt takes longer than
+# a whole CI run.
 #
-# VELKO_STAGES picks stages (default: "release windows asan tsan fuzz"; also
-# windows-gui); each stage builds in its own folder: build, build-windows,
+# VELKO_STAGES picks stages (default: "release windows windows-gui asan tsan
+# fuzz"); each stage builds in its own folder: build, build-windows,
 # build-asan, build-tsan, build-fuzz, build-windows-gui.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -22,7 +22,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 # No include may point up the layers; checked before anything is built.
 "$root/scripts/check-layers.sh"
 
-stages=${VELKO_STAGES:-release windows asan tsan fuzz}
+stages=${VELKO_STAGES:-release windows windows-gui asan tsan fuzz}
 jobs=$(nproc)
 launcher=()
 if command -v ccache >/dev/null; then
