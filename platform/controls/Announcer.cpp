@@ -10,7 +10,6 @@ class Notice final : public QWidget {
 public:
     explicit Notice(QWidget* parent) : QWidget(parent)
     {
-        setObjectName(QStringLiteral("announcement"));
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setGeometry(0, 0, 0, 0);
@@ -19,9 +18,8 @@ public:
 
 QAccessibleInterface* createInterface(const QString&, QObject* object)
 {
-    if (auto* w = qobject_cast<QWidget*>(object); w && w->objectName() == QLatin1String("announcement") &&
-                                                  dynamic_cast<Notice*>(w))
-        return new QAccessibleWidget(w, QAccessible::Notification);
+    if (auto* notice = dynamic_cast<Notice*>(object))
+        return new QAccessibleWidget(notice, QAccessible::Notification);
     return nullptr;
 }
 

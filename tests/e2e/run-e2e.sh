@@ -191,6 +191,23 @@ other_crc=$(crc_of "$work/other.bin")
 small_crc=$(crc_of "$work/small.txt")
 [ "$small_crc" = 352441c2 ] || { echo "python3's zlib.crc32 is not the checksum this tests" >&2; exit 1; }
 
+# A private session bus with the accessibility bus on it, as a desktop
+# session has: a program started after it talks to screen readers there.
+# Sets bus_pid and launcher; fails when no bus could be started.
+start_access_bus() {
+  read -r bus_address bus_pid < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 | paste -s -d ' ')
+  [ -n "${bus_pid:-}" ] || return 1
+  export DBUS_SESSION_BUS_ADDRESS=$bus_address QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  /usr/libexec/at-spi-bus-launcher --launch-immediately &
+  launcher=$!
+}
+stop_access_bus() {
+  kill "$launcher" 2>/dev/null
+  wait "$launcher" 2>/dev/null
+  kill "$bus_pid" 2>/dev/null
+  unset DBUS_SESSION_BUS_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON
+}
+
 # 1. A file named on the command line: its checksum through the copy button,
 #    then Compare against a different file and against an identical one.
 start_app "$work/data.bin"
@@ -345,13 +362,9 @@ random_file "$work/download/file.iso" 3000001
 iso_sha=$(python3 -c 'import hashlib,sys; print(hashlib.sha256(open(sys.argv[1],"rb").read()).hexdigest())' "$work/download/file.iso")
 wrong_iso_sha=$(python3 -c 'import sys; s=sys.argv[1]; print(s[:10] + ("1" if s[10] == "0" else "0") + s[11:])' "$iso_sha")
 other_sha=$(python3 -c 'print("ab" * 32)')
-read -r bus_address bus_pid < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 | paste -s -d ' ')
-if [ -z "${bus_pid:-}" ]; then
+if ! start_access_bus; then
   fail "no session bus for the screen-reader check"
 else
-  export DBUS_SESSION_BUS_ADDRESS=$bus_address QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-  /usr/libexec/at-spi-bus-launcher --launch-immediately &
-  launcher=$!
   # Nothing on the clipboard: the box starts empty.
   "$probe" own-clipboard "" >"$work/owner-empty.log" &
   empty_owner=$!
@@ -435,10 +448,9 @@ else
     done
     unset XDG_DATA_HOME
   fi
-  kill "$empty_owner" "$launcher" 2>/dev/null
-  wait "$empty_owner" "$launcher" 2>/dev/null
-  kill "$bus_pid" 2>/dev/null
-  unset DBUS_SESSION_BUS_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON
+  kill "$empty_owner" 2>/dev/null
+  wait "$empty_owner" 2>/dev/null
+  stop_access_bus
 fi
 
 # 6. What a screen reader hears, recorded by a listener on the session's
@@ -446,13 +458,9 @@ fi
 #    progress values): a pasted checksum's verdict the moment it appears,
 #    with the focus left on the button the person pressed; the progress of a
 #    long read; Tab onto the share strip ending on one of its buttons.
-read -r bus_address bus_pid < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 | paste -s -d ' ')
-if [ -z "${bus_pid:-}" ]; then
+if ! start_access_bus; then
   fail "no session bus for the screen reader's listener"
 else
-  export DBUS_SESSION_BUS_ADDRESS=$bus_address QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-  /usr/libexec/at-spi-bus-launcher --launch-immediately &
-  launcher=$!
   heard="$work/heard.log"
   /usr/bin/python3 "$here/screen-reader-listener.py" >"$heard" 2>"$work/listener.err" &
   listener=$!
@@ -517,10 +525,9 @@ else
   fi
   stop_app
   rm -f "$work/long-read.bin"
-  kill "$listener" "$launcher" 2>/dev/null
-  wait "$listener" "$launcher" "$heard_owner" 2>/dev/null
-  kill "$bus_pid" 2>/dev/null
-  unset DBUS_SESSION_BUS_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON
+  kill "$listener" 2>/dev/null
+  wait "$listener" "$heard_owner" 2>/dev/null
+  stop_access_bus
 fi
 
 finish

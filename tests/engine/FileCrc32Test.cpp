@@ -47,6 +47,16 @@ private:
     FileReadPlan saved_{};
 };
 
+// Lets the read go on for `allowed` questions, then abandons it.
+struct Stopper {
+    int allowed;
+    int calls = 0;
+    static bool keepGoing(void* self, const ReadProgress&) {
+        auto* s = static_cast<Stopper*>(self);
+        return ++s->calls <= s->allowed;
+    }
+};
+
 TEST_P(ReadPlanTest, FeedsTheEngineInTheBlockPattern) {
     struct Case {
         std::size_t size;
@@ -177,14 +187,6 @@ TEST_P(ReadPlanTest, BytesAppendedWhileReadAreNotRead) {
 }
 
 TEST_P(ReadPlanTest, KeepGoingFalseAbandonsAndClosesTheFile) {
-    struct Stopper {
-        int allowed;
-        int calls = 0;
-        static bool keepGoing(void* self, const ReadProgress&) {
-            auto* s = static_cast<Stopper*>(self);
-            return ++s->calls <= s->allowed;
-        }
-    };
     TempPath file;
     file.write(patternBytes(10 * 2048));
     const int fdsBefore = openDescriptorCount();
@@ -296,14 +298,6 @@ TEST_P(ReadPlanTest, OneReadFeedsTheSinkEveryByteInOrder) {
 // a digest; and a digest that fails: the read ends with the descriptor closed
 // and the sink no longer called once it has returned.
 TEST_P(ReadPlanTest, OneReadWithASinkEndsCleanlyWhenAbandonedOrWhenTheSinkFails) {
-    struct Stopper {
-        int allowed;
-        int calls = 0;
-        static bool keepGoing(void* self, const ReadProgress&) {
-            auto* s = static_cast<Stopper*>(self);
-            return ++s->calls <= s->allowed;
-        }
-    };
     struct FailingSink {
         std::size_t failAt;
         std::size_t had = 0;
