@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/FileCrc32.h"
+#include "engine/FileReader.h"
 #include "platform/controls/AniGif.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "app/ChecksumRows.h"
 
-#include "engine/FileCrc32.h"
+#include "engine/FileReader.h"
 #include "engine/clsCRC32.h"
 
 #include <optional>

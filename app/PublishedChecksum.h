@@ -2,7 +2,7 @@
 
 #include "engine/ChecksumLines.h"
 #include "engine/Digest.h"
-#include "engine/FileCrc32.h"
+#include "engine/FileReader.h"
 #include "engine/FileStamp.h"
 
 #include <QByteArray>

@@ -21,8 +21,9 @@
 #include <vector>
 
 #include "bench/BenchFile.h"
-#include "engine/FileCrc32.h"
+#include "engine/FileReader.h"
 #include "engine/FileReadPlan.h"
+#include "engine/testing/EngineTesting.h"
 #include "engine/clsCRC32.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "bench/BenchFile.h"
-#include "engine/FileCrc32.h"
+#include "engine/FileReader.h"
 #include "engine/FileReadPlan.h"
 #include "engine/clsCRC32.h"
 

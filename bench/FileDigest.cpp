@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/Digest.h"
-#include "engine/FileCrc32.h"
+#include "engine/FileReader.h"
 #include "engine/clsCRC32.h"
 
 namespace {

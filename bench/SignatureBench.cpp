@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "engine/Digest.h"
-#include "engine/FileCrc32.h"
+#include "engine/FileReader.h"
 #include "signature/BoundedRun.h"
 #include "signature/Verifier.h"
 

@@ -32,7 +32,7 @@
 
 #include "bench/BenchFile.h"
 #include "engine/Digest.h"
-#include "engine/FileCrc32.h"
+#include "engine/FileReader.h"
 #include "engine/clsCRC32.h"
 #include "platform/services/DoEvents.h"
 

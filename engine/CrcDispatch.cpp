@@ -7,6 +7,7 @@
 
 #include "engine/CrcKernels.h"
 #include "engine/CrcKernelsInternal.h"
+#include "engine/testing/EngineTesting.h"
 
 namespace {
 

@@ -38,8 +38,3 @@ CrcKernel tierKernel(CrcTier tier);
 
 // The single entry point the engine feeds bytes through.
 std::uint32_t crcUpdate(std::uint32_t crcFinished, const std::uint8_t* p, std::size_t n);
-
-// Replaces the kernel behind crcUpdate and returns the one it replaced
-// (nullptr puts back the automatic choice). Lets a test watch what the engine
-// is fed, or a benchmark pin a tier.
-CrcKernel setCrcKernel(CrcKernel kernel);

@@ -9,13 +9,14 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <span>
 #include <thread>
 #include <vector>
 
 #include "common/HostError.h"
 #include "engine/FileReadPlan.h"
-#include "engine/clsCRC32.h"
+#include "engine/testing/EngineTesting.h"
+#include "common/YieldHook.h"
+#include "engine/CrcKernels.h"
 
 namespace fileblocks {
 
@@ -454,17 +455,19 @@ FileCrcResult zeroes() {
     return r;
 }
 
-FileCrcResult nothingRead(const Reading& reading) { return reading.engine ? zeroes() : FileCrcResult{}; }
+FileCrcResult nothingRead(const Reading& reading) { return reading.crc ? zeroes() : FileCrcResult{}; }
 
 void countBytes(std::size_t n) { g_bytesRead.fetch_add(n, std::memory_order_relaxed); }
 
 BlockFeeder::BlockFeeder(const Reading& reading, std::optional<std::uint64_t> total)
-    : engine_(reading.engine), sink_(reading.sink), keepGoing_(reading.keepGoing), context_(reading.context) {
+    : crcWanted_(reading.crc), sink_(reading.sink), keepGoing_(reading.keepGoing), context_(reading.context) {
     progress_.total = total;
 }
 
 bool BlockFeeder::feed(const std::uint8_t* p, std::size_t n) {
-    crc_ = engine_->CRC32(crc_, std::span<const std::uint8_t>(p, n), static_cast<double>(n - 1));
+    // The kernel carries its own tables, so the yield may run anything.
+    yieldToHost();
+    crc_ = crcUpdate(crc_, p, n);
     progress_.done += n;
     return !keepGoing_ || keepGoing_(context_, progress_);
 }
@@ -491,8 +494,8 @@ bool BlockFeeder::idle() {
 
 FileCrcResult BlockFeeder::finished() const {
     FileCrcResult r;
-    if (!engine_) return r;
-    r.text = hex8(static_cast<std::uint32_t>(crc_));
+    if (!crcWanted_) return r;
+    r.text = hex8(crc_);
     return r;
 }
 
@@ -573,25 +576,4 @@ void setFileReadPlan(FileReadPlan plan) {
 ReadCounts readCounts() {
     using namespace fileblocks;
     return {g_sources.load(std::memory_order_relaxed), g_bytesRead.load(std::memory_order_relaxed)};
-}
-
-// The reader's public functions, the same on every operating system: each
-// says who takes the bytes, and the operating system's reader does the rest.
-
-FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing keepGoing, void* context,
-                        const ByteSink* sink, FileKinds kinds) {
-    return fileblocks::readPath(path, {&engine, sink, keepGoing, context, kinds});
-}
-
-FileCrcResult streamCrc32(int fd, clsCRC32& engine, KeepGoing keepGoing, void* context, const ByteSink* sink) {
-    return fileblocks::readOpen(fd, {&engine, sink, keepGoing, context});
-}
-
-FileCrcResult fileBytes(const std::string& path, const ByteSink& sink, KeepGoing keepGoing, void* context,
-                        FileKinds kinds) {
-    return fileblocks::readPath(path, {nullptr, &sink, keepGoing, context, kinds});
-}
-
-FileCrcResult streamBytes(int fd, const ByteSink& sink, KeepGoing keepGoing, void* context) {
-    return fileblocks::readOpen(fd, {nullptr, &sink, keepGoing, context});
 }

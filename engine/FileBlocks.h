@@ -11,9 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/FileCrc32.h"
-
-class clsCRC32;
+#include "engine/FileReader.h"
 
 namespace fileblocks {
 
@@ -29,13 +27,13 @@ FileCrcResult failure(std::int32_t number, std::string description);
 FileCrcResult zeroes();
 
 // The words for an error number (errno), as the Linux build prints them. Each
-// operating system's reader defines it.
+// operating system's reader defines it too.
 std::string errorText(int number);
 
-// Who takes the bytes of one read: the engine (the CRC-32), a sink (a
-// digest), or both; and the host's keep-going question with its context.
+// Who takes the bytes of one read: the CRC-32, a sink (a digest), or both;
+// and the host's keep-going question with its context.
 struct Reading {
-    clsCRC32* engine = nullptr;  // none: the sink alone, no CRC-32
+    bool crc = false;  // false: the sink alone, no CRC-32
     const ByteSink* sink = nullptr;
     KeepGoing keepGoing = nullptr;
     void* context = nullptr;
@@ -52,19 +50,22 @@ FileCrcResult nothingRead(const Reading& reading);
 // Counts bytes the reader got from the operating system, for readCounts().
 void countBytes(std::size_t n);
 
-// Each operating system's reader defines these two; the public functions of
-// FileCrc32.h call them with what the caller asked for. readPath opens the
+// Each operating system's reader (FileReaderPosix.cpp, FileReaderWindows.cpp)
+// defines these two; the public functions of FileReader.h call them with what
+// the caller asked for. readPath opens the
 // path, readOpen reads an open descriptor from where it stands.
 FileCrcResult readPath(const std::string& path, const Reading& reading);
 FileCrcResult readOpen(int fd, const Reading& reading);
 
-// Feeds the engine one block per call, the running checksum carried along,
-// and asks the host after each block whether to go on. Without the engine,
+// Feeds the CRC kernel one block per call, the running checksum carried
+// along, with one yield to the host before each block (as clsCRC32::CRC32
+// gives one per call), and asks the host after each block whether to go on.
+// Without the CRC-32,
 // only the sink takes the bytes.
 class BlockFeeder {
 public:
     BlockFeeder(const Reading& reading, std::optional<std::uint64_t> total);
-    bool crc() const { return engine_ != nullptr; }
+    bool crc() const { return crcWanted_; }
     // One block for the engine. False when the host abandons the checksum.
     bool feed(const std::uint8_t* p, std::size_t n);
     // Bytes for the sink just before the engine hashes them (no question).
@@ -77,12 +78,12 @@ public:
     FileCrcResult finished() const;
 
 private:
-    clsCRC32* engine_;
+    bool crcWanted_;
     const ByteSink* sink_;
     KeepGoing keepGoing_;
     void* context_;
     ReadProgress progress_;
-    std::int32_t crc_ = 0;
+    std::uint32_t crc_ = 0;
 };
 
 // An open file with a length, read from its start.

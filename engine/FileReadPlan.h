@@ -8,7 +8,7 @@
 // engine hashes the one before; and how many one read asks for when a second
 // thread takes part (a digest's read). The default is chosen by measurement
 // (bench/delivery_bench, bench/digest_bench); benchmarks replace it to
-// compare the alternatives.
+// compare the alternatives (engine/testing/EngineTesting.h).
 struct FileReadPlan {
     std::size_t readSize;  // a multiple of 2048, at least 2048
     bool readAhead;
@@ -16,17 +16,3 @@ struct FileReadPlan {
 };
 
 FileReadPlan fileReadPlan();
-
-// Replaces the plan for later calls of fileCrc32; a read size that is no
-// multiple of 2048 (or 0) puts back the default.
-void setFileReadPlan(FileReadPlan plan);
-
-// What the reader has read since the program started, for tests that prove a
-// file was read once: sources opened (or taken as descriptors) and bytes
-// that read() returned. Counted by every thread of the reader.
-struct ReadCounts {
-    std::uint64_t sources = 0;
-    std::uint64_t bytes = 0;
-};
-
-ReadCounts readCounts();

@@ -10,7 +10,17 @@
 # signature/ (checking OpenPGP signatures with gpgv) stands on common/ alone;
 # the window and the command line use it, the engine never does.
 #
-# Every quoted include must be rooted at the repository ("engine/FileCrc32.h"),
+# Inside platform/ the folders are layers too, lowest first:
+#
+#   services < messages < controls < forms
+#
+# services/ holds what the host offers besides windows (with each service's
+# per-OS files beside its header), messages/ the window-message model built
+# on it, controls/ the wrapped widgets, and forms/ the windows that load and
+# lay out those controls. A folder `testing/` (a layer's test-only seams) may
+# be included only by its own layer, tests/ and bench/.
+#
+# Every quoted include must be rooted at the repository ("engine/FileReader.h"),
 # so its layer shows in the line itself. Prints file:line of each offence.
 set -euo pipefail
 root="$(cd "${1:-$(dirname "$0")/..}" && pwd)"
@@ -18,34 +28,58 @@ cd "$root"
 
 # What a folder may include, by the first part(s) of the included path.
 allowed() {
+  may=
   case $1 in
-  common) echo "common" ;;
-  engine) echo "common engine" ;;
-  platform) echo "common platform" ;;
-  controls/button) echo "common platform controls/button" ;;
-  controls/share) echo "common platform controls/share" ;;
-  shadow) echo "common platform shadow" ;;
-  signature) echo "common signature" ;;
-  app) echo "common engine signature platform controls/button controls/share shadow app" ;;
-  cli) echo "common engine signature cli" ;;
-  tools) echo "tools" ;;
-  tests | bench) echo "*" ;;
+  common) may="common" ;;
+  engine) may="common engine" ;;
+  platform) may="common platform" ;;
+  controls/button) may="common platform controls/button" ;;
+  controls/share) may="common platform controls/share" ;;
+  shadow) may="common platform shadow" ;;
+  signature) may="common signature" ;;
+  app) may="common engine signature platform controls/button controls/share shadow app" ;;
+  cli) may="common engine signature cli" ;;
+  tools) may="tools" ;;
+  tests | bench) may="*" ;;
   esac
 }
 
-# The layer of a path: controls/ is two levels deep, the rest one.
+# The layer of a path, into `layer` (no subshell: this runs once per include):
+# controls/ is two levels deep, the rest one.
 layer_of() {
+  layer=
   case $1 in
-  controls/*/*) echo "${1%%/*}/$(echo "$1" | cut -d/ -f2)" ;;
-  */*) echo "${1%%/*}" ;;
+  controls/*/*)
+    local rest=${1#*/}
+    layer="controls/${rest%%/*}"
+    ;;
+  */*) layer=${1%%/*} ;;
   esac
+}
+
+# What a folder inside platform/ may include of platform/, lowest first.
+platform_order=(services messages controls forms)
+platform_allowed() {
+  local i
+  inner_may=
+  [[ $1 == testing ]] && {
+    inner_may="${platform_order[*]} testing"
+    return
+  }
+  for i in "${!platform_order[@]}"; do
+    if [[ ${platform_order[$i]} == "$1" ]]; then
+      inner_may="${platform_order[*]:0:$((i + 1))}"
+      return
+    fi
+  done
 }
 
 known=" common engine signature platform controls shadow app cli tests bench tools "
 status=0
 while IFS= read -r -d '' file; do
-  from=$(layer_of "$file")
-  may=$(allowed "$from")
+  layer_of "$file"
+  from=$layer
+  allowed "$from"
   [[ -n $may ]] || continue
   while IFS=: read -r line target; do
     top=${target%%/*}
@@ -54,18 +88,40 @@ while IFS= read -r -d '' file; do
       status=1
       continue
     fi
+    layer_of "$target"
+    to=$layer
+    # A layer's test seams: its own layer, tests/ and bench/ only.
+    if [[ $target == */testing/* && $may != "*" && $from != "$to" ]]; then
+      echo "$file:$line: $from may not include \"$target\" (test seams are for tests/ and bench/)" >&2
+      status=1
+      continue
+    fi
     [[ $may == "*" ]] && continue
-    to=$(layer_of "$target")
     if [[ " $may " != *" $to "* ]]; then
       echo "$file:$line: $from may not include \"$target\" ($to is not below it)" >&2
       status=1
+      continue
+    fi
+    if [[ $from == platform && $to == platform ]]; then
+      inner_from=${file#platform/}
+      inner_from=${inner_from%%/*}
+      inner_to=${target#platform/}
+      inner_to=${inner_to%%/*}
+      platform_allowed "$inner_from"
+      if [[ -z $inner_may ]]; then
+        echo "$file:$line: platform/$inner_from/ is no folder of platform's order (${platform_order[*]})" >&2
+        status=1
+      elif [[ " $inner_may " != *" $inner_to "* ]]; then
+        echo "$file:$line: platform/$inner_from may not include \"$target\" (platform/$inner_to is not below it)" >&2
+        status=1
+      fi
     fi
   done < <(awk -F'"' '/^[[:space:]]*#[[:space:]]*include[[:space:]]*"/ { print FNR ":" $2 }' "$file")
 done < <(find common engine signature platform controls shadow app cli tests bench tools \
   -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) -print0 | sort -z)
 
 if ((status)); then
-  echo "check-layers: includes above point up the layers (common < engine, signature, platform < controls, shadow < app; cli: engine, signature, common)" >&2
+  echo "check-layers: includes above point up the layers (common < engine, signature, platform < controls, shadow < app; cli: engine, signature, common; inside platform: $(echo "${platform_order[*]}" | sed "s/ / < /g"))" >&2
 else
   echo "check-layers: every include points down"
 fi

@@ -19,8 +19,10 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 
-# No include may point up the layers; checked before anything is built.
+# No include may point up the layers; checked before anything is built, and
+# the check itself is shown to catch planted upward includes.
 "$root/scripts/check-layers.sh"
+"$root/tests/layers/check-layers-test.sh"
 
 stages=${VELKO_STAGES:-release windows windows-gui asan tsan fuzz}
 jobs=$(nproc)

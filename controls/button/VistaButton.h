@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/forms/Canvas.h"
-#include "platform/forms/ClickRule.h"
+#include "platform/controls/ClickRule.h"
 
 #include <QFont>
 #include <QImage>

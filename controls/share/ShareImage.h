@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/forms/ClickRule.h"
+#include "platform/controls/ClickRule.h"
 
 #include <QImage>
 #include <QList>

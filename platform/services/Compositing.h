@@ -5,7 +5,8 @@
 
 // Whether the window system composes top-level windows with per-pixel alpha
 // that the program places itself, and word when that changes. One file per
-// operating system (platform/x11/, platform/windows/), chosen by the build.
+// operating system (CompositingX11.cpp, CompositingWindows.cpp), chosen by
+// the build.
 class Compositing {
 public:
     virtual ~Compositing() = default;

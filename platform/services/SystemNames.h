@@ -5,8 +5,8 @@
 #include <QString>
 
 // How this operating system names files and hands the program its
-// arguments: one file per system (platform/x11/, platform/windows/), chosen
-// by the build. A native name is what the file reader opens: on Linux the
+// arguments: one file per system (SystemNamesPosix.cpp,
+// SystemNamesWindows.cpp), chosen by the build. A native name is what the file reader opens: on Linux the
 // exact bytes the system calls take (the locale's encoding as text); on
 // Windows UTF-8, which the reader widens for the system's wide calls.
 namespace SystemNames {

@@ -3,7 +3,7 @@
 // the list beside the file.
 #include "tests/app/VerdictBox.h"
 
-#include "engine/FileReadPlan.h"
+#include "engine/testing/EngineTesting.h"
 #include "platform/controls/AniGif.h"
 #include "platform/controls/CheckBox.h"
 #include "platform/controls/TextBox.h"

@@ -5,7 +5,7 @@
 #include "tests/app/VerdictBox.h"
 
 #include "common/YieldHook.h"
-#include "engine/FileReadPlan.h"
+#include "engine/testing/EngineTesting.h"
 #include "platform/controls/AniGif.h"
 #include "platform/controls/TextBox.h"
 #include "platform/services/Clipboard.h"

@@ -17,8 +17,9 @@
 
 #include "common/HostError.h"
 #include "engine/Digest.h"
-#include "engine/FileCrc32.h"
+#include "engine/FileReader.h"
 #include "engine/FileReadPlan.h"
+#include "engine/testing/EngineTesting.h"
 #include "engine/clsCRC32.h"
 #include "tests/support/TempFile.h"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/CrcKernels.h"
+#include "engine/testing/EngineTesting.h"
 #include "engine/clsCRC32.h"
 #include "tests/support/TempFile.h"
 

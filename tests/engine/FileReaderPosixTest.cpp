@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "engine/CrcKernels.h"
-#include "engine/FileCrc32.h"
+#include "engine/FileReader.h"
 #include "engine/clsCRC32.h"
-#include "tests/engine/FileCrcTesting.h"
+#include "tests/engine/FileReaderTesting.h"
 #include "tests/support/TempFile.h"
 
 // The reader on POSIX systems: what only they have (permissions, sparse

@@ -12,15 +12,16 @@
 
 #include "common/HostError.h"
 #include "engine/CrcKernels.h"
-#include "engine/FileCrc32.h"
+#include "engine/FileReader.h"
 #include "engine/FileReadPlan.h"
+#include "engine/testing/EngineTesting.h"
 #include "engine/clsCRC32.h"
-#include "tests/engine/FileCrcTesting.h"
+#include "tests/engine/FileReaderTesting.h"
 #include "tests/support/TempFile.h"
 
 // The reader's behaviour on every operating system: block pattern, results,
 // failures, abandoning, progress. What only one system has (FIFOs, /proc,
-// named pipes) is in FileCrc32PosixTest.cpp and FileCrc32WindowsTest.cpp.
+// named pipes) is in FileReaderPosixTest.cpp and FileReaderWindowsTest.cpp.
 namespace {
 
 // `full` blocks of 2048 bytes, then one last block of `last` bytes.

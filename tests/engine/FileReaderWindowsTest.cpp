@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/CrcKernels.h"
-#include "engine/FileCrc32.h"
+#include "engine/FileReader.h"
 #include "engine/clsCRC32.h"
-#include "tests/engine/FileCrcTesting.h"
+#include "tests/engine/FileReaderTesting.h"
 #include "tests/support/TempFile.h"
 
 // The reader on Windows: wide names from UTF-8, share modes, devices and

@@ -2,7 +2,7 @@
 // holds them) made wide for CreateFileW; failures carry the error numbers and
 // words a Linux build reports for the same situation.
 
-#include "engine/FileCrc32.h"
+#include "engine/FileReader.h"
 
 #include <io.h>
 #include <windows.h>

@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "engine/CrcKernels.h"
-#include "engine/FileCrc32.h"
+#include "engine/testing/EngineTesting.h"
+#include "engine/FileReader.h"
 #include "engine/clsCRC32.h"
 
 // One definition for every test file (gtest requires one fixture class per suite).

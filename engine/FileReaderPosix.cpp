@@ -1,4 +1,4 @@
-#include "engine/FileCrc32.h"
+#include "engine/FileReader.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,0 +1,24 @@
+#include "engine/FileReader.h"
+
+#include "engine/FileBlocks.h"
+
+// The reader's public functions, the same on every operating system: each
+// says who takes the bytes, and the operating system's reader does the rest.
+
+FileCrcResult fileCrc32(const std::string& path, clsCRC32& /*engine*/, KeepGoing keepGoing, void* context,
+                        const ByteSink* sink, FileKinds kinds) {
+    return fileblocks::readPath(path, {true, sink, keepGoing, context, kinds});
+}
+
+FileCrcResult streamCrc32(int fd, clsCRC32& /*engine*/, KeepGoing keepGoing, void* context, const ByteSink* sink) {
+    return fileblocks::readOpen(fd, {true, sink, keepGoing, context});
+}
+
+FileCrcResult fileBytes(const std::string& path, const ByteSink& sink, KeepGoing keepGoing, void* context,
+                        FileKinds kinds) {
+    return fileblocks::readPath(path, {false, &sink, keepGoing, context, kinds});
+}
+
+FileCrcResult streamBytes(int fd, const ByteSink& sink, KeepGoing keepGoing, void* context) {
+    return fileblocks::readOpen(fd, {false, &sink, keepGoing, context});
+}
