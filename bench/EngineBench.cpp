@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/Anchors.h"
+#include "common/YieldHook.h"
 #include "engine/CrcKernels.h"
 #include "engine/clsCRC32.h"
 
@@ -41,7 +42,22 @@ void runKernel(benchmark::State& state, CrcKernel kernel) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
-// The way the file reader uses it: one engine call per block, hook check included.
+// The way the file reader feeds a block: the yield hook checked, then the
+// kernel, with no emulated call in between.
+void runReaderBlock(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::uint8_t* const block = data().data();
+    std::uint32_t crc = 0;
+    for (auto _ : state) {
+        yieldToHost();
+        crc = crcUpdate(crc, block, n);
+        benchmark::DoNotOptimize(crc);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+// The way the window's compatibility class is called: one engine call per
+// block, hook check included.
 void runEngineCall(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     clsCRC32 engine;
@@ -97,6 +113,7 @@ int main(int argc, char** argv) {
         const auto arg = static_cast<std::int64_t>(n);
         benchmark::RegisterBenchmark(active.c_str(), runKernel, &crcUpdate)->Arg(arg);
         benchmark::RegisterBenchmark("ours/engine-call", runEngineCall)->Arg(arg);
+        benchmark::RegisterBenchmark("ours/reader-block", runReaderBlock)->Arg(arg);
         for (CrcTier t : availableTiers()) {
             if (t == CrcTier::Bytewise && n > (64 << 10)) continue;  // too slow to be worth the wait
             std::string name = "ours/tier/";

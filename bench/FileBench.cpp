@@ -1,5 +1,5 @@
-// fileCrc32 (the command-line path: 2048-byte engine calls out of the
-// reader's reads) against a bare 1 MiB read loop feeding ISA-L, on a
+// fileCrc32 (the command-line path: 2048-byte blocks to the CRC kernel out
+// of the reader's reads) against a bare 1 MiB read loop feeding ISA-L, on a
 // page-cached 1 GiB file. Runs alternate so both see the same machine state.
 // Two ratios: the best wall time of each, and the least CPU time (user +
 // system, every thread) of each; on a machine busy with other work the CPU

@@ -3,8 +3,8 @@
 #include <atomic>
 
 // The one place where long work gives the user interface a turn. The engine
-// calls yieldToHost() once per CRC32 call, before the first byte, and while a
-// reader waits for a silent source; the form host installs the hook (see
+// calls yieldToHost() once per CRC32 call and once per block its file reader
+// hashes, before the first byte, and while a reader waits for a silent source; the form host installs the hook (see
 // platform/services/DoEvents.h). Without one the engine runs headless. The
 // hook may run arbitrary code, including code that drops the window owning
 // the engine, so callers keep the engine alive (shared ownership) across a
