@@ -121,7 +121,8 @@ done < <(find common engine signature platform controls shadow app cli tests ben
   -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) -print0 | sort -z)
 
 if ((status)); then
-  echo "check-layers: includes above point up the layers (common < engine, signature, platform < controls, shadow < app; cli: engine, signature, common; inside platform: $(echo "${platform_order[*]}" | sed "s/ / < /g"))" >&2
+  inner="${platform_order[*]}"
+  echo "check-layers: includes above point up the layers (common < engine, signature, platform < controls, shadow < app; cli: engine, signature, common; inside platform: ${inner// / < })" >&2
 else
   echo "check-layers: every include points down"
 fi
