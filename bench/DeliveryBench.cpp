@@ -23,8 +23,8 @@
 #include "bench/BenchFile.h"
 #include "engine/FileReader.h"
 #include "engine/FileReadPlan.h"
-#include "engine/testing/EngineTesting.h"
 #include "engine/clsCRC32.h"
+#include "engine/testing/EngineTesting.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "common/HostError.h"
-#include "engine/FileReadPlan.h"
-#include "engine/testing/EngineTesting.h"
 #include "common/YieldHook.h"
 #include "engine/CrcKernels.h"
+#include "engine/FileReadPlan.h"
+#include "engine/testing/EngineTesting.h"
 
 namespace fileblocks {
 

@@ -27,7 +27,7 @@ FileCrcResult failure(std::int32_t number, std::string description);
 FileCrcResult zeroes();
 
 // The words for an error number (errno), as the Linux build prints them. Each
-// operating system's reader defines it too.
+// operating system's reader defines it.
 std::string errorText(int number);
 
 // Who takes the bytes of one read: the CRC-32, a sink (a digest), or both;
@@ -52,23 +52,22 @@ void countBytes(std::size_t n);
 
 // Each operating system's reader (FileReaderPosix.cpp, FileReaderWindows.cpp)
 // defines these two; the public functions of FileReader.h call them with what
-// the caller asked for. readPath opens the
-// path, readOpen reads an open descriptor from where it stands.
+// the caller asked for. readPath opens the path, readOpen reads an open
+// descriptor from where it stands.
 FileCrcResult readPath(const std::string& path, const Reading& reading);
 FileCrcResult readOpen(int fd, const Reading& reading);
 
 // Feeds the CRC kernel one block per call, the running checksum carried
 // along, with one yield to the host before each block (as clsCRC32::CRC32
 // gives one per call), and asks the host after each block whether to go on.
-// Without the CRC-32,
-// only the sink takes the bytes.
+// Without the CRC-32, only the sink takes the bytes.
 class BlockFeeder {
 public:
     BlockFeeder(const Reading& reading, std::optional<std::uint64_t> total);
     bool crc() const { return crcWanted_; }
-    // One block for the engine. False when the host abandons the checksum.
+    // One block for the CRC-32. False when the host abandons the checksum.
     bool feed(const std::uint8_t* p, std::size_t n);
-    // Bytes for the sink just before the engine hashes them (no question).
+    // Bytes for the sink just before the kernel hashes them (no question).
     void sink(const std::uint8_t* p, std::size_t n) const;
     // Bytes for the sink alone, in pieces of at most 64 KiB, with a yield and
     // the question after each; false when the host abandons.

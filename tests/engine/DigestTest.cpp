@@ -19,8 +19,8 @@
 #include "engine/Digest.h"
 #include "engine/FileReader.h"
 #include "engine/FileReadPlan.h"
-#include "engine/testing/EngineTesting.h"
 #include "engine/clsCRC32.h"
+#include "engine/testing/EngineTesting.h"
 #include "tests/support/TempFile.h"
 
 namespace {

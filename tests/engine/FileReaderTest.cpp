@@ -14,8 +14,8 @@
 #include "engine/CrcKernels.h"
 #include "engine/FileReader.h"
 #include "engine/FileReadPlan.h"
-#include "engine/testing/EngineTesting.h"
 #include "engine/clsCRC32.h"
+#include "engine/testing/EngineTesting.h"
 #include "tests/engine/FileReaderTesting.h"
 #include "tests/support/TempFile.h"
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "engine/CrcKernels.h"
-#include "engine/testing/EngineTesting.h"
 #include "engine/FileReader.h"
 #include "engine/clsCRC32.h"
+#include "engine/testing/EngineTesting.h"
 
 // One definition for every test file (gtest requires one fixture class per suite).
 namespace filecrctesting {

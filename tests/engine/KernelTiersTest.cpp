@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/CrcKernels.h"
-#include "engine/testing/EngineTesting.h"
 #include "engine/clsCRC32.h"
+#include "engine/testing/EngineTesting.h"
 #include "tests/support/TempFile.h"
 
 // Readable test names and messages for the tier parameter.
