@@ -5,14 +5,6 @@
 
 namespace crcsum {
 
-namespace {
-
-std::string plural(std::size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-}  // namespace
-
 CheckTally::CheckTally(const Options& o, std::string shownList, Signature signature)
     : o_(o), shownList_(std::move(shownList)), signature_(signature) {}
 
@@ -63,20 +55,16 @@ CheckTally::End CheckTally::end() const {
         return e;
     }
     if (!o_.status) {
-        if (malformed_)
-            e.warnings.push_back("WARNING: " + plural(malformed_, "line is", "lines are") + " improperly formatted");
-        if (unreadable_)
-            e.warnings.push_back("WARNING: " + plural(unreadable_, "listed file", "listed files") +
-                                 " could not be read");
-        if (mismatched_)
-            e.warnings.push_back("WARNING: " + plural(mismatched_, "computed checksum", "computed checksums") +
-                                 " did NOT match");
-        if (unchecked_)
-            e.warnings.push_back("WARNING: " + plural(unchecked_, "listed file was", "listed files were") +
-                                 " not checked: the digest is not available on this system");
-        if (distrusted_)
-            e.warnings.push_back("WARNING: " + plural(distrusted_, "listed file was", "listed files were") +
-                                 " not checked: the list's signature is BAD");
+        // "WARNING: 2 lines are improperly formatted", each only when it counts something.
+        const auto count = [&e](std::size_t n, const char* one, const char* many, const char* what) {
+            if (n) e.warnings.push_back("WARNING: " + std::to_string(n) + " " + (n == 1 ? one : many) + what);
+        };
+        count(malformed_, "line is", "lines are", " improperly formatted");
+        count(unreadable_, "listed file", "listed files", " could not be read");
+        count(mismatched_, "computed checksum", "computed checksums", " did NOT match");
+        count(unchecked_, "listed file was", "listed files were",
+              " not checked: the digest is not available on this system");
+        count(distrusted_, "listed file was", "listed files were", " not checked: the list's signature is BAD");
     }
     if (signature_ == Signature::Bad) {
         e.status = kExitFailed;
