@@ -10,6 +10,7 @@
 #include "cli/Checklist.h"
 #include "cli/ExitStatus.h"
 #include "cli/ListSignature.h"
+#include "cli/ManyFiles.h"
 #include "cli/NameEscape.h"
 #include "cli/Output.h"
 #include "cli/System.h"
@@ -43,8 +44,7 @@ CheckTally::Signature signatureOf(SignedList::Trust trust) {
     return CheckTally::Signature::Other;
 }
 
-}  // namespace
-
+// Checks every entry of one list with the run's pool; the exit status.
 int checkList(const std::string& listPath, const Options& o, ManyFiles& run) {
     FdCloser list;
     if (listPath == "-") {
@@ -135,6 +135,16 @@ int checkList(const std::string& listPath, const Options& o, ManyFiles& run) {
     const CheckTally::End end = tally.end();
     for (const std::string& warning : end.warnings) warn(warning);
     return end.status;
+}
+
+}  // namespace
+
+int checkLists(const Options& o, const ProgressPolicy& progress) {
+    int status = kExitOk;
+    ManyFiles run(o, progress);
+    for (const auto& list : o.files)
+        if (!output.failed()) status = std::max(status, checkList(list, o, run));
+    return status;
 }
 
 }  // namespace crcsum

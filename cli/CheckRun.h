@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "cli/ManyFiles.h"
 #include "cli/Options.h"
+#include "cli/ProgressPolicy.h"
 
 namespace crcsum {
 
-// Checks every entry of one list ("-": standard input), reading the files
-// with the run's pool and reporting in list order; the exit status.
-int checkList(const std::string& listPath, const Options& o, ManyFiles& run);
+// Checks every entry of every list named ("-": standard input), reading the
+// files several at once and reporting in list order; the exit status.
+int checkLists(const Options& o, const ProgressPolicy& progress);
 
 }  // namespace crcsum

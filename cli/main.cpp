@@ -9,7 +9,6 @@
 #include "cli/CheckRun.h"
 #include "cli/ExitStatus.h"
 #include "cli/ListSignature.h"
-#include "cli/ManyFiles.h"
 #include "cli/Options.h"
 #include "cli/Output.h"
 #include "cli/ProgressPolicy.h"
@@ -54,12 +53,7 @@ int main(int argc, char** argv) {
         case Mode::Version: put("velko-crc32sum " VELKO_VERSION "\n"); break;
         case Mode::Sum: status = printSums(o, progress); break;
         case Mode::Expect: status = expect(o, progress); break;
-        case Mode::Check: {
-            ManyFiles run(o, progress);
-            for (const auto& list : o.files)
-                if (!output.failed()) status = std::max(status, checkList(list, o, run));
-            break;
-        }
+        case Mode::Check: status = checkLists(o, progress); break;
     }
     output.flush();
     if (const int error = sys::finishOutput(); error != 0) {
