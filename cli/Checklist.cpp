@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/AsciiCase.h"
 #include "engine/ChecksumLines.h"
 
 namespace crcsum {
@@ -52,13 +53,6 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string upper(std::string_view hex) {
-    std::string s(hex);
-    for (char& c : s)
-        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 }  // namespace
 
 LineParser::Result LineParser::parse(std::string_view line) {
@@ -81,11 +75,11 @@ LineParser::Result LineParser::parse(std::string_view line) {
     r.kind = Kind::Entry;
     if (sfv && (!isOwn || settled_ == ListFormat::Sfv)) {
         r.entry.name = std::string(sfv->name);
-        r.entry.crc = upper(sfv->digits);
+        r.entry.crc = ascii::upper(sfv->digits);
         r.entry.format = ListFormat::Sfv;
     } else if (isOwn) {
         r.entry.name = own.line.name;
-        r.entry.crc = upper(own.line.digits);
+        r.entry.crc = ascii::upper(own.line.digits);
         r.entry.digest = own.line.tagged;
         r.entry.format = own.line.form == ChecksumLine::Form::Tagged ? ListFormat::Tag : ListFormat::Plain;
     } else {

@@ -53,6 +53,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args);
 unsigned defaultJobs(unsigned cores);
 constexpr unsigned kMostJobs = 256;
 
+// Said of a digest this system's library does not compute (on Windows, CNG
+// has no SHA-224 and no BLAKE2b, and SHA-3 only on recent versions).
+std::string notAvailable(DigestAlgorithm algorithm);
+
 // The --help text.
 extern const char* const kHelp;
 

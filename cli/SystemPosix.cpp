@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/FileDescriptor.h"
+
 namespace crcsum::sys {
 
 namespace {
@@ -78,18 +80,14 @@ void setLineShown(bool shown) { lineShown.store(shown); }
 
 Opened openForReading(const std::string& path) {
     Opened o;
-    do {
-        o.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    } while (o.fd < 0 && errno == EINTR);
+    o.fd = openToRead(path);
     if (o.fd < 0) o.error = errno;
     return o;
 }
 
 Opened openRegularFile(const std::string& path) {
     Opened o;
-    do {
-        o.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    } while (o.fd < 0 && errno == EINTR);
+    o.fd = openToRead(path, O_NONBLOCK);
     if (o.fd < 0) {
         o.error = errno;
         // Nothing is read after this look at the name: a socket, which

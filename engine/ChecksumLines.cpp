@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/AsciiCase.h"
+
 namespace {
 
 // The algorithms a number of digits stands for, most likely first.
@@ -11,8 +13,6 @@ std::vector<DigestAlgorithm> likelyAlgorithms(std::size_t digits) {
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string_view trimBlanks(std::string_view s) {
     while (!s.empty() && (isBlank(s.front()) || s.front() == '\r')) s.remove_prefix(1);
@@ -72,7 +72,7 @@ bool readTagged(std::string_view rest, const Tag& tag, bool escaped, ChecksumLin
 std::optional<DigestAlgorithm> labelAlgorithm(std::string_view label) {
     std::string key;
     for (const char c : label)
-        if (c != '-' && c != '_' && c != ' ') key += lower(c);
+        if (c != '-' && c != '_' && c != ' ') key += ascii::lower(c);
     if (key.size() > 3 && key.compare(key.size() - 3, 3, "sum") == 0) key.resize(key.size() - 3);
     // Other names of the same: "SHA2-256", "BLAKE2b-512", "b2".
     if (key.size() == 7 && key.compare(0, 4, "sha2") == 0) key.erase(3, 1);
@@ -168,11 +168,6 @@ void forEachLine(std::string_view text, Each&& each) {
     }
 }
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
-
 // The line with its first word spelled as the tag it names in another case
 // ("SHA256 (a) = ..." for "sha256 (a) = ...", "BLAKE2b" for "BLAKE2B"), as a
 // page or the upper-case switch may have written it; nothing when the word
@@ -183,7 +178,7 @@ std::optional<std::string> tagSpelledRight(std::string_view line) {
     const std::string_view word = line.substr(0, end);
     for (const DigestAlgorithm a : allDigestAlgorithms()) {
         const std::string_view tag = digestTag(a);
-        if (tag != word && equalIgnoringCase(tag, word)) return std::string(tag).append(line.substr(end));
+        if (tag != word && ascii::equalIgnoringCase(tag, word)) return std::string(tag).append(line.substr(end));
     }
     return std::nullopt;
 }
@@ -317,7 +312,7 @@ PublishedReading readPastedChecksum(std::string_view text, std::string_view file
     // text to upper case) when none is spelled exactly so.
     if (named == found.end())
         named = std::find_if(found.begin(), found.end(), [&](const PublishedDigest& d) {
-            return !fileName.empty() && equalIgnoringCase(lastComponent(d.name), fileName);
+            return !fileName.empty() && ascii::equalIgnoringCase(lastComponent(d.name), fileName);
         });
     if (named != found.end()) {
         reading.digest = std::move(*named);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "common/AsciiCase.h"
+
 namespace {
 
 struct Entry {
@@ -42,13 +44,6 @@ constexpr std::array<DigestAlgorithm, 3> k128{DigestAlgorithm::Sha512, DigestAlg
                                               DigestAlgorithm::Blake2b512};
 
 const Entry& entry(DigestAlgorithm algorithm) { return kCatalog[static_cast<std::size_t>(algorithm)]; }
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
 
 }  // namespace
 
@@ -97,6 +92,6 @@ std::optional<DigestAlgorithm> matchingDigest(std::string_view text, std::span<c
     const std::span<const DigestAlgorithm> candidates = longChecksumCandidates(text);
     for (const DigestAlgorithm candidate : candidates)
         for (const DigestValue& value : computed)
-            if (value.algorithm == candidate && equalIgnoringCase(text, value.hex)) return candidate;
+            if (value.algorithm == candidate && ascii::equalIgnoringCase(text, value.hex)) return candidate;
     return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/FileDescriptor.h"
 #include "engine/FileBlocks.h"
 #include "engine/FileReadPlan.h"
 
@@ -16,13 +17,6 @@ using namespace fileblocks;
 std::string fileblocks::errorText(int number) { return std::strerror(number); }
 
 namespace {
-
-struct FdCloser {
-    int fd = -1;
-    ~FdCloser() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 FileCrcResult errnoFailure(int err) { return failure(err, std::strerror(err)); }
 
@@ -87,14 +81,6 @@ private:
     int fd_;
 };
 
-int openForReading(const std::string& path, int extraFlags) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | extraFlags);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 }  // namespace
 
 FileCrcResult fileblocks::readPath(const std::string& path, const Reading& reading) {
@@ -103,7 +89,7 @@ FileCrcResult fileblocks::readPath(const std::string& path, const Reading& readi
     // descriptor then reports decides how it is read, so nothing can change
     // between measuring and opening.
     FdCloser file;
-    file.fd = openForReading(path, O_NONBLOCK);
+    file.fd = openToRead(path, O_NONBLOCK);
     if (file.fd < 0) {
         const int err = errno;
         // A regular file of length 0 that cannot be opened is simply empty,

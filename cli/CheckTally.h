@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/Options.h"
+#include "engine/Digest.h"
+
+namespace crcsum {
+
+// What checking one list says and decides, from what its lines turned out
+// to be, as sha256sum -c: a verdict line per listed file ("name: OK",
+// "name: FAILED", "name: FAILED open or read"), unless --status (or --quiet,
+// for a match); improperly formatted lines counted and named only with
+// --warn, failing the check only with --strict; a listed file that does not
+// exist passed over with --ignore-missing; the WARNING lines at the end; the
+// exit status. Kept apart from reading files, so that every rule can be
+// tried case by case.
+class CheckTally {
+public:
+    // What the list's signature turned out to be.
+    enum class Signature {
+        Good,   // signed by a key the person trusts
+        Bad,    // it does not match the list: no listed file is read, none passes
+        Other,  // none, or one that cannot be relied on
+    };
+    // shownList: the list's name as messages quote it.
+    CheckTally(const Options& o, std::string shownList, Signature signature);
+
+    // What one line of the list makes the run say: a message on standard
+    // error (without the program's name), then a line on standard output
+    // (with its line break); either may be empty.
+    struct Said {
+        std::string error;
+        std::string line;
+    };
+    // A line that is no checksum line (line: its number, from 1).
+    Said malformed(std::size_t line);
+    // A listed file whose only algorithms this system does not compute.
+    Said unavailable(std::string_view name, DigestAlgorithm algorithm);
+    // A listed file not read because the list's signature is BAD.
+    Said distrusted(std::string_view name);
+    // A listed file read: whether its checksum is the listed one.
+    Said checked(std::string_view name, bool match);
+    // A listed file that could not be read; missing: it does not exist.
+    Said unreadable(std::string_view name, std::string_view description, bool missing);
+
+    // After the last line: what is said on standard error (each without the
+    // program's name), and the exit status (0 or 1).
+    struct End {
+        std::vector<std::string> warnings;
+        int status = 0;
+    };
+    End end() const;
+
+private:
+    const Options& o_;
+    std::string shownList_;
+    Signature signature_;
+    std::size_t entries_ = 0, verified_ = 0, mismatched_ = 0, unreadable_ = 0, malformed_ = 0, unchecked_ = 0,
+                distrusted_ = 0;
+};
+
+}  // namespace crcsum

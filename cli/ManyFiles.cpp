@@ -1,0 +1,140 @@
+#include "cli/ManyFiles.h"
+
+#include <cerrno>
+
+#include "cli/Output.h"
+#include "cli/System.h"
+#include "common/AsciiCase.h"
+
+namespace crcsum {
+
+void RunProgress::fileDone() {
+    ++files_;
+    tick();
+}
+
+void RunProgress::tick() {
+    if (!meter_) return;
+    label();
+    meter_->reached(bytes_.load(std::memory_order_relaxed), std::nullopt);
+}
+
+void RunProgress::refresh() {
+    if (!meter_) return;
+    tick();
+    meter_->refresh();
+}
+
+void RunProgress::label() {
+    if (files_ == labelled_) return;
+    labelled_ = files_;
+    meter_->setLabel(std::to_string(files_) + (files_ == 1 ? " file" : " files"));
+}
+
+bool RunReading::advance(void* context, const ReadProgress& progress) {
+    auto* self = static_cast<RunReading*>(context);
+    if (progress.done > self->counted) {
+        self->run->addBytes(progress.done - self->counted);
+        self->counted = progress.done;
+    }
+    if (self->onMainThread) self->run->tick();
+    // Output that has failed ends the run: a file still being read (or
+    // waited on) is given up.
+    return !output.failed();
+}
+
+namespace {
+
+// The other algorithms of a checksum's length, after the most likely one
+// did not match: one more read of the same file (a regular file only: a pipe
+// is not there twice). The first result stands unless one of them matches.
+void tryOthers(ManyFiles::File& file, Reading reading) {
+    Outcome& r = file.outcome;
+    if (!r.ok || file.listed.others.empty() || r.upperHex == file.listed.expected) return;
+    const sys::Inspected what = sys::inspect(file.path, true);
+    if (what.error != 0 || what.kind != sys::EntryKind::File) return;
+    const Outcome again = checksumPath(file.path, file.listed.others, reading);
+    if (!again.ok) return;
+    for (const DigestValue& v : again.digests)
+        if (ascii::upper(v.hex) == file.listed.expected) r.upperHex = file.listed.expected;
+}
+
+}  // namespace
+
+ManyFiles::ManyFiles(const Options& o, const ProgressPolicy& policy)
+    : progress_(policy),
+      readers_(o.jobs > 1 ? o.jobs : 0),
+      // A few hundred small results at most: enough that readers seldom
+      // wait for the walk or the walk for them.
+      pool_(readers_, 32 * std::size_t{o.jobs} + 16, [this] { whileWaiting(); }) {
+    output.setBeforeWrite([this] { progress_.erase(); });
+}
+
+ManyFiles::~ManyFiles() { output.setBeforeWrite({}); }
+
+void ManyFiles::read(std::string path, std::string name, std::optional<DigestAlgorithm> digest, Source source,
+                     Report report, Listed listed) {
+    if (output.failed()) return;
+    const bool operand = source == Source::Operand;
+    // A walk's entry may have become a pipe or a device since its folder
+    // was listed: only a regular file is read, as the folder promised.
+    const FileKinds kinds = source == Source::Walk ? FileKinds::RegularOnly : FileKinds::Any;
+    auto file = std::make_shared<File>(File{std::move(path),
+                                            std::move(name),
+                                            digest,
+                                            source == Source::List,
+                                            {},
+                                            {&progress_, readers_ == 0},
+                                            std::move(listed)});
+    pool_.add(
+        [file, operand, kinds] {
+            if (output.failed()) return;
+            const Reading reading = file->reading.reading();
+            const Wanted wanted = wantedBy(file->digest);
+            if (operand) {
+                file->outcome = checksumOperand(file->path, wanted, reading);
+                return;
+            }
+            file->outcome = checksumListed(file->path, file->name, wanted, reading, file->listEntry, kinds);
+            // A relative name is looked up from the current folder, then
+            // (as SFV tools do) from the list's.
+            Outcome& r = file->outcome;
+            if (!r.ok && r.number == ENOENT && !file->listed.fallback.empty()) {
+                Outcome second = checksumListed(file->listed.fallback, file->name, wanted, reading, true);
+                if (second.ok || second.number != ENOENT) {
+                    r = std::move(second);
+                    file->path = file->listed.fallback;
+                }
+            }
+            tryOthers(*file, reading);
+        },
+        [this, file, report = std::move(report)] {
+            if (output.failed()) return;
+            report(*file);
+            progress_.fileDone();
+        });
+}
+
+void ManyFiles::say(std::function<void()> message) {
+    pool_.add({}, [message = std::move(message)] {
+        if (!output.failed()) message();
+    });
+}
+
+void ManyFiles::finish() {
+    pool_.finish();
+    progress_.erase();
+}
+
+void ManyFiles::catchUp() {
+    finish();
+    output.flush();
+}
+
+void ManyFiles::whileWaiting() {
+    // Lines already known are shown while a long file is read.
+    output.flush();
+    progress_.refresh();
+}
+
+}  // namespace crcsum

@@ -1,0 +1,164 @@
+#include "cli/SumRun.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/FileSum.h"
+#include "cli/FolderWalk.h"
+#include "cli/ManyFiles.h"
+#include "cli/NameEscape.h"
+#include "cli/Output.h"
+#include "cli/ExitStatus.h"
+#include "cli/System.h"
+#include "common/AsciiCase.h"
+
+namespace crcsum {
+
+namespace {
+
+// A pipe, device or socket in a folder is passed over; that changes no status.
+void skipNotRegular(const std::string& name) { warn(escapeName(name) + ": not a regular file; skipped"); }
+
+void printLine(const Options& o, const Outcome& r, const std::string& name, int& status) {
+    const std::string_view tag = o.digest ? digestTag(*o.digest) : std::string_view("CRC32");
+    if (!r.ok) {
+        if (r.number == kNotRegularFile) {
+            skipNotRegular(name);
+            return;
+        }
+        reportError(name, r.description);
+        status = std::max(status, kExitFailed);
+        return;
+    }
+    // SFV lists carry upper-case checksums by custom.
+    const bool upper = o.upper || o.style == OutputStyle::Sfv;
+    const std::optional<std::string> line =
+        formatLine(o.style, upper ? r.upperHex : ascii::lower(r.upperHex), name, tag, o.zero);
+    if (!line) {
+        warn(escapeName(name) + ": " + kSfvCannotHold);
+        status = kExitError;
+        return;
+    }
+    put(*line);
+}
+
+// One file named on the command line, read on this thread with its own
+// progress line: the single big file keeps the one fast path.
+int printOneSum(const Options& o, const ProgressPolicy& progress) {
+    const std::string& f = o.files.front();
+    Outcome r;
+    {
+        const auto meter = progress.start(f);
+        r = checksumOperand(f, wantedBy(o.digest), meterReading(meter.get()));
+    }
+    int status = kExitOk;
+    printLine(o, r, f, status);
+    return status;
+}
+
+// Hands every file under a folder to the run, and says what it skips.
+void walkInto(ManyFiles& run, const std::string& folder, const Options& o, const ManyFiles::Report& report,
+              int& status) {
+    walkFolder(folder, o.dereference, [&](WalkStep&& step) {
+        switch (step.kind) {
+            case WalkStep::Kind::File: {
+                std::string path = step.name;
+                run.read(std::move(path), std::move(step.name), o.digest, ManyFiles::Source::Walk, report);
+                break;
+            }
+            case WalkStep::Kind::Unreadable:
+                run.say([&status, name = std::move(step.name), error = step.error] {
+                    reportError(name, sys::errorText(error));
+                    status = std::max(status, kExitFailed);
+                });
+                break;
+            case WalkStep::Kind::Loop:
+                run.say([name = std::move(step.name), target = std::move(step.loopTarget)] {
+                    warn(escapeName(name) + ": link back to " + escapeName(target) + "; not followed");
+                });
+                break;
+            case WalkStep::Kind::NotRegular: run.say([name = std::move(step.name)] { skipNotRegular(name); }); break;
+            case WalkStep::Kind::BadName:
+                run.say([&status, name = std::move(step.name)] {
+                    reportError(name, "a name in this folder cannot be written as UTF-8; that entry was skipped");
+                    status = std::max(status, kExitFailed);
+                });
+                break;
+        }
+        return !output.failed();
+    });
+}
+
+}  // namespace
+
+int printSums(const Options& o, const ProgressPolicy& progress) {
+    if (o.files.size() == 1 && !o.recursive) return printOneSum(o, progress);
+    int status = kExitOk;
+    ManyFiles run(o, progress);
+    const ManyFiles::Report report = [&](ManyFiles::File& file) { printLine(o, file.outcome, file.name, status); };
+    for (const auto& f : o.files) {
+        if (output.failed()) break;
+        if (o.recursive && f != "-") {
+            const sys::Inspected what = sys::inspect(f, true);
+            if (what.error == 0 && what.kind == sys::EntryKind::Folder) {
+                walkInto(run, f, o, report, status);
+                continue;
+            }
+        }
+        // The name printed is the operand: the path read is the same text.
+        std::string name = f;
+        run.read(f, std::move(name), o.digest, ManyFiles::Source::Operand, report);
+    }
+    run.finish();
+    return status;
+}
+
+int expect(const Options& o, const ProgressPolicy& progress) {
+    const std::string& file = o.files.front();
+    // Without -a the expected text says what to compute: a long checksum is
+    // checked against the algorithms that make that many digits; anything
+    // else is compared with the CRC-32.
+    const Wanted candidates = o.algorithmGiven ? wantedBy(o.digest) : longChecksumCandidates(o.expected);
+    // Only what this system computes; a candidate it lacks is named if the
+    // others do not match.
+    std::vector<DigestAlgorithm> wanted, lacking;
+    for (const DigestAlgorithm a : candidates) (digestAvailable(a) ? wanted : lacking).push_back(a);
+    if (!candidates.empty() && wanted.empty()) {
+        warn(notAvailable(lacking.front()));
+        return kExitError;
+    }
+    // The most likely algorithm first, the others only when it does not
+    // match, in a second read; what cannot be read twice (standard input, a
+    // pipe) is read once for all of them.
+    const sys::Inspected what = file == "-" ? sys::Inspected{} : sys::inspect(file, true);
+    const bool twice = file != "-" && what.error == 0 && what.kind == sys::EntryKind::File && wanted.size() > 1;
+    // Reads file for the algorithms of pass (none: the CRC-32); false when
+    // it could not be read.
+    bool match = false;
+    const auto check = [&](Wanted pass) {
+        Outcome r;
+        {
+            const auto meter = progress.start(file);
+            r = checksumOperand(file, pass, meterReading(meter.get()));
+        }
+        if (!r.ok) {
+            reportError(file, r.description);
+            return false;
+        }
+        // Equal after both are upper-cased, as the window compares.
+        match =
+            pass.empty() ? ascii::upper(o.expected) == r.upperHex : matchingDigest(o.expected, r.digests).has_value();
+        return true;
+    };
+    const Wanted all(wanted);
+    if (!check(twice ? all.first(1) : all)) return kExitFailed;
+    if (!match && twice && !check(all.subspan(1))) return kExitFailed;
+    put(verdictLine(file, match ? "OK" : "FAILED"));
+    if (!match)
+        for (const DigestAlgorithm a : lacking) warn(notAvailable(a) + "; it was not checked");
+    return match ? kExitOk : kExitFailed;
+}
+
+}  // namespace crcsum

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+// A file descriptor closed when it goes out of scope, unless it is only
+// borrowed: standard input belongs to the shell that gave it, and other
+// processes may share it.
+struct FdCloser {
+    int fd = -1;
+    bool borrowed = false;
+
+    FdCloser() = default;
+    FdCloser(const FdCloser&) = delete;
+    FdCloser& operator=(const FdCloser&) = delete;
+    ~FdCloser()
+    {
+        if (fd < 0 || borrowed)
+            return;
+#ifdef _WIN32
+        ::_close(fd);
+#else
+        ::close(fd);
+#endif
+    }
+};
+
+#ifndef _WIN32
+// Opens path for reading (never as the controlling terminal, closed across
+// exec), again when a signal interrupts the open: opening a FIFO waits for a
+// writer, and a handler installed without SA_RESTART breaks that wait. The
+// descriptor, or -1 with errno set.
+inline int openToRead(const std::string& path, int extraFlags = 0)
+{
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | extraFlags);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+#endif
