@@ -26,7 +26,7 @@ protected:
     void browse(const QString& path)
     {
         fakes.chooser->answers << path;
-        form->cmdBrowse_Click();
+        click(form->cmdBrowse);
     }
     // Runs the event loop until the box's signature check, if any, has
     // ended and been shown.
