@@ -182,7 +182,7 @@ TEST_F(SignedBox, AListBesideTheFileIsTrustedOnlyWhenSignedByAnAddedKey)
         announced.clear();
         browse(iso);
         // Until the signature is known the box is never green.
-        if (form->clipboardVerdict().signaturePending()) {
+        if (form->signaturePending()) {
             EXPECT_NE(clipboardColor(), OleColor::Green);
             EXPECT_TRUE(words().endsWith(QStringLiteral("checking the list's signature ..."))) << words().toStdString();
         }
@@ -314,7 +314,7 @@ TEST_F(SignedBox, AStaleResultIsNeverShown)
         SCOPED_TRACE(then.label);
         click(form->cmdClear);
         browse(iso);
-        ASSERT_TRUE(form->clipboardVerdict().signaturePending());
+        ASSERT_TRUE(form->signaturePending());
         // gpgv ends in milliseconds: its BAD is posted and waits in the
         // queue, undelivered, when the newer input arrives.
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -345,7 +345,7 @@ TEST_F(SignedBox, AHangingVerifierIsStoppedNotWaitedFor)
     };
     for (const auto& overtake : overtakers) {
         browse(iso);
-        ASSERT_TRUE(form->clipboardVerdict().signaturePending());
+        ASSERT_TRUE(form->signaturePending());
         EXPECT_EQ(clipboardColor(), OleColor::ButtonFace);
         const auto start = std::chrono::steady_clock::now();
         overtake();

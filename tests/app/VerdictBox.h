@@ -33,13 +33,12 @@ protected:
     void settleSignatures()
     {
         QDeadlineTimer deadline(20'000);
-        while ((form->clipboardVerdict().signaturePending() || form->clipboardVerdict().signatureThreads() > 0) &&
-               !deadline.hasExpired()) {
+        while ((form->signaturePending() || form->signatureThreads() > 0) && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             QThread::msleep(1);
         }
-        ASSERT_FALSE(form->clipboardVerdict().signaturePending());
-        ASSERT_EQ(form->clipboardVerdict().signatureThreads(), 0);
+        ASSERT_FALSE(form->signaturePending());
+        ASSERT_EQ(form->signatureThreads(), 0);
     }
     YieldScript script;
 };

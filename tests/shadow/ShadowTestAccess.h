@@ -10,7 +10,6 @@ public:
     explicit ShadowTestAccess(const clsShadow& shadow) : shadow_(shadow) {}
 
     bool isSupported() const { return shadow_.m_Supported; }
-    bool isThemeAware() const { return shadow_.m_ThemeAware; }
     bool hasRoundedCorner() const { return shadow_.m_RoundedCorner; }
     bool isShown() const { return shadow_.m_Shown; }
     HWND rightStrip() const { return shadow_.m_hWndRight; }

@@ -21,7 +21,10 @@ public:
     // How many checksums are running now (the busy animation shows while any
     // is).
     static int runningChecksums(const frmMain& form) { return form.rows_->running(); }
-    static ClipboardVerdict& clipboardVerdict(frmMain& form) { return *form.verdict_; }
+    // The clipboard box's signature check: its verdict is awaited; its
+    // threads not yet joined.
+    static bool signaturePending(const frmMain& form) { return form.verdict_->signaturePending(); }
+    static int signatureThreads(const frmMain& form) { return form.verdict_->signatureThreads(); }
     static LinkRow& links(frmMain& form) { return *form.links_; }
     // Replaces the clock of every checksum's progress; an empty one restores
     // the steady clock.

@@ -40,6 +40,7 @@ public:
     std::shared_ptr<clsCRC32>& engine() { return AppTestAccess::engine(*this); }
     std::shared_ptr<clsShadow>& shadow() { return AppTestAccess::shadow(*this); }
     int runningChecksums() const { return AppTestAccess::runningChecksums(*this); }
-    ClipboardVerdict& clipboardVerdict() { return AppTestAccess::clipboardVerdict(*this); }
+    bool signaturePending() const { return AppTestAccess::signaturePending(*this); }
+    int signatureThreads() const { return AppTestAccess::signatureThreads(*this); }
     LinkRow& links() { return AppTestAccess::links(*this); }
 };
