@@ -28,9 +28,6 @@ public:
     // Remembers the designed title of window and tooltip of busy.
     ChecksumProgress(QWidget* window, AniGif* busy);
 
-    // Replaces the clock (tests); an empty one restores the steady clock.
-    static void setClock(Clock clock);
-
     // The title shown while a checksum is percent done.
     QString titleFor(int percent) const;
     static QString tipFor(int percent);
@@ -63,6 +60,11 @@ public:
     };
 
 private:
+    // Tests replace the clock through tests/support/AppTestAccess.h.
+    friend class AppTestAccess;
+    // Replaces the clock; an empty one restores the steady clock.
+    static void setClock(Clock clock);
+
     void show(Run& run, int percent);
     void restore();
 

@@ -64,12 +64,15 @@ public:
     // joined.
     void shutdown();
 
-    // For tests: a signature check's verdict is awaited; its threads not
-    // yet joined.
+private:
+    // Tests wait for the signature checks through
+    // tests/support/AppTestAccess.h.
+    friend class AppTestAccess;
+
+    // A signature check's verdict is awaited; its threads not yet joined.
     bool signaturePending() const { return signature_ && !signatureOutcome_; }
     int signatureThreads() const { return signatures_.threads(); }
 
-private:
     struct Judgement;
     // The signature check the box and the first file call for.
     struct SignatureSubject {

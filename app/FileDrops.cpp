@@ -2,7 +2,6 @@
 
 #include "app/frmMain.h"
 #include "controls/button/VistaButton.h"
-#include "platform/controls/TextBox.h"
 
 #include <QApplication>
 #include <QDragMoveEvent>
@@ -40,19 +39,20 @@ QStringList FileDrops::localFiles(const QMimeData* data)
     return paths;
 }
 
-QRect FileDrops::inForm(const QWidget* control) const
+QRect FileDrops::inForm(const char* name) const
 {
+    const QWidget* control = form_.Control(QString::fromLatin1(name));
     return QRect(control->mapTo(&form_, QPoint(0, 0)), control->size());
 }
 
 int FileDrops::firstRowBorder() const
 {
-    return (inForm(form_.txtVerify).bottom() + 1 + inForm(form_.txtComparePath).top()) / 2;
+    return (inForm("txtVerify").bottom() + 1 + inForm("txtComparePath").top()) / 2;
 }
 
 int FileDrops::secondRowBorder() const
 {
-    return (inForm(form_.txtCompareFile).bottom() + 1 + inForm(form_.txtClipboard).top()) / 2;
+    return (inForm("txtCompareFile").bottom() + 1 + inForm("txtClipboard").top()) / 2;
 }
 
 FileDrops::Target FileDrops::targetFor(const QMimeData* data, QPoint pos, Qt::DropActions offered) const
@@ -69,11 +69,11 @@ FileDrops::Target FileDrops::targetFor(const QMimeData* data, QPoint pos, Qt::Dr
         if (pos.y() < firstRowBorder())
             return Target::FirstRow;
         // Compare needs a first checksum, as its button does.
-        if (pos.y() < secondRowBorder() && form_.cmdCompare->Enabled())
+        if (pos.y() < secondRowBorder() && form_.control<VistaButton>(QStringLiteral("cmdCompare"))->Enabled())
             return Target::SecondRow;
         return Target::Refused;
     }
-    if (data->hasText() && inForm(form_.txtClipboard).contains(pos))
+    if (data->hasText() && inForm("txtClipboard").contains(pos))
         return Target::ClipboardText;
     return Target::Refused;
 }

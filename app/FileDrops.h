@@ -39,7 +39,8 @@ private:
     static QStringList localFiles(const QMimeData* data);
     int firstRowBorder() const;
     int secondRowBorder() const;
-    QRect inForm(const QWidget* control) const;
+    // Where the control of that name lies, in the window's coordinates.
+    QRect inForm(const char* name) const;
     // Accepts or refuses the event; for a drop, runs what it does.
     void handle(QDropEvent* event, QPoint pos, bool dropNow);
 

@@ -12,7 +12,6 @@
 #include "platform/controls/AniGif.h"
 #include "platform/controls/Announcer.h"
 #include "platform/controls/CheckBox.h"
-#include "platform/controls/PictureBox.h"
 #include "platform/controls/TextBox.h"
 #include "platform/forms/FormLoader.h"
 #include "platform/forms/StepGuard.h"
@@ -46,7 +45,6 @@ frmMain::frmMain(QWidget* parent) : Form(parent), dlgMount(this)
     cbCopy2 = control<VistaButton>("cbCopy2");
     cbPaste = control<VistaButton>("cbPaste");
     AniGif2 = control<AniGif>("AniGif2");
-    Picture1 = control<PictureBox>("Picture1");
 
     connect(cmdBrowse, &VistaButton::Click, this, &frmMain::cmdBrowse_Click);
     connect(cmdCompare, &VistaButton::Click, this, &frmMain::cmdCompare_Click);

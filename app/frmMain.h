@@ -14,7 +14,6 @@ class ClipboardVerdict;
 class CheckBox;
 class FileDrops;
 class LinkRow;
-class PictureBox;
 class TextBox;
 class VistaButton;
 class clsCRC32;
@@ -36,26 +35,6 @@ public:
     // The program-wide reference to the main window.
     static QPointer<frmMain>& instance();
 
-    // How many checksums are running now (the busy animation shows while
-    // any is).
-    int runningChecksums() const { return rows_->running(); }
-
-    // The link labels: web pages and the products window.
-    LinkRow& links() { return *links_; }
-    // The clipboard box's verdict (tests wait for its signature checks).
-    ClipboardVerdict& clipboardVerdict() { return *verdict_; }
-
-    // Handlers, public so tests can drive them as the controls would.
-    void cmdBrowse_Click();
-    void cmdCompare_Click();
-    void cmdClear_Click();
-    void cmdExit_Click();
-    void chkUppercase_Click();
-    void cbCopy_Click(int index);
-    void cbCopy2_Click();
-    void cbPaste_Click();
-    void txtClipboard_Change();
-
     // Drops on the window (see FileDrops): a file for the first row as Browse
     // does with a chosen file, a file for the second row as Compare does, two
     // files as Browse then Compare, text for the clipboard box as Paste does.
@@ -65,31 +44,14 @@ public:
     void dropTwoFiles(const QString& first, const QString& second);
     void dropClipboardText(const QString& text);
 
-    CommonDialog dlgMount;
-    std::shared_ptr<clsCRC32> CRCEngine;
-    // The window's shadow object; attached by the shadow's start-up steps.
-    std::shared_ptr<clsShadow> FormShadow;
-
-    TextBox* txtMD5File = nullptr;
-    TextBox* txtVerify = nullptr;
-    TextBox* txtComparePath = nullptr;
-    TextBox* txtCompareFile = nullptr;
-    TextBox* txtClipboard = nullptr;
-    CheckBox* chkUppercase = nullptr;
-    VistaButton* cmdBrowse = nullptr;
-    VistaButton* cmdCompare = nullptr;
-    VistaButton* cmdClear = nullptr;
-    VistaButton* cmdExit = nullptr;
-    VistaButton* cbCopy = nullptr;
-    VistaButton* cbCopy2 = nullptr;
-    VistaButton* cbPaste = nullptr;
-    AniGif* AniGif2 = nullptr;
-    PictureBox* Picture1 = nullptr;
-
 protected:
     void Form_Unload(int& cancel) override;
 
 private:
+    // Tests reach the engine, the shadow and the checksums' state through
+    // tests/support/AppTestAccess.h, and the controls by name.
+    friend class AppTestAccess;
+
     using Row = ChecksumRows::Row;
     using Job = ChecksumRows::Job;
     using Checksum = ChecksumRows::Checksum;
@@ -117,6 +79,36 @@ private:
     // Green when the box equals the first checksum, red otherwise.
     std::uint32_t resultColor(const TextBox* box) const;
     bool upperCaseChosen() const;
+
+    void cmdBrowse_Click();
+    void cmdCompare_Click();
+    void cmdClear_Click();
+    void cmdExit_Click();
+    void chkUppercase_Click();
+    void cbCopy_Click(int index);
+    void cbCopy2_Click();
+    void cbPaste_Click();
+    void txtClipboard_Change();
+
+    CommonDialog dlgMount;
+    std::shared_ptr<clsCRC32> CRCEngine;
+    // The window's shadow object; attached by the shadow's start-up steps.
+    std::shared_ptr<clsShadow> FormShadow;
+
+    TextBox* txtMD5File = nullptr;
+    TextBox* txtVerify = nullptr;
+    TextBox* txtComparePath = nullptr;
+    TextBox* txtCompareFile = nullptr;
+    TextBox* txtClipboard = nullptr;
+    CheckBox* chkUppercase = nullptr;
+    VistaButton* cmdBrowse = nullptr;
+    VistaButton* cmdCompare = nullptr;
+    VistaButton* cmdClear = nullptr;
+    VistaButton* cmdExit = nullptr;
+    VistaButton* cbCopy = nullptr;
+    VistaButton* cbCopy2 = nullptr;
+    VistaButton* cbPaste = nullptr;
+    AniGif* AniGif2 = nullptr;
 
     std::unique_ptr<ChecksumRows> rows_;
     // The clipboard box's verdict.

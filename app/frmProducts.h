@@ -39,7 +39,19 @@ public:
     // The loaded window, or nullptr.
     Form* window() const;
 
-    // Handlers, public so tests can drive them as the controls would.
+signals:
+    // Load has run (once per loading of the window).
+    void Loaded();
+
+private:
+    // Tests reach the shadow through tests/support/AppTestAccess.h, and the
+    // controls by name.
+    friend class AppTestAccess;
+
+    void load();
+    void attachShadow();
+    void forgetControls();
+
     void Form_Load();
     void cmdClose_Click();
     void lblURL_Click();
@@ -61,15 +73,6 @@ public:
     PictureBox* picBannerMiddle = nullptr;
     PictureBox* picBannerBottom = nullptr;
     VistaButton* cmdClose = nullptr;
-
-signals:
-    // Load has run (once per loading of the window).
-    void Loaded();
-
-private:
-    void load();
-    void attachShadow();
-    void forgetControls();
 
     QPointer<Form> window_;
 };

@@ -29,19 +29,13 @@ public:
     // as a 32-bit word whose bytes in memory order are blue, green, red, alpha.
     static std::uint32_t ShadePixel(std::uint32_t color, int a);
 
-    // State, for tests and diagnostics.
-    bool isSupported() const { return m_Supported; }
-    bool isThemeAware() const { return m_ThemeAware; }
-    bool hasRoundedCorner() const { return m_RoundedCorner; }
-    bool isShown() const { return m_Shown; }
-    HWND rightStrip() const { return m_hWndRight; }
-    HWND bottomStrip() const { return m_hWndBottom; }
-    HWND form() const { return m_hWndForm; }
-
 protected:
     std::span<const Handler> zHandlers() const override;
 
 private:
+    // Tests read the state below through tests/shadow/ShadowTestAccess.h.
+    friend class ShadowTestAccess;
+
     enum class Strip { Right, Bottom };
 
     void CheckSupport();

@@ -48,9 +48,4 @@ bool KillTimer(std::uintptr_t id)
     return true;
 }
 
-int pendingCount()
-{
-    return static_cast<int>(timers().size());
-}
-
 }  // namespace ThreadTimer

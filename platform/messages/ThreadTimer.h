@@ -10,7 +10,5 @@ namespace ThreadTimer {
 
 std::uintptr_t SetTimer(int milliseconds, std::function<void()> callback);
 bool KillTimer(std::uintptr_t id);
-// Number of armed timers (for tests of the release paths).
-int pendingCount();
 
 }  // namespace ThreadTimer

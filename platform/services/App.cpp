@@ -42,9 +42,4 @@ void setArguments(int argc, const char* const* argv)
     setArguments(arguments);
 }
 
-void setCommand(const QString& command)
-{
-    g_commandBytes = SystemNames::encode(command);
-}
-
 }  // namespace App

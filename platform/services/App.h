@@ -25,7 +25,4 @@ QByteArray CommandBytes();
 // main() passes a copy taken before the toolkit sees argv.
 void setArguments(const QList<QByteArray>& argumentsWithoutProgram);
 void setArguments(int argc, const char* const* argv);  // argv[0] is the program
-
-// Tests set the text directly; its bytes are its native name.
-void setCommand(const QString& command);
 }  // namespace App

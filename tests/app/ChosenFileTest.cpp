@@ -41,15 +41,15 @@ TEST_P(ChosenFile, StaysWithItsCommandWhenTheChooserOpensAgain)
         fakes.chooser->onChoose = nullptr;
         QTimer::singleShot(0, form, [this, browseOuter] {
             if (browseOuter)
-                form->cmdCompare_Click();
+                click(form->cmdCompare);
             else
-                form->cmdBrowse_Click();
+                click(form->cmdBrowse);
         });
     };
     if (browseOuter)
-        form->cmdBrowse_Click();
+        click(form->cmdBrowse);
     else
-        form->cmdCompare_Click();
+        click(form->cmdCompare);
 
     TextBox* outerPath = browseOuter ? form->txtMD5File : form->txtComparePath;
     TextBox* outerCrc = browseOuter ? form->txtVerify : form->txtCompareFile;

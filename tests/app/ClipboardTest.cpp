@@ -38,7 +38,7 @@ TEST_P(PasteChecksum, PasteTakesTheTextUnchangedAndColoursIt)
                                                                     : QStringLiteral("352441c2"));
     ASSERT_NE(clipboardColor(), GetParam().color);
     Clipboard::SetText(GetParam().clipboard);
-    form->cbPaste_Click();
+    click(form->cbPaste);
     EXPECT_EQ(form->txtClipboard->Text(), GetParam().clipboard);
     EXPECT_EQ(clipboardColor(), GetParam().color);
 }
@@ -75,7 +75,7 @@ TEST_F(ClipboardBox, EditingWhileNoChecksumKeepsTheColour)
 {
     form->txtClipboard->setText(QStringLiteral("352441c2"));
     ASSERT_EQ(clipboardColor(), OleColor::Green);
-    form->cmdClear_Click();
+    click(form->cmdClear);
     ASSERT_EQ(clipboardColor(), OleColor::ButtonFace);
     QTest::keyClicks(form->txtClipboard, QStringLiteral("zz"));
     EXPECT_EQ(clipboardColor(), OleColor::ButtonFace);
@@ -91,15 +91,15 @@ TEST_F(ClipboardBox, EditingWhileNoChecksumKeepsTheColour)
 
 TEST_F(ClipboardBox, CopyPutsTheShownTextOnTheClipboard)
 {
-    form->cbCopy_Click(1);
+    click(form->cbCopy);
     EXPECT_EQ(Clipboard::GetText(), QStringLiteral("352441c2"));
 
     form->txtCompareFile->setText(QStringLiteral("DEADBEEF"));
-    form->cbCopy2_Click();
+    click(form->cbCopy2);
     EXPECT_EQ(Clipboard::GetText(), QStringLiteral("DEADBEEF"));
 
-    form->cmdClear_Click();
-    form->cbCopy_Click(1);
+    click(form->cmdClear);
+    click(form->cbCopy);
     EXPECT_EQ(Clipboard::GetText(), QString());
 }
 

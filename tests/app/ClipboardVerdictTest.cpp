@@ -133,7 +133,7 @@ TEST_F(VerdictBox, WhileANewFirstFileIsReadTheOldVerdictIsGone)
     };
     setYieldHook(&scriptedYield, &script);
     fakes.chooser->answers << pathB;
-    form->cmdBrowse_Click();
+    click(form->cmdBrowse);
     EXPECT_GT(blocks, 100);  // the new file's read, then its SHA3-256's
     EXPECT_EQ(coloured, 0);
     // Its SHA-256 was awaited, then SHA3-256 after SHA-256 did not match.
@@ -166,7 +166,7 @@ TEST_P(PastedShapes, AreReadAsPeopleCopyThem)
     const QString sha256 = hexOf(content, QCryptographicHash::Sha256);
     const QString sha512 = hexOf(content, QCryptographicHash::Sha512);
     Clipboard::SetText(GetParam().text(sha256, sha512));
-    form->cbPaste_Click();
+    click(form->cbPaste);
     EXPECT_EQ(form->txtClipboard->Text(), GetParam().text(sha256, sha512));  // pasted unchanged
     settleSignatures();
     EXPECT_EQ(clipboardColor(), GetParam().color);
@@ -264,8 +264,8 @@ TEST_F(VerdictBox, AListStaysReadAfterTheUpperCaseSwitch)
     form->txtClipboard->setText(QString(128, 'a') + QStringLiteral("  other.iso\nBLAKE2b (file.iso) = ") +
                                 hexOf(content, QCryptographicHash::Blake2b_512) + QStringLiteral("\n"));
     ASSERT_EQ(words(), QStringLiteral("BLAKE2b-512 matches"));
-    form->chkUppercase->setValue(1);
-    form->chkUppercase_Click();
+    QTest::keyClick(form->chkUppercase, Qt::Key_Space);
+    ASSERT_EQ(form->chkUppercase->Value(), 1);
     ASSERT_TRUE(form->txtClipboard->Text().contains(QStringLiteral("BLAKE2B (FILE.ISO)")));
     EXPECT_EQ(clipboardColor(), OleColor::Green);
     EXPECT_EQ(words(), QStringLiteral("BLAKE2b-512 matches"));
@@ -329,7 +329,7 @@ TEST_F(ListBesideBox, FillsAnEmptyBoxAndNamesTheList)
 
     // One digit changed in the list: red.
     files.write(QStringLiteral("dl/SHA256SUMS"), (changedDigit(sha256) + QStringLiteral("  file.iso\n")).toUtf8());
-    form->cmdClear_Click();
+    click(form->cmdClear);
     browse(path);
     EXPECT_EQ(clipboardColor(), OleColor::Red);
     EXPECT_EQ(words(), QStringLiteral("SHA-256 or SHA3-256 from SHA256SUMS does not match; the list has no signature"));
@@ -337,7 +337,7 @@ TEST_F(ListBesideBox, FillsAnEmptyBoxAndNamesTheList)
     // The file's own list comes first; a tag names its one algorithm.
     files.write(QStringLiteral("dl/file.iso.sha512"),
                 (QStringLiteral("SHA512 (file.iso) = ") + hexOf(content, QCryptographicHash::Sha512)).toUtf8());
-    form->cmdClear_Click();
+    click(form->cmdClear);
     browse(path);
     EXPECT_EQ(clipboardColor(), OleColor::Green);
     EXPECT_EQ(words(), QStringLiteral("SHA-512 from file.iso.sha512 matches; the list has no signature"));
@@ -401,7 +401,7 @@ TEST_F(ListBesideBox, NothingIsFilledFromListsThatCannotBeTrusted)
             QDir().rmdir(files.path(QString::fromLatin1(name)));
         }
         c.make();
-        form->cmdClear_Click();
+        click(form->cmdClear);
         browse(path);
         EXPECT_EQ(form->txtVerify->Text().toUpper(), referenceCrcText(content));
         EXPECT_TRUE(form->txtClipboard->Text().isEmpty());
@@ -425,7 +425,7 @@ TEST_F(ListBesideBox, OnlyAnEmptyBoxOrOneItFilledIsFilled)
     EXPECT_EQ(form->txtClipboard->Text(), QStringLiteral("typed"));
     EXPECT_EQ(clipboardColor(), OleColor::Red);
 
-    form->cmdClear_Click();
+    click(form->cmdClear);
     browse(path);
     ASSERT_EQ(form->txtClipboard->Text(), sha256);
     // The next file has no list: the old file's checksum goes with it.

@@ -27,12 +27,12 @@ protected:
     void browse(const QString& answer)
     {
         fakes.chooser->answers << answer;
-        form->cmdBrowse_Click();
+        click(form->cmdBrowse);
     }
     void compare(const QString& answer)
     {
         fakes.chooser->answers << answer;
-        form->cmdCompare_Click();
+        click(form->cmdCompare);
     }
     QByteArray a, b;
     QString pathA, pathA2, pathB;
@@ -186,7 +186,7 @@ TEST_F(Commands, ClearReturnsToStartUpState)
     form->txtClipboard->setText(QStringLiteral("x"));
     browse(pathA);
     compare(pathB);
-    form->cmdClear_Click();
+    click(form->cmdClear);
     for (TextBox* box :
          {form->txtMD5File, form->txtVerify, form->txtComparePath, form->txtCompareFile, form->txtClipboard})
         EXPECT_TRUE(box->Text().isEmpty()) << box->objectName().toStdString();

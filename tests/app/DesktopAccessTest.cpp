@@ -99,16 +99,16 @@ TEST_F(AppFixture, VerdictIsAlsoTheBoxesDescription)
     EXPECT_EQ(accessibleText(form->txtCompareFile, QAccessible::Description), QString());
 
     fakes.chooser->answers << other;
-    form->cmdCompare_Click();
+    click(form->cmdCompare);
     EXPECT_EQ(accessibleText(form->txtCompareFile, QAccessible::Description), QStringLiteral("does not match"));
     fakes.chooser->answers << same;
-    form->cmdCompare_Click();
+    click(form->cmdCompare);
     EXPECT_EQ(accessibleText(form->txtCompareFile, QAccessible::Description), QStringLiteral("matches"));
 
     form->txtClipboard->setText(QStringLiteral("12345678"));
     EXPECT_EQ(accessibleText(form->txtClipboard, QAccessible::Description), QStringLiteral("does not match"));
 
-    form->cmdClear_Click();
+    click(form->cmdClear);
     EXPECT_EQ(accessibleText(form->txtClipboard, QAccessible::Description), QString());
     EXPECT_EQ(accessibleText(form->txtCompareFile, QAccessible::Description), QString());
 }
@@ -118,7 +118,7 @@ TEST_F(AppFixture, VerdictIsAlsoTheBoxesDescription)
 struct AltCase {
     const char* label;
     Qt::Key key;
-    std::function<bool(AppFixture&, frmMain*, ScopedFakes&)> happened;
+    std::function<bool(AppFixture&, MainWindowUnderTest*, ScopedFakes&)> happened;
 };
 
 class AltKeys : public AppFixture, public ::testing::WithParamInterface<AltCase> {
@@ -136,7 +136,7 @@ TEST_P(AltKeys, UnderlinedLetterRunsTheCommand)
     // Focus in a text box: the letter must still reach the button.
     form->txtClipboard->setFocus();
 
-    QPointer<frmMain> window = form;
+    QPointer<MainWindowUnderTest> window = form;
     QTest::keyClick(window->txtClipboard, GetParam().key, Qt::AltModifier);
     flushDeletes();
     EXPECT_TRUE(GetParam().happened(*this, window, fakes));
@@ -145,19 +145,20 @@ TEST_P(AltKeys, UnderlinedLetterRunsTheCommand)
 INSTANTIATE_TEST_SUITE_P(
     MainWindow, AltKeys,
     ::testing::Values(AltCase{"Browse", Qt::Key_B,
-                              [](AppFixture&, frmMain*, ScopedFakes& f) {
+                              [](AppFixture&, MainWindowUnderTest*, ScopedFakes& f) {
                                   return f.chooser->titles == QStringList{"Open File"};
                               }},
                       AltCase{"Compare", Qt::Key_C,
-                              [](AppFixture&, frmMain* w, ScopedFakes& f) {
+                              [](AppFixture&, MainWindowUnderTest* w, ScopedFakes& f) {
                                   return f.chooser->titles.size() == 1 && w && w->txtCompareFile->Text().isEmpty();
                               }},
                       AltCase{"Clear", Qt::Key_L,
-                              [](AppFixture&, frmMain* w, ScopedFakes& f) {
+                              [](AppFixture&, MainWindowUnderTest* w, ScopedFakes& f) {
                                   return f.chooser->titles.isEmpty() && w && w->txtVerify->Text().isEmpty() &&
                                          !w->cmdCompare->Enabled();
                               }},
-                      AltCase{"Exit", Qt::Key_X, [](AppFixture&, frmMain* w, ScopedFakes&) { return w == nullptr; }}),
+                      AltCase{"Exit", Qt::Key_X,
+                              [](AppFixture&, MainWindowUnderTest* w, ScopedFakes&) { return w == nullptr; }}),
     AltKeys::label);
 
 TEST_F(AppFixture, AltCDoesNothingWhileCompareIsDisabled)
@@ -239,7 +240,7 @@ TEST_F(DarkDesktop, LabelsAndBoxesStayDarkOnLightWhenTheDesktopIsDarkFromTheStar
 {
     delete form.data();
     QApplication::setPalette(darkPalette);
-    form = new frmMain;
+    form = new MainWindowUnderTest;
     frmMain::instance() = form;
     startWith(files.write("a.bin", patternBytes(100, 1)), QStringLiteral("clipboard text"));
     expectReadable();
@@ -268,10 +269,10 @@ TEST_F(AppFixture, EachVerdictIsAnnouncedOnceWhenItAppearsOrChanges)
     EXPECT_EQ(form->txtClipboard->accessibleDescription(), QStringLiteral("matches"));
     // The same verdict again (a paste of the same text) is not told again.
     QGuiApplication::clipboard()->setText(QStringLiteral("352441C2"));
-    form->cbPaste_Click();
+    click(form->cbPaste);
     EXPECT_EQ(seen.size(), 2);
     // Clear takes the verdict away, and says so once.
-    form->cmdClear_Click();
+    click(form->cmdClear);
     ASSERT_EQ(seen.size(), 3);
     EXPECT_EQ(seen.value(2), QStringLiteral("txtClipboard: "));
 }

@@ -163,7 +163,7 @@ protected:
     void browse(const QString& path)
     {
         fakes.chooser->answers << path;
-        form->cmdBrowse_Click();
+        click(form->cmdBrowse);
     }
 
     QString crcOf(const QByteArray& bytes) const { return referenceCrcText(bytes).toLower(); }
@@ -366,9 +366,9 @@ TEST_P(DropDuringChecksum, OvertakesTheRunningOne)
 
     fakes.chooser->answers << pathBig;
     if (second)
-        form->cmdCompare_Click();
+        click(form->cmdCompare);
     else
-        form->cmdBrowse_Click();
+        click(form->cmdBrowse);
 
     EXPECT_EQ(written, QStringList{crcOf(small)});
     EXPECT_EQ((second ? form->txtComparePath : form->txtMD5File)->Text(), pathSmall);
@@ -392,7 +392,7 @@ TEST_F(Drops, ClearDuringTwoFilesStopsBoth)
     YieldScript script;
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(pathBig), QUrl::fromLocalFile(pathSmall)});
-    script.actions[3] = [&] { form->cmdClear_Click(); };
+    script.actions[3] = [&] { click(form->cmdClear); };
     setYieldHook(&scriptedYield, &script);
 
     ASSERT_TRUE(dropOn(Spot::PathBox, data));
@@ -412,7 +412,7 @@ TEST_F(Drops, ANewerBrowseDuringTwoFilesDropsTheirCompare)
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(pathBig), QUrl::fromLocalFile(pathOther)});
     fakes.chooser->answers << pathSmall;
-    script.actions[3] = [&] { form->cmdBrowse_Click(); };
+    script.actions[3] = [&] { click(form->cmdBrowse); };
     setYieldHook(&scriptedYield, &script);
 
     ASSERT_TRUE(dropOn(Spot::PathBox, data));
@@ -444,7 +444,7 @@ TEST_F(Drops, NothingIsTakenWhileAModalWindowIsOpen)
 TEST_F(Drops, ADropPendingAtExitDoesNothing)
 {
     ASSERT_TRUE(dropOn(Spot::PathBox, *payload(Payload::OneFile), false));
-    form->cmdExit_Click();
+    click(form->cmdExit);
     QCoreApplication::sendPostedEvents();
     flushDeletes();
     EXPECT_TRUE(fakes.messages->shown.isEmpty());

@@ -48,13 +48,19 @@ protected:
     }
 
     frmProducts& products() { return frmProducts::Default(); }
+    // The controls of the default instance's loaded window, found by name.
+    template <class T>
+    T* control(const char* name)
+    {
+        return products().window()->control<T>(QString::fromLatin1(name));
+    }
 
     // URL, Larkbyte: 'B' bold, 'N' normal.
     QString weights()
     {
         QString out;
-        out += products().lblURL->FontBold() ? QLatin1Char('B') : QLatin1Char('N');
-        out += products().lblLarkbyte->FontBold() ? QLatin1Char('B') : QLatin1Char('N');
+        out += control<Label>("lblURL")->FontBold() ? QLatin1Char('B') : QLatin1Char('N');
+        out += control<Label>("lblLarkbyte")->FontBold() ? QLatin1Char('B') : QLatin1Char('N');
         return out;
     }
 
@@ -141,23 +147,22 @@ INSTANTIATE_TEST_SUITE_P(Table, ProductsControls, ::testing::ValuesIn(kControls)
 
 TEST_F(ProductsWindow, PicturesAndTexts)
 {
-    frmProducts& p = products();
-    EXPECT_EQ(p.picBannerTop->Picture().size(), QSize(807, 230));
-    EXPECT_EQ(p.picBannerMiddle->Picture().size(), QSize(796, 228));
-    EXPECT_EQ(p.picBannerBottom->Picture().size(), QSize(796, 177));
-    EXPECT_EQ(p.picProducts->Picture().size(), QSize(32, 32));
+    EXPECT_EQ(control<PictureBox>("picBannerTop")->Picture().size(), QSize(807, 230));
+    EXPECT_EQ(control<PictureBox>("picBannerMiddle")->Picture().size(), QSize(796, 228));
+    EXPECT_EQ(control<PictureBox>("picBannerBottom")->Picture().size(), QSize(796, 177));
+    EXPECT_EQ(control<PictureBox>("picProducts")->Picture().size(), QSize(32, 32));
     // The top banner is wider than the window: its right part lies outside.
-    EXPECT_GT(p.picBannerTop->geometry().right(), window->width());
+    EXPECT_GT(control<PictureBox>("picBannerTop")->geometry().right(), window->width());
 
-    EXPECT_EQ(p.lblProducts->text(), QStringLiteral("Other products by Norvale LLC."));
-    EXPECT_TRUE(p.lblProducts->alignment() & Qt::AlignHCenter);
-    EXPECT_EQ(p.lblProducts->font(), window->font());
-    EXPECT_TRUE(p.lblProducts->autoFillBackground());
-    EXPECT_EQ(p.lblProducts->palette().color(QPalette::Window), QColor(255, 255, 255));
+    EXPECT_EQ(control<Label>("lblProducts")->text(), QStringLiteral("Other products by Norvale LLC."));
+    EXPECT_TRUE(control<Label>("lblProducts")->alignment() & Qt::AlignHCenter);
+    EXPECT_EQ(control<Label>("lblProducts")->font(), window->font());
+    EXPECT_TRUE(control<Label>("lblProducts")->autoFillBackground());
+    EXPECT_EQ(control<Label>("lblProducts")->palette().color(QPalette::Window), QColor(255, 255, 255));
 
-    EXPECT_EQ(p.lblURL->text(), hostOf(webAddresses().productSite));
-    EXPECT_EQ(p.lblLarkbyte->text(), QStringLiteral("www.larkbyte.com"));
-    for (Label* link : {p.lblURL, p.lblLarkbyte}) {
+    EXPECT_EQ(control<Label>("lblURL")->text(), hostOf(webAddresses().productSite));
+    EXPECT_EQ(control<Label>("lblLarkbyte")->text(), QStringLiteral("www.larkbyte.com"));
+    for (Label* link : {control<Label>("lblURL"), control<Label>("lblLarkbyte")}) {
         EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
         EXPECT_TRUE(link->font().underline());
         EXPECT_FALSE(link->font().bold());
@@ -171,7 +176,7 @@ TEST_F(ProductsWindow, PicturesAndTexts)
 
 TEST_F(ProductsWindow, CloseButtonSettings)
 {
-    VistaButton* close = products().cmdClose;
+    VistaButton* close = control<VistaButton>("cmdClose");
     EXPECT_EQ(close->Caption(), QStringLiteral("C&lose"));
     EXPECT_EQ(close->ForeColor(), 0u);
     EXPECT_EQ(close->Font().family(), QStringLiteral("Arial"));
@@ -189,11 +194,11 @@ TEST_F(ProductsWindow, ControlsFollowTheWindowSize)
 {
     window->resize(805 * 2, 670 * 2);
     QCoreApplication::processEvents();
-    EXPECT_EQ(products().picBannerBottom->geometry(), QRect(0, 976, 1602, 402));
-    EXPECT_EQ(products().cmdClose->geometry(), QRect(1328, 32, 162, 50));
+    EXPECT_EQ(control<PictureBox>("picBannerBottom")->geometry(), QRect(0, 976, 1602, 402));
+    EXPECT_EQ(control<VistaButton>("cmdClose")->geometry(), QRect(1328, 32, 162, 50));
     window->resize(805, 670);
     QCoreApplication::processEvents();
-    EXPECT_EQ(products().picBannerBottom->geometry(), QRect(0, 488, 801, 201));
+    EXPECT_EQ(control<PictureBox>("picBannerBottom")->geometry(), QRect(0, 488, 801, 201));
 }
 
 struct HoverCase {
@@ -245,8 +250,8 @@ protected:
 TEST_F(ProductsLinks, EachLinkOpensItsSite)
 {
     frmProducts& p = products();
-    QTest::mouseClick(p.lblURL, Qt::LeftButton, {}, p.lblURL->rect().center());
-    QTest::mouseClick(p.lblLarkbyte, Qt::LeftButton, {}, p.lblLarkbyte->rect().center());
+    MainWindowUnderTest::click(control<Label>("lblURL"));
+    MainWindowUnderTest::click(control<Label>("lblLarkbyte"));
     ASSERT_EQ(fakes.shell->calls.size(), 2);
     EXPECT_EQ(fakes.shell->calls[0].address, webAddresses().productSite);
     EXPECT_EQ(fakes.shell->calls[1].address, webAddresses().makerSite);
@@ -266,10 +271,10 @@ TEST_F(ProductsWindow, CloseReleasesShadowAndNextOpeningLoadsAFreshWindow)
 {
     QPointer<frmProducts> first = &products();
     // Load attached a shadow; Close must end it before the window goes.
-    std::weak_ptr<clsShadow> watch = first->FormShadow;
+    std::weak_ptr<clsShadow> watch = AppTestAccess::shadow(*first);
     ASSERT_FALSE(watch.expired());
 
-    QTest::mouseClick(first->cmdClose, Qt::LeftButton, {}, first->cmdClose->rect().center());
+    MainWindowUnderTest::click(control<VistaButton>("cmdClose"));
     EXPECT_TRUE(watch.expired());
     EXPECT_FALSE(frmProducts::hasDefault());
     flushDeletes();
@@ -282,15 +287,15 @@ TEST_F(ProductsWindow, CloseReleasesShadowAndNextOpeningLoadsAFreshWindow)
     ASSERT_NE(frmProducts::Default().window(), nullptr);
     EXPECT_TRUE(frmProducts::Default().window()->isVisible());
     // The new load made a shadow of its own.
-    ASSERT_NE(frmProducts::Default().FormShadow, nullptr);
-    EXPECT_EQ(frmProducts::Default().FormShadow->Color(), 0x00FF0000u);
+    ASSERT_NE(AppTestAccess::shadow(frmProducts::Default()), nullptr);
+    EXPECT_EQ(AppTestAccess::shadow(frmProducts::Default())->Color(), 0x00FF0000u);
 }
 
 TEST_F(ProductsWindow, TitleBarCloseKeepsTheObjectForTheNextLoad)
 {
     frmProducts* object = &products();
     QSignalSpy loads(object, &frmProducts::Loaded);
-    std::weak_ptr<clsShadow> watch = object->FormShadow;
+    std::weak_ptr<clsShadow> watch = AppTestAccess::shadow(*object);
     ASSERT_FALSE(watch.expired());
     moveOver(QStringLiteral("lblURL"));
     ASSERT_EQ(weights(), QStringLiteral("BN"));
@@ -309,7 +314,7 @@ TEST_F(ProductsWindow, TitleBarCloseKeepsTheObjectForTheNextLoad)
     EXPECT_TRUE(object->window()->isVisible());
     // The new load's shadow replaced, and so ended, the earlier one.
     EXPECT_TRUE(watch.expired());
-    ASSERT_NE(object->FormShadow, nullptr);
+    ASSERT_NE(AppTestAccess::shadow(*object), nullptr);
     // A new window: its links start in normal weight again.
     EXPECT_EQ(weights(), QStringLiteral("NN"));
 }
@@ -339,14 +344,14 @@ TEST_F(ProductsAndMain, ProductsWindowOutlivesTheMainWindowsExit)
     };
     ASSERT_TRUE(QGuiApplication::quitOnLastWindowClosed());
 
-    form->cmdExit_Click();
+    click(form->cmdExit);
     flushDeletes();
     EXPECT_TRUE(form.isNull());
     EXPECT_TRUE(frmProducts::Default().isLoaded());
     EXPECT_TRUE(products->isVisible());
     EXPECT_EQ(openWindows(), 1);
 
-    frmProducts::Default().cmdClose_Click();
+    MainWindowUnderTest::click(products->control<VistaButton>(QStringLiteral("cmdClose")));
     EXPECT_EQ(openWindows(), 0);
 }
 
@@ -357,7 +362,7 @@ TEST_F(ProductsAndMain, ProductsWindowOutlivesTheMainWindowsExit)
 TEST_F(ProductsWindow, TheKeyboardReachesBothLinksAfterClose)
 {
     ScopedFakes fakes;
-    QWidget* w = products().cmdClose;
+    QWidget* w = control<VistaButton>("cmdClose");
     QStringList order;
     for (int i = 0; i < 2; ++i) {
         w = w->nextInFocusChain();
@@ -367,10 +372,10 @@ TEST_F(ProductsWindow, TheKeyboardReachesBothLinksAfterClose)
         order << w->objectName();
     }
     EXPECT_EQ(order, (QStringList{"lblURL", "lblLarkbyte"}));
-    QAccessibleInterface* link = QAccessible::queryAccessibleInterface(products().lblURL);
+    QAccessibleInterface* link = QAccessible::queryAccessibleInterface(control<Label>("lblURL"));
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->role(), QAccessible::Link);
-    QTest::keyClick(products().lblLarkbyte, Qt::Key_Space);
+    QTest::keyClick(control<Label>("lblLarkbyte"), Qt::Key_Space);
     ASSERT_EQ(fakes.shell->calls.size(), 1);
     EXPECT_EQ(fakes.shell->calls[0].address, webAddresses().makerSite);
     QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(window.data());

@@ -47,7 +47,7 @@ protected:
     {
         AppFixture::SetUp();
         g_now = std::chrono::steady_clock::time_point{} + 1000h;
-        ChecksumProgress::setClock([] { return g_now; });
+        AppTestAccess::setProgressClock([] { return g_now; });
         bytes = patternBytes(kBlocks * 2048, 21);
         path = files.write("one-megabyte.bin", bytes);
         startWith(QString());
@@ -64,14 +64,14 @@ protected:
     void TearDown() override
     {
         removeYieldHook();
-        ChecksumProgress::setClock({});
+        AppTestAccess::setProgressClock({});
         AppFixture::TearDown();
     }
 
     void browse(const QString& file)
     {
         fakes.chooser->answers << file;
-        form->cmdBrowse_Click();
+        click(form->cmdBrowse);
     }
     void passTime(std::chrono::milliseconds ms) { g_now += ms; }
 
@@ -167,7 +167,7 @@ TEST_F(Progress, TheTitleIsRestoredWhenClearStopsTheChecksum)
     script.actions[10] = [this] { passTime(2s); };
     script.actions[200] = [this] {
         ASSERT_GE(percentIn(form->windowTitle()), 0);
-        QTimer::singleShot(0, form->cmdClear, [this] { form->cmdClear_Click(); });
+        QTimer::singleShot(0, form->cmdClear, [this] { click(form->cmdClear); });
     };
     browse(path);
     EXPECT_TRUE(form->txtVerify->Text().isEmpty());
@@ -183,7 +183,7 @@ TEST_F(Progress, TheTitleIsRestoredWhenExitStopsTheChecksum)
     script.actions[10] = [this] { passTime(2s); };
     script.actions[200] = [this] {
         ASSERT_GE(percentIn(form->windowTitle()), 0);
-        QTimer::singleShot(0, form->cmdExit, [this] { form->cmdExit_Click(); });
+        QTimer::singleShot(0, form->cmdExit, [this] { click(form->cmdExit); });
     };
     browse(path);
     EXPECT_LT(script.block, 220);
@@ -228,10 +228,10 @@ TEST_F(Progress, TheInnermostChecksumShows)
     const QString pathQuarter = files.write("quarter.bin", quarter);
     fakes.chooser->answers << path << pathQuarter;
     script.actions[5] = [this] { passTime(2s); };
-    script.actions[100] = [this] { QTimer::singleShot(0, form->cmdCompare, [this] { form->cmdCompare_Click(); }); };
+    script.actions[100] = [this] { QTimer::singleShot(0, form->cmdCompare, [this] { click(form->cmdCompare); }); };
     // The Compare, too, must run for a second before it shows anything.
     script.actions[110] = [this] { passTime(2s); };
-    form->cmdBrowse_Click();
+    click(form->cmdBrowse);
 
     ASSERT_EQ(form->txtCompareFile->Text(), referenceCrcText(quarter).toLower());
     ASSERT_EQ(form->txtVerify->Text(), referenceCrcText(bytes).toLower());
@@ -271,11 +271,11 @@ protected:
     void SetUp() override
     {
         g_now = std::chrono::steady_clock::time_point{} + 1000h;
-        ChecksumProgress::setClock([] { return g_now; });
+        AppTestAccess::setProgressClock([] { return g_now; });
         window.setWindowTitle(QStringLiteral("Designed"));
         busy.setToolTip(QStringLiteral("Busy"));
     }
-    void TearDown() override { ChecksumProgress::setClock({}); }
+    void TearDown() override { AppTestAccess::setProgressClock({}); }
 
     QWidget window;
     AniGif busy{&window};

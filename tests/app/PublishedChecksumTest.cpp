@@ -89,7 +89,7 @@ TEST_P(AbcAnswers, GreenInEitherCaseAndWithBlanksAroundRedForOneDigitOtherwiseTh
     };
     for (const Case& c : cases) {
         Clipboard::SetText(c.text);
-        form->cbPaste_Click();
+        click(form->cbPaste);
         EXPECT_EQ(clipboardColor(), c.color) << c.text.toStdString();
         EXPECT_EQ(clipboardWords(), c.words) << c.text.toStdString();
         EXPECT_EQ(form->txtClipboard->toolTip(),
@@ -98,7 +98,7 @@ TEST_P(AbcAnswers, GreenInEitherCaseAndWithBlanksAroundRedForOneDigitOtherwiseTh
     }
     // The CRC-32 keeps its own rule and words.
     Clipboard::SetText(QStringLiteral("352441C2"));
-    form->cbPaste_Click();
+    click(form->cbPaste);
     EXPECT_EQ(clipboardColor(), OleColor::Green);
     EXPECT_EQ(clipboardWords(), QStringLiteral("matches"));
 }
@@ -124,7 +124,7 @@ TEST_F(PublishedChecksumBox, OneReadServesTheChecksumAndTheDigest)
     const QString otherPath = files.write("other.iso", other);
     const ReadCounts again = readCounts();
     fakes.chooser->answers << otherPath;
-    form->cmdBrowse_Click();
+    click(form->cmdBrowse);
     // SHA-256 by the Browse's own read; SHA3-256 only once it did not match.
     EXPECT_EQ(readCounts().sources - again.sources, 2u);
     EXPECT_EQ(clipboardColor(), OleColor::Red);
@@ -148,7 +148,7 @@ TEST_F(PublishedChecksumBox, NeutralAndBusyUntilTheDigestIsComputed)
     setYieldHook(&scriptedYield, &script);
     const ReadCounts before = readCounts();
     Clipboard::SetText(sha512.toUpper());
-    form->cbPaste_Click();
+    click(form->cbPaste);
     EXPECT_EQ(readCounts().sources - before.sources, 1u);
     EXPECT_EQ(readCounts().bytes - before.bytes, std::uint64_t(content.size()));
     EXPECT_GT(blocks, 10);
@@ -205,14 +205,14 @@ TEST_F(PublishedChecksumBox, NoVerdictWhenTheFileIsGoneChangedOrCannotBeReadAgai
     // A source without a size (a pipe, a pseudo-file) was used up by its
     // checksum and is not read again.
     fakes.chooser->answers << QStringLiteral("/proc/self/stat");
-    form->cmdBrowse_Click();
+    click(form->cmdBrowse);
     ASSERT_FALSE(form->txtVerify->Text().isEmpty());
     form->txtClipboard->setText(sha256);
     EXPECT_EQ(clipboardColor(), OleColor::ButtonFace);
     EXPECT_EQ(clipboardWords(), QStringLiteral("SHA-256 or SHA3-256 not verified: the file cannot be read again"));
 
     // No file at all: nothing to verify against.
-    form->cmdClear_Click();
+    click(form->cmdClear);
     form->txtClipboard->setText(sha256);
     EXPECT_NE(clipboardColor(), OleColor::Green);
     EXPECT_NE(clipboardColor(), OleColor::Red);
@@ -234,7 +234,7 @@ TEST_F(PublishedChecksumBox, ANewerBrowseOrClearOvertakesTheDigestsRead)
     QObject::connect(form->txtClipboard, &TextBox::VerdictAnnounced, form, [&](const QString& v) { colours << v; });
     fakes.chooser->answers << smallPath;
     script.block = 0;
-    script.actions[5] = [this] { form->cmdBrowse_Click(); };
+    script.actions[5] = [this] { click(form->cmdBrowse); };
     form->txtClipboard->setText(sha256);
     // The small file's own read judged the box; the big file's digest never did.
     EXPECT_EQ(form->txtVerify->Text(), QStringLiteral("352441c2"));
@@ -243,13 +243,13 @@ TEST_F(PublishedChecksumBox, ANewerBrowseOrClearOvertakesTheDigestsRead)
     EXPECT_FALSE(form->AniGif2->isVisible());
 
     fakes.chooser->answers << path;
-    form->cmdBrowse_Click();
+    click(form->cmdBrowse);
     ASSERT_EQ(clipboardColor(), OleColor::Green);  // the read served the box's SHA-256 too
     // Another length needs a read of its own; Clear comes during it.
     const QString sha512 = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha512).toHex());
     colours.clear();
     script.block = 0;
-    script.actions[3] = [this] { form->cmdClear_Click(); };
+    script.actions[3] = [this] { click(form->cmdClear); };
     form->txtClipboard->setText(changedDigit(sha512));
     EXPECT_TRUE(form->txtClipboard->Text().isEmpty());
     EXPECT_EQ(clipboardColor(), OleColor::ButtonFace);

@@ -37,7 +37,6 @@ protected:
         removeYieldHook();
         AppFixture::TearDown();
     }
-    static void click(VistaButton* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(20, 10)); }
     // As the person would: click a button while the given block yields.
     void clickDuringYield(int block, VistaButton* button)
     {
@@ -77,7 +76,7 @@ TEST_F(Reentrancy, BrowseOvertakenByANewerBrowseWritesNothing)
 TEST_F(Reentrancy, CompareOvertakenByANewerCompareWritesNothing)
 {
     fakes.chooser->answers << pathSmall;
-    form->cmdBrowse_Click();
+    click(form->cmdBrowse);
     const QString smallCrc = referenceCrcText(small).toLower();
     ASSERT_EQ(form->txtVerify->Text(), smallCrc);
     script.block = 0;
@@ -156,7 +155,7 @@ TEST_P(ClearDuringChecksum, AbandonsItAndLeavesTheStartUpState)
 {
     if (GetParam().duringCompare) {
         fakes.chooser->answers << pathSmall;
-        form->cmdBrowse_Click();
+        click(form->cmdBrowse);
         script.block = 0;
     }
     form->txtClipboard->setText(QStringLiteral("12345678"));
@@ -185,7 +184,7 @@ TEST_F(Reentrancy, CaseSwitchDuringAChecksumAppliesToTheResult)
 {
     fakes.chooser->answers << pathBig;
     script.actions[2] = [this] { form->chkUppercase->setValue(1); };
-    form->cmdBrowse_Click();
+    click(form->cmdBrowse);
     EXPECT_EQ(form->txtVerify->Text(), referenceCrcText(big));
 }
 
@@ -193,7 +192,7 @@ TEST_F(Reentrancy, ExitDuringAChecksumEndsCleanly)
 {
     fakes.chooser->answers << pathBig;
     clickDuringYield(2, form->cmdExit);
-    std::weak_ptr<clsCRC32> engine = form->CRCEngine;
+    std::weak_ptr<clsCRC32> engine = form->engine();
 
     click(form->cmdBrowse);
 
@@ -211,10 +210,10 @@ TEST_F(Reentrancy, ExitDuringAChecksumEndsCleanly)
 TEST_F(Reentrancy, ExitDuringStartUpChecksum)
 {
     delete form.data();
-    form = new frmMain;
+    form = new MainWindowUnderTest;
     frmMain::instance() = form;
     script.block = 0;
-    script.actions[1] = [this] { form->cmdExit_Click(); };
+    script.actions[1] = [this] { click(form->cmdExit); };
     startWith(pathBig, QStringLiteral("00000000"));
     EXPECT_TRUE(fakes.messages->shown.isEmpty());
     EXPECT_TRUE(form->isUnloaded());
@@ -227,12 +226,12 @@ TEST_F(Reentrancy, ExitDuringStartUpChecksum)
 TEST_F(Reentrancy, BrowseDuringStartUpChecksumOvertakesIt)
 {
     delete form.data();
-    form = new frmMain;
+    form = new MainWindowUnderTest;
     frmMain::instance() = form;
     QObject::connect(form->txtVerify, &TextBox::Change, [this] { verifyHistory << form->txtVerify->Text(); });
     script.block = 0;
     fakes.chooser->answers << pathSmall;
-    script.actions[2] = [this] { form->cmdBrowse_Click(); };
+    script.actions[2] = [this] { click(form->cmdBrowse); };
 
     startWith(pathBig);
 

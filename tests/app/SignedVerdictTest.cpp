@@ -178,11 +178,11 @@ TEST_F(SignedBox, AListBesideTheFileIsTrustedOnlyWhenSignedByAnAddedKey)
         // verdict; the added key alone would call them unknown.
         for (const char* who : {"expired", "revoked"})
             keys.copy(std::string("keys/") + who + ".gpg", std::string("data/velko-crc32/keys/") + who + ".gpg");
-        form->cmdClear_Click();
+        click(form->cmdClear);
         announced.clear();
         browse(iso);
         // Until the signature is known the box is never green.
-        if (form->clipboardVerdict().signaturePending()) {
+        if (form->signaturePending()) {
             EXPECT_NE(clipboardColor(), OleColor::Green);
             EXPECT_TRUE(words().endsWith(QStringLiteral("checking the list's signature ..."))) << words().toStdString();
         }
@@ -223,7 +223,7 @@ TEST_F(SignedBox, AClearSignedListBesideOrPastedNamesItsSigner)
     // Pasted: the box's text itself is the signed message.
     const std::string text = sf::readAll(sf::file("fedora/" + checksum));
     QFile::remove(files.path(QStringLiteral("dl/") + q(checksum)));
-    form->cmdClear_Click();
+    click(form->cmdClear);
     browse(iso);
     form->txtClipboard->setText(q(text));
     settleSignatures();
@@ -254,7 +254,7 @@ TEST_F(SignedBox, TheFilesOwnSignatureDecidesAnEmptyBox)
     EXPECT_EQ(words(), signedBy("the file"));
 
     placeBytes(QStringLiteral("file.iso"), sf::flipped(sf::readAll(sf::file("files/file.iso")), 1000));
-    form->cmdClear_Click();
+    click(form->cmdClear);
     browse(iso);
     settleSignatures();
     EXPECT_EQ(clipboardColor(), OleColor::Red);
@@ -308,13 +308,13 @@ TEST_F(SignedBox, AStaleResultIsNeverShown)
                        QCryptographicHash::Sha256));
          },
          OleColor::Green, QStringLiteral("SHA-256 matches")},
-        {"Clear", [&] { form->cmdClear_Click(); }, OleColor::ButtonFace, QString()},
+        {"Clear", [&] { click(form->cmdClear); }, OleColor::ButtonFace, QString()},
     };
     for (const Then& then : table) {
         SCOPED_TRACE(then.label);
-        form->cmdClear_Click();
+        click(form->cmdClear);
         browse(iso);
-        ASSERT_TRUE(form->clipboardVerdict().signaturePending());
+        ASSERT_TRUE(form->signaturePending());
         // gpgv ends in milliseconds: its BAD is posted and waits in the
         // queue, undelivered, when the newer input arrives.
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -340,12 +340,12 @@ TEST_F(SignedBox, AHangingVerifierIsStoppedNotWaitedFor)
 
     const std::function<void()> overtakers[] = {
         [&] { browse(lonely); },
-        [&] { form->cmdClear_Click(); },
+        [&] { click(form->cmdClear); },
         [&] { delete form.data(); },
     };
     for (const auto& overtake : overtakers) {
         browse(iso);
-        ASSERT_TRUE(form->clipboardVerdict().signaturePending());
+        ASSERT_TRUE(form->signaturePending());
         EXPECT_EQ(clipboardColor(), OleColor::ButtonFace);
         const auto start = std::chrono::steady_clock::now();
         overtake();

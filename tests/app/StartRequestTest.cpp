@@ -120,7 +120,7 @@ TEST_F(StartFromCommandLine, TwoFilesGoToBrowseThenCompareAsADropDoes)
     EXPECT_TRUE(fakes.messages->shown.isEmpty());
 
     delete form.data();
-    form = new frmMain;
+    form = new MainWindowUnderTest;
     frmMain::instance() = form;
     start({"--files", bytesOf(pathFirst), bytesOf(pathSame)});
     EXPECT_EQ(form->txtCompareFile->Text(), referenceCrcText(first).toLower());
@@ -150,7 +150,7 @@ TEST_F(StartFromCommandLine, AFileNamedHelpIsReachedAfterDoubleDashOrAsDotSlash)
          {std::vector<QByteArray>{"--", "--help"}, std::vector<QByteArray>{"./--help"},
           std::vector<QByteArray>{"--files", "--help"}}) {
         if (form.isNull()) {
-            form = new frmMain;
+            form = new MainWindowUnderTest;
             frmMain::instance() = form;
         }
         start(arguments);

@@ -36,7 +36,7 @@ TEST_F(AppFixture, StartWithoutArgumentShowsEmptyWindowCentred)
     EXPECT_FALSE(form->txtComparePath->isEnabled());
     EXPECT_FALSE(form->AniGif2->isVisible());
     EXPECT_EQ(form->chkUppercase->Value(), 0);
-    EXPECT_NE(form->CRCEngine, nullptr);
+    EXPECT_NE(form->engine(), nullptr);
     EXPECT_TRUE(fakes.messages->shown.isEmpty());
 }
 
@@ -116,9 +116,9 @@ TEST_F(AppFixture, ArgumentOfThreeBytesGivesKnownChecksum)
 TEST_F(AppFixture, ExitUnloadsReleasesEngineAndDropsTheReference)
 {
     startWith(QString());
-    std::weak_ptr<clsCRC32> engine = form->CRCEngine;
+    std::weak_ptr<clsCRC32> engine = form->engine();
     ASSERT_FALSE(engine.expired());
-    form->cmdExit_Click();
+    click(form->cmdExit);
     EXPECT_TRUE(engine.expired());
     EXPECT_TRUE(frmMain::instance().isNull());
     EXPECT_TRUE(form->isUnloaded());
@@ -129,7 +129,7 @@ TEST_F(AppFixture, ExitUnloadsReleasesEngineAndDropsTheReference)
 TEST_F(AppFixture, ClosingFromTitleBarRunsOnlyUnload)
 {
     startWith(QString());
-    std::weak_ptr<clsCRC32> engine = form->CRCEngine;
+    std::weak_ptr<clsCRC32> engine = form->engine();
     form->close();
     EXPECT_TRUE(engine.expired());
     // The program-wide reference is only dropped by Exit.
@@ -152,7 +152,7 @@ inline void PrintTo(const ArgumentsCase& c, std::ostream* os)
 
 class StartupArguments : public ::testing::TestWithParam<ArgumentsCase> {
 protected:
-    void TearDown() override { App::setCommand(QString()); }
+    void TearDown() override { App::setArguments({}); }
 };
 
 TEST_P(StartupArguments, BecomeTheCommandUnchanged)

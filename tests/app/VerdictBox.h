@@ -26,20 +26,19 @@ protected:
     void browse(const QString& path)
     {
         fakes.chooser->answers << path;
-        form->cmdBrowse_Click();
+        click(form->cmdBrowse);
     }
     // Runs the event loop until the box's signature check, if any, has
     // ended and been shown.
     void settleSignatures()
     {
         QDeadlineTimer deadline(20'000);
-        while ((form->clipboardVerdict().signaturePending() || form->clipboardVerdict().signatureThreads() > 0) &&
-               !deadline.hasExpired()) {
+        while ((form->signaturePending() || form->signatureThreads() > 0) && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             QThread::msleep(1);
         }
-        ASSERT_FALSE(form->clipboardVerdict().signaturePending());
-        ASSERT_EQ(form->clipboardVerdict().signatureThreads(), 0);
+        ASSERT_FALSE(form->signaturePending());
+        ASSERT_EQ(form->signatureThreads(), 0);
     }
     YieldScript script;
 };

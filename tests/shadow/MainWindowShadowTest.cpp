@@ -2,6 +2,7 @@
 #include "platform/messages/LayeredWindow.h"
 #include "shadow/clsShadow.h"
 #include "tests/shadow/ShadowFakes.h"
+#include "tests/shadow/ShadowTestAccess.h"
 #include "tests/support/AppFixture.h"
 #include "tests/support/HostOnce.h"
 
@@ -21,12 +22,12 @@ protected:
 TEST_F(MainWindowShadow, StartUpAttachesABlueShadowThatFollowsTheWindow)
 {
     startWith(QString());
-    ASSERT_TRUE(form->FormShadow);
-    EXPECT_EQ(form->FormShadow->Color(), 0x00FF0000u);
-    EXPECT_EQ(form->FormShadow->Depth(), 7);
-    EXPECT_EQ(form->FormShadow->Transparency(), 140);
-    EXPECT_EQ(form->FormShadow->form(), form->hWnd());
-    LayeredWindow* right = layeredWindowFromHandle(form->FormShadow->rightStrip());
+    ASSERT_TRUE(form->shadow());
+    EXPECT_EQ(form->shadow()->Color(), 0x00FF0000u);
+    EXPECT_EQ(form->shadow()->Depth(), 7);
+    EXPECT_EQ(form->shadow()->Transparency(), 140);
+    EXPECT_EQ(shadowState(*form->shadow()).form(), form->hWnd());
+    LayeredWindow* right = layeredWindowFromHandle(shadowState(*form->shadow()).rightStrip());
     ASSERT_NE(right, nullptr);
     EXPECT_TRUE(right->isVisible());
     const QRect frame = form->frameGeometry();
@@ -38,7 +39,7 @@ TEST_F(MainWindowShadow, StartUpAttachesABlueShadowThatFollowsTheWindow)
     const QRect moved = form->frameGeometry();
     ASSERT_EQ(moved.topLeft(), frame.topLeft() + QPoint(40, 25));
     EXPECT_EQ(right->geometry(), QRect(moved.right() + 1, moved.top() + 7, 7, moved.height()));
-    LayeredWindow* bottom = layeredWindowFromHandle(form->FormShadow->bottomStrip());
+    LayeredWindow* bottom = layeredWindowFromHandle(shadowState(*form->shadow()).bottomStrip());
     ASSERT_NE(bottom, nullptr);
     EXPECT_EQ(bottom->geometry(), QRect(moved.left() + 7, moved.bottom() + 1, moved.width() - 7, 7));
     EXPECT_TRUE(bottom->isVisible());
@@ -63,10 +64,10 @@ TEST_F(ProductsWindowShadow, OpeningShowsBlueStripsThatFollowTheWindowAndCloseTa
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     // Not held: Close must be able to end it.
-    clsShadow* shadow = frmProducts::Default().FormShadow.get();
+    clsShadow* shadow = AppTestAccess::shadow(frmProducts::Default()).get();
     ASSERT_NE(shadow, nullptr);
-    LayeredWindow* right = layeredWindowFromHandle(shadow->rightStrip());
-    LayeredWindow* bottom = layeredWindowFromHandle(shadow->bottomStrip());
+    LayeredWindow* right = layeredWindowFromHandle(shadowState(*shadow).rightStrip());
+    LayeredWindow* bottom = layeredWindowFromHandle(shadowState(*shadow).bottomStrip());
     ASSERT_NE(right, nullptr);
     ASSERT_NE(bottom, nullptr);
     EXPECT_TRUE(right->isVisible());
@@ -78,8 +79,8 @@ TEST_F(ProductsWindowShadow, OpeningShowsBlueStripsThatFollowTheWindowAndCloseTa
     EXPECT_EQ(right->geometry(), QRect(frame.right() + 1, frame.top() + 7, 7, frame.height()));
     EXPECT_EQ(bottom->geometry(), QRect(frame.left() + 7, frame.bottom() + 1, frame.width() - 7, 7));
 
-    const HWND rightHandle = shadow->rightStrip();
-    frmProducts::Default().cmdClose_Click();
+    const HWND rightHandle = shadowState(*shadow).rightStrip();
+    MainWindowUnderTest::click(window->control<VistaButton>(QStringLiteral("cmdClose")));
     EXPECT_FALSE(WindowHandles::IsWindow(rightHandle));
 }
 
@@ -87,20 +88,20 @@ TEST_F(MainWindowShadow, WithoutPerPixelAlphaTheWindowOpensWithoutStrips)
 {
     display.fake->alpha = false;
     startWith(QString());
-    ASSERT_TRUE(form->FormShadow);
-    EXPECT_EQ(form->FormShadow->rightStrip(), 0u);
+    ASSERT_TRUE(form->shadow());
+    EXPECT_EQ(shadowState(*form->shadow()).rightStrip(), 0u);
     EXPECT_TRUE(form->isVisible());
 }
 
 TEST_F(MainWindowShadow, ExitReleasesTheShadowBeforeTheWindowGoes)
 {
     startWith(QString());
-    const HWND right = form->FormShadow->rightStrip();
-    std::weak_ptr<clsShadow> watched = form->FormShadow;
+    const HWND right = shadowState(*form->shadow()).rightStrip();
+    std::weak_ptr<clsShadow> watched = form->shadow();
     bool windowAliveWhenStripWent = false;
     QObject::connect(layeredWindowFromHandle(right), &QObject::destroyed,
                      [&] { windowAliveWhenStripWent = form && !form->isUnloaded(); });
-    form->cmdExit_Click();
+    click(form->cmdExit);
     EXPECT_TRUE(watched.expired());
     EXPECT_TRUE(windowAliveWhenStripWent);
     EXPECT_FALSE(WindowHandles::IsWindow(right));
@@ -109,7 +110,7 @@ TEST_F(MainWindowShadow, ExitReleasesTheShadowBeforeTheWindowGoes)
 TEST_F(MainWindowShadow, TitleBarCloseKeepsTheShadowUntilTheWindowEnds)
 {
     startWith(QString());
-    std::weak_ptr<clsShadow> watched = form->FormShadow;
+    std::weak_ptr<clsShadow> watched = form->shadow();
     form->close();
     EXPECT_FALSE(watched.expired());
     flushDeletes();

@@ -3,6 +3,7 @@
 #include "platform/services/SysColor.h"
 #include "shadow/clsShadow.h"
 #include "tests/shadow/ShadowFakes.h"
+#include "tests/shadow/ShadowTestAccess.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -51,8 +52,8 @@ protected:
         // The form's outer frame as the window system then reports it.
         formAt(100, 50, 400, 300);
     }
-    LayeredWindow* right() const { return layeredWindowFromHandle(shadow->rightStrip()); }
-    LayeredWindow* bottom() const { return layeredWindowFromHandle(shadow->bottomStrip()); }
+    LayeredWindow* right() const { return layeredWindowFromHandle(shadowState(*shadow).rightStrip()); }
+    LayeredWindow* bottom() const { return layeredWindowFromHandle(shadowState(*shadow).bottomStrip()); }
     // Sends the form's position as the window system would after a change.
     void formAt(int x, int y, int cx, int cy, std::uint32_t flags = 0)
     {
@@ -73,8 +74,8 @@ TEST(ShadowDefaults, NewObjectHoldsTheDefaults)
     EXPECT_EQ(s.Color(), 0u);
     EXPECT_EQ(s.Depth(), 7);
     EXPECT_EQ(s.Transparency(), 140);
-    EXPECT_FALSE(s.isShown());
-    EXPECT_EQ(s.rightStrip(), 0u);
+    EXPECT_FALSE(shadowState(s).isShown());
+    EXPECT_EQ(shadowState(s).rightStrip(), 0u);
 }
 
 struct SupportCase {
@@ -92,9 +93,9 @@ TEST_P(ShadowSupport, AttachesOnlyWherePerPixelAlphaAndSixteenBitsAreAvailable)
     display.fake->bpp = GetParam().bpp;
     clsShadow s;
     EXPECT_EQ(s.Shadow(form), GetParam().supported);
-    EXPECT_EQ(s.isSupported(), GetParam().supported);
-    EXPECT_EQ(s.rightStrip() != 0, GetParam().supported);
-    EXPECT_EQ(s.bottomStrip() != 0, GetParam().supported);
+    EXPECT_EQ(shadowState(s).isSupported(), GetParam().supported);
+    EXPECT_EQ(shadowState(s).rightStrip() != 0, GetParam().supported);
+    EXPECT_EQ(shadowState(s).bottomStrip() != 0, GetParam().supported);
     // Property writes are stored either way.
     s.setDepth(9);
     s.setTransparency(200);
@@ -116,7 +117,7 @@ TEST_F(ShadowOnForm, ShowingTheFormPlacesRendersAndShowsBothStrips)
     attachAndShow();
     ASSERT_NE(right(), nullptr);
     ASSERT_NE(bottom(), nullptr);
-    EXPECT_TRUE(shadow->isShown());
+    EXPECT_TRUE(shadowState(*shadow).isShown());
     EXPECT_TRUE(right()->isVisible());
     EXPECT_TRUE(bottom()->isVisible());
     EXPECT_EQ(right()->geometry(), QRect(500, 57, 7, 300));
@@ -301,7 +302,7 @@ TEST_F(ShadowOnForm, HidingTheFormHidesTheStripsWithoutMovingThemAndShowingBring
 {
     attachAndShow();
     formAt(300, 300, 400, 300, SWP_HIDEWINDOW);
-    EXPECT_FALSE(shadow->isShown());
+    EXPECT_FALSE(shadowState(*shadow).isShown());
     EXPECT_FALSE(right()->isVisible());
     EXPECT_FALSE(bottom()->isVisible());
     EXPECT_EQ(right()->geometry(), QRect(500, 57, 7, 300));
@@ -341,7 +342,7 @@ TEST_P(CornerStyle, LunaCutsTwelveCornerPixelsOtherStylesKeepTheRamp)
 {
     display.fake->style = GetParam().style;
     attachAndShow();
-    EXPECT_EQ(shadow->hasRoundedCorner(), GetParam().rounded);
+    EXPECT_EQ(shadowState(*shadow).hasRoundedCorner(), GetParam().rounded);
     const QImage& img = right()->image();
     // (dx, dy) from the top-right corner, and the alpha the ramp gives there.
     const int corner[12][3] = {{1, 1, 5},  {2, 1, 10}, {3, 1, 15}, {4, 1, 20}, {5, 1, 25}, {1, 2, 10},
@@ -362,12 +363,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, CornerStyle,
 TEST_F(ShadowOnForm, DisplayChangeBelowSixteenBitsDestroysTheStripsAndBackRecreatesThem)
 {
     attachAndShow();
-    const HWND oldRight = shadow->rightStrip(), oldBottom = shadow->bottomStrip();
+    const HWND oldRight = shadowState(*shadow).rightStrip(), oldBottom = shadowState(*shadow).bottomStrip();
     display.fake->bpp = 8;
     WindowHandles::SendMessage(form->hWnd(), WM_DISPLAYCHANGE, 8, 0);
-    EXPECT_FALSE(shadow->isSupported());
-    EXPECT_EQ(shadow->rightStrip(), 0u);
-    EXPECT_EQ(shadow->bottomStrip(), 0u);
+    EXPECT_FALSE(shadowState(*shadow).isSupported());
+    EXPECT_EQ(shadowState(*shadow).rightStrip(), 0u);
+    EXPECT_EQ(shadowState(*shadow).bottomStrip(), 0u);
     EXPECT_FALSE(WindowHandles::IsWindow(oldRight));
     EXPECT_FALSE(WindowHandles::IsWindow(oldBottom));
     // Moving and property writes meanwhile do nothing and break nothing.
@@ -392,7 +393,7 @@ TEST_F(ShadowOnForm, AnObjectAttachedWithoutPerPixelAlphaShowsTheShadowOnceItBec
     shadow->setColor(kBlue);
     form->show();
     formAt(100, 50, 400, 300);
-    EXPECT_EQ(shadow->rightStrip(), 0u);
+    EXPECT_EQ(shadowState(*shadow).rightStrip(), 0u);
 
     display.fake->alpha = true;
     WindowHandles::SendMessage(form->hWnd(), WM_DISPLAYCHANGE, 32, 0);
@@ -405,7 +406,7 @@ TEST_F(ShadowOnForm, AnObjectAttachedWithoutPerPixelAlphaShowsTheShadowOnceItBec
     // And goes again with it.
     display.fake->alpha = false;
     WindowHandles::SendMessage(form->hWnd(), WM_DISPLAYCHANGE, 32, 0);
-    EXPECT_EQ(shadow->rightStrip(), 0u);
+    EXPECT_EQ(shadowState(*shadow).rightStrip(), 0u);
 }
 
 // Per-pixel alpha goes and comes back while the form is out of sight; the
@@ -429,7 +430,7 @@ TEST_P(SupportReturnsWhileAway, StripsAreDrawnAndShownWhenTheFormIsBack)
     ASSERT_FALSE(WindowHandles::IsWindowVisible(form->hWnd()));
     display.fake->alpha = false;
     DisplayWatcher::instance().notify();
-    ASSERT_EQ(shadow->rightStrip(), 0u);
+    ASSERT_EQ(shadowState(*shadow).rightStrip(), 0u);
     display.fake->alpha = true;
     DisplayWatcher::instance().notify();
     ASSERT_NE(right(), nullptr);
@@ -438,7 +439,7 @@ TEST_P(SupportReturnsWhileAway, StripsAreDrawnAndShownWhenTheFormIsBack)
     GetParam().back(form);
     ASSERT_TRUE(WindowHandles::IsWindowVisible(form->hWnd()));
     const QRect frame = form->frameGeometry();
-    EXPECT_TRUE(shadow->isShown());
+    EXPECT_TRUE(shadowState(*shadow).isShown());
     EXPECT_TRUE(right()->isVisible());
     EXPECT_TRUE(bottom()->isVisible());
     EXPECT_EQ(right()->image().size(), QSize(7, frame.height()));
@@ -464,16 +465,16 @@ TEST_F(ShadowOnForm, ASupportChangeSeenOnAThemeChangeTakesAndBringsTheStrips)
         QApplication::sendEvent(form, &change);
         QCoreApplication::processEvents();  // the message goes from the event loop
     };
-    const HWND oldRight = shadow->rightStrip();
+    const HWND oldRight = shadowState(*shadow).rightStrip();
     display.fake->alpha = false;
     themeChange();
-    EXPECT_FALSE(shadow->isSupported());
-    EXPECT_EQ(shadow->rightStrip(), 0u);
+    EXPECT_FALSE(shadowState(*shadow).isSupported());
+    EXPECT_EQ(shadowState(*shadow).rightStrip(), 0u);
     EXPECT_FALSE(WindowHandles::IsWindow(oldRight));
 
     display.fake->alpha = true;
     themeChange();
-    EXPECT_TRUE(shadow->isSupported());
+    EXPECT_TRUE(shadowState(*shadow).isSupported());
     ASSERT_NE(right(), nullptr);
     EXPECT_TRUE(right()->isVisible());
     EXPECT_TRUE(bottom()->isVisible());
@@ -529,7 +530,7 @@ TEST_F(ShadowOnForm, ADepthWiderThanTheFormShowsOnlyTheRightStrip)
 TEST_F(ShadowOnForm, EndingTheObjectDestroysTheStripsAndReleasesTheHook)
 {
     attachAndShow();
-    const HWND r = shadow->rightStrip(), b = shadow->bottomStrip();
+    const HWND r = shadowState(*shadow).rightStrip(), b = shadowState(*shadow).bottomStrip();
     const auto thunk = shadow->zMap_VFunction(form->hWnd(), true);
     ASSERT_NE(thunk, 0u);
     shadow.reset();
@@ -565,8 +566,8 @@ TEST_F(ShadowOnForm, AFormDestroyedBeforeItsShadowLeavesNothingDangling)
     attachAndShow();
     const auto thunk = shadow->zMap_VFunction(form->hWnd(), true);
     delete form.data();
-    EXPECT_EQ(shadow->rightStrip() != 0, true);
-    EXPECT_FALSE(WindowHandles::IsWindow(shadow->rightStrip()));
+    EXPECT_EQ(shadowState(*shadow).rightStrip() != 0, true);
+    EXPECT_FALSE(WindowHandles::IsWindow(shadowState(*shadow).rightStrip()));
     EXPECT_TRUE(waitUntilFreed(thunk));
     shadow.reset();
 }

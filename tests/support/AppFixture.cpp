@@ -5,6 +5,7 @@
 #include "platform/services/Clipboard.h"
 #include "platform/services/DoEvents.h"
 #include "platform/services/OleColor.h"
+#include "platform/services/SystemNames.h"
 #include "tests/support/HostOnce.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,7 @@
 void AppFixture::SetUp()
 {
     setUpHostOnce();
-    form = new frmMain;
+    form = new MainWindowUnderTest;
     frmMain::instance() = form;
 }
 
@@ -24,12 +25,13 @@ void AppFixture::TearDown()
     if (form)
         delete form.data();
     flushDeletes();
-    App::setCommand(QString());
+    App::setArguments({});
 }
 
 void AppFixture::startWith(const QString& command, const QString& clipboard)
 {
-    App::setCommand(command);
+    // The text as one argument; its bytes are its native name.
+    App::setArguments({SystemNames::encode(command)});
     Clipboard::SetText(clipboard);
     form->Form_Load();
 }

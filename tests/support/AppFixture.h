@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/frmMain.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/MainWindowUnderTest.h"
 #include "tests/support/TempFiles.h"
 
 #include <QPointer>
@@ -19,12 +19,15 @@ protected:
     // Processes pending deletions, as returning to the event loop would.
     static void flushDeletes();
 
+    // A person's left click on a control of the window.
+    static void click(QWidget* control) { MainWindowUnderTest::click(control); }
+
     std::uint32_t clipboardColor() const;
     std::uint32_t compareColor() const;
 
     ScopedFakes fakes;
     TempFiles files;
-    QPointer<frmMain> form;
+    QPointer<MainWindowUnderTest> form;
 };
 
 std::uint32_t buttonFace();
