@@ -1,6 +1,7 @@
 // Start-up: how long our window (started with a 4 MiB file to checksum) takes
-// to be mapped on the X display, against a bare Qt Widgets window of the same
-// size, started alternately in the same run; and our peak resident memory.
+// to be mapped on the X display, against a bare Qt Widgets window showing one
+// line of text (the yardstick) and the same window without text, started in
+// turn in the same run; and our peak resident memory.
 // Run it inside an X server of its own, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/startup_bench 15
 // Each program is started, the bench waits for the first top-level window the
@@ -148,9 +149,12 @@ int main(int argc, char** argv) {
     const char* app = std::getenv("VELKO_STARTUP_APP");
     const std::vector<std::string> ours{app && *app ? app : VELKO_APP, file};
     const std::vector<std::string> bare{VELKO_BARE_WINDOW};
-    // One unmeasured start of each, so both find the libraries in the page cache.
+    // The yardstick: the bare window with one line of text (the file's name).
+    const std::vector<std::string> line{VELKO_BARE_WINDOW, file};
+    // One unmeasured start of each, so all find the libraries in the page cache.
     launch(x, ours, 100);
     launch(x, bare, 100);
+    launch(x, line, 100);
     // VELKO_STARTUP_OTHER adds a second build of the window, started in turn
     // with the other two, so a change is measured against the build before
     // it under the same conditions.
@@ -158,15 +162,19 @@ int main(int argc, char** argv) {
     const std::vector<std::string> other{otherApp && *otherApp ? otherApp : "", file};
     if (!other[0].empty()) launch(x, other, 100);
 
-    std::vector<double> oursMs, bareMs, oursCpu, bareCpu, otherMs, otherCpu;
+    std::vector<double> oursMs, bareMs, oursCpu, bareCpu, otherMs, otherCpu, lineMs, lineCpu;
     long peakKib = 0;
     for (int i = 0; i < rounds; ++i) {
         const Launch a = launch(x, ours, 400);
         const Launch b = launch(x, bare, 100);
-        if (a.mappedMs < 0 || b.mappedMs < 0) {
-            std::fprintf(stderr, "a window never appeared (ours %.1f ms, bare %.1f ms)\n", a.mappedMs, b.mappedMs);
+        const Launch l = launch(x, line, 100);
+        if (a.mappedMs < 0 || b.mappedMs < 0 || l.mappedMs < 0) {
+            std::fprintf(stderr, "a window never appeared (ours %.1f ms, bare %.1f ms, one line %.1f ms)\n", a.mappedMs,
+                         b.mappedMs, l.mappedMs);
             return 1;
         }
+        lineMs.push_back(l.mappedMs);
+        lineCpu.push_back(l.cpuMs);
         oursMs.push_back(a.mappedMs);
         bareMs.push_back(b.mappedMs);
         oursCpu.push_back(a.cpuMs);
@@ -182,16 +190,20 @@ int main(int argc, char** argv) {
             otherCpu.push_back(c.cpuMs);
         }
     }
-    const double o = median(oursMs), b = median(bareMs);
+    const double o = median(oursMs), b = median(bareMs), l = median(lineMs);
     std::printf("start-up until the window is mapped, median of %d alternating starts\n", rounds);
     std::printf("velko-crc32 (4 MiB file):  %.1f ms (min %.1f)\n", o, *std::min_element(oursMs.begin(), oursMs.end()));
-    std::printf("bare Qt widget window:     %.1f ms (min %.1f)\n", b, *std::min_element(bareMs.begin(), bareMs.end()));
-    std::printf("ratio ours / bare (time):  %.2f\n", o / b);
-    std::printf("on-CPU time until mapped (all threads), median: ours %.1f ms, bare %.1f ms, ratio %.2f\n",
-                median(oursCpu), median(bareCpu), median(oursCpu) / median(bareCpu));
+    std::printf("bare window, one line:     %.1f ms (min %.1f)\n", l, *std::min_element(lineMs.begin(), lineMs.end()));
+    std::printf("bare window, no text:      %.1f ms (min %.1f)\n", b, *std::min_element(bareMs.begin(), bareMs.end()));
+    std::printf("ratio ours / one line:     %.2f (goal: at most 1.10)\n", o / l);
+    std::printf("ratio ours / no text:      %.2f\n", o / b);
+    std::printf(
+        "on-CPU time until mapped (all threads), median: ours %.1f ms, one line %.1f ms, no text %.1f ms; "
+        "ratio to one line %.2f\n",
+        median(oursCpu), median(lineCpu), median(bareCpu), median(oursCpu) / median(lineCpu));
     if (!otherMs.empty())
-        std::printf("other program %s: %.1f ms, ratio to bare %.2f, CPU %.1f ms\n", other[0].c_str(), median(otherMs),
-                    median(otherMs) / b, median(otherCpu));
+        std::printf("other program %s: %.1f ms, ratio to one line %.2f, CPU %.1f ms\n", other[0].c_str(),
+                    median(otherMs), median(otherMs) / l, median(otherCpu));
     std::printf("our peak resident memory:  %.1f MB\n", static_cast<double>(peakKib) / 1024.0);
     ::unlink(file.c_str());
     xcb_disconnect(x);

@@ -3,6 +3,7 @@
 #include "platform/services/OleColor.h"
 
 #include <algorithm>
+#include <utility>
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
@@ -70,6 +71,19 @@ void AniGif::setProgress(int percent)
 
 void AniGif::LoadFile(const QString& path, bool)
 {
+    // Read when first shown: an animation that starts hidden (the busy
+    // indicator) then costs the window's start-up neither the GIF reader
+    // nor the decoding of its first frame.
+    pendingPath_ = path;
+    if (isVisible())
+        loadPending();
+}
+
+void AniGif::loadPending()
+{
+    if (!pendingPath_)
+        return;
+    const QString path = *std::exchange(pendingPath_, std::nullopt);
     auto* movie = new QMovie(path, QByteArray(), this);
     if (!movie->isValid()) {
         delete movie;
@@ -96,6 +110,7 @@ void AniGif::setColor(std::uint32_t oleColor)
 void AniGif::showEvent(QShowEvent* event)
 {
     QLabel::showEvent(event);
+    loadPending();
     if (movie_)
         movie_->start();
 }

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <cstdint>
+#include <optional>
 
 class QMovie;
 
@@ -12,8 +13,9 @@ class AniGif : public QLabel {
 public:
     explicit AniGif(QWidget* parent = nullptr);
 
-    // Loads the picture file; the flag is accepted for compatibility and
-    // not used. A file that cannot be read leaves the player blank.
+    // Loads the picture file, read when the player is first shown; the flag
+    // is accepted for compatibility and not used. A file that cannot be read
+    // leaves the player as it was.
     void LoadFile(const QString& path, bool flag);
 
     // The colour of the ground behind the animation.
@@ -28,6 +30,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void loadPending();
+
     QMovie* movie_ = nullptr;
+    std::optional<QString> pendingPath_;
     int progress_ = -1;
 };

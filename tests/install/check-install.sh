@@ -28,7 +28,7 @@ case "$mode" in
     [ -n "$deb" ] || { echo "FAIL: no .deb written"; exit 1; }
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
-    for need in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins gpgv libc6; do
+    for need in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins gpgv libssl3 libc6; do
       grep -q "$need" <<< "$depends" || fail "package does not depend on $need"
     done
     [ "$(dpkg-deb -f "$deb" Package)" = velko-crc32 ] || fail "package name"

@@ -2,6 +2,7 @@
 
 #include "common/HostError.h"
 #include "engine/clsCRC32.h"
+#include "platform/controls/AniGif.h"
 #include "platform/controls/PictureBox.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/FormLoader.h"
@@ -15,6 +16,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QJsonArray>
+#include <QMovie>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <string>
@@ -119,6 +121,43 @@ TEST(HostServicesTest, CommandJoinsArgumentsWithSingleSpacesUnchanged)
     App::setArguments({});
     EXPECT_TRUE(App::Command().isEmpty());
     EXPECT_FALSE(App::Path().endsWith('/'));
+}
+
+// The busy animation starts hidden: its picture is read only when it is
+// first shown, and a file that cannot be read leaves the one before playing.
+TEST(AniGifTest, ReadsItsPictureWhenFirstShownAndKeepsItOverAnUnreadableOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage frame(12, 8, QImage::Format_RGB32);
+    frame.fill(qRgb(200, 40, 90));
+    const QString first = dir.filePath("first.png");
+    const QString second = dir.filePath("second.png");
+    ASSERT_TRUE(frame.save(first));
+    ASSERT_TRUE(frame.save(second));
+
+    QWidget window;
+    auto* gif = new AniGif(&window);
+    gif->setGeometry(0, 0, 40, 40);
+    gif->LoadFile(first, false);
+    EXPECT_EQ(gif->movie(), nullptr) << "read before it is shown";
+    window.show();
+    ASSERT_NE(gif->movie(), nullptr);
+    EXPECT_EQ(gif->movie()->fileName(), first);
+    EXPECT_EQ(gif->movie()->state(), QMovie::Running);
+
+    // Visible: read at once; unreadable: the first stays.
+    gif->LoadFile(dir.filePath("missing.gif"), false);
+    EXPECT_EQ(gif->movie()->fileName(), first);
+
+    // Hidden: read when shown again, and the animation stopped meanwhile.
+    gif->setVisible(false);
+    EXPECT_NE(gif->movie()->state(), QMovie::Running);
+    gif->LoadFile(second, false);
+    EXPECT_EQ(gif->movie()->fileName(), first);
+    gif->setVisible(true);
+    EXPECT_EQ(gif->movie()->fileName(), second);
+    EXPECT_EQ(gif->movie()->state(), QMovie::Running);
 }
 
 TEST(HostServicesTest, DialogFilterBecomesOneEntryMatchingEveryFile)
