@@ -7,7 +7,7 @@
 
 #include "cli/ProgressPolicy.h"
 #include "engine/Digest.h"
-#include "engine/FileCrc32.h"
+#include "engine/FileReader.h"
 
 // Checksumming one file: by its path, as an operand ("-" is standard input)
 // or as a list names it.

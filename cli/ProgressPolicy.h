@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "cli/Progress.h"
-#include "engine/FileCrc32.h"
+#include "engine/FileReader.h"
 
 namespace crcsum {
 
