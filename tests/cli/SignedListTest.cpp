@@ -155,9 +155,14 @@ std::string binarySig() { return readAll(file("lists/binary.sig")); }
 std::string armoredSig() { return readAll(file("debian/SHA256SUMS.sign")); }
 // The list with one byte of the second file's checksum changed: the first
 // file's own line still matches it.
+// One digit of the second line's checksum changed to another digit, so the
+// line stays well formed whatever checksum the generated file has (flipping
+// a bit would turn an 'a' or an 'f' into a character that is no digit).
 std::string changedList() {
-    const std::string list = readAll(file("debian/SHA256SUMS"));
-    return flipped(list, static_cast<long>(list.find('\n') + 5));
+    std::string list = readAll(file("debian/SHA256SUMS"));
+    char& digit = list.at(list.find('\n') + 5);
+    digit = digit == '0' ? '1' : '0';
+    return list;
 }
 
 const Case kCases[] = {
