@@ -13,6 +13,7 @@
 #include "common/YieldHook.h"
 #include "engine/CrcKernels.h"
 #include "engine/clsCRC32.h"
+#include "engine/testing/EngineTesting.h"
 
 namespace {
 

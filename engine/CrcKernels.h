@@ -32,9 +32,5 @@ std::vector<CrcTier> availableTiers();
 // The tier crcUpdate uses: the fastest available, chosen once.
 CrcTier activeTier();
 
-// A tier's kernel, for tests and benchmarks. Calling a kernel whose tier is
-// not available is undefined (it may fault on an illegal instruction).
-CrcKernel tierKernel(CrcTier tier);
-
 // The single entry point the engine feeds bytes through.
 std::uint32_t crcUpdate(std::uint32_t crcFinished, const std::uint8_t* p, std::size_t n);

@@ -1,5 +1,7 @@
 #include "engine/WindowsErrors.h"
 
+#include "engine/testing/EngineTesting.h"
+
 #include <iterator>
 
 namespace windowserrors {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 // The Windows reader reports its failures with the error numbers and words a
 // Linux build prints for the same situation ("2 - No such file or directory"),
@@ -22,9 +21,6 @@ Errno fromWindowsCode(std::uint32_t code);
 // Linux's words for one of the errno values fromWindowsCode gives, and for
 // EISDIR; nullptr for any other number.
 const char* linuxText(int number);
-
-// Every errno value the table uses, for tests.
-std::vector<int> knownNumbers();
 
 inline constexpr int kIoError = 5;           // EIO
 inline constexpr int kNoEntry = 2;           // ENOENT

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/WindowsErrors.h"
+#include "engine/testing/EngineTesting.h"
 
 namespace {
 
