@@ -18,7 +18,9 @@
 # per-OS files beside its header), messages/ the window-message model built
 # on it, controls/ the wrapped widgets, and forms/ the windows that load and
 # lay out those controls. A folder `testing/` (a layer's test-only seams) may
-# be included only by its own layer, tests/ and bench/.
+# be included only by its own layer, tests/ and bench/; inside platform/ any
+# folder may include platform/testing/ (to define a seam beside what it
+# replaces), and platform/testing/ may include every folder of platform/.
 #
 # Every quoted include must be rooted at the repository ("engine/FileReader.h"),
 # so its layer shows in the line itself. Prints file:line of each offence.
@@ -57,7 +59,8 @@ layer_of() {
   esac
 }
 
-# What a folder inside platform/ may include of platform/, lowest first.
+# What a folder inside platform/ may include of platform/, lowest first; each
+# may also include platform/testing/, the layer's own test seams.
 platform_order=(services messages controls forms)
 platform_allowed() {
   local i
@@ -68,7 +71,7 @@ platform_allowed() {
   }
   for i in "${!platform_order[@]}"; do
     if [[ ${platform_order[$i]} == "$1" ]]; then
-      inner_may="${platform_order[*]:0:$((i + 1))}"
+      inner_may="${platform_order[*]:0:$((i + 1))} testing"
       return
     fi
   done

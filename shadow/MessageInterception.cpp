@@ -2,6 +2,7 @@
 
 #include "platform/messages/LayeredWindow.h"
 #include "platform/messages/ThreadTimer.h"
+#include "shadow/testing/ShadowTesting.h"
 
 #include <QMetaType>
 #include <unordered_map>
@@ -173,7 +174,7 @@ ssc_Thunk* SubclassOwner::zThunkAt(std::uintptr_t address)
     return it == heap().live.end() ? nullptr : it->second.get();
 }
 
-std::function<void(const QString&, const QString&)>& SubclassOwner::reportWatcher()
+std::function<void(const QString& routine, const QString& text)>& interceptionReportWatcher()
 {
     static std::function<void(const QString&, const QString&)> watcher;
     return watcher;
@@ -182,11 +183,11 @@ std::function<void(const QString&, const QString&)>& SubclassOwner::reportWatche
 void SubclassOwner::zReport(const QString& routine, const QString& text)
 {
     // Nothing is shown or kept; the caller sees the failure in its result.
-    if (reportWatcher())
-        reportWatcher()(routine, text);
+    if (interceptionReportWatcher())
+        interceptionReportWatcher()(routine, text);
 }
 
-void SubclassOwner::failNextAllocation(std::uint32_t errorCode)
+void failNextThunkAllocation(std::uint32_t errorCode)
 {
     heap().failNext = errorCode;
 }

@@ -6,7 +6,6 @@
 #include <QVariantList>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -80,18 +79,12 @@ public:
     void ssc_ReleaseAll();
     static Handler zFindHandler(const SubclassOwner* owner, int nOrdinal);
 
-    // The registry's keys and thunk addresses in order of registration;
-    // nullopt until the first subclassing creates it.
-    const std::optional<std::vector<std::pair<QString, std::uintptr_t>>>& registry() const { return registry_; }
-
     // The live thunk at an address, or nullptr once it has been freed.
     static ssc_Thunk* zThunkAt(std::uintptr_t address);
 
-    // Where reports go. They are discarded; tests may watch them.
+    // Where reports go. They are discarded (tests watch them through
+    // shadow/testing/ShadowTesting.h).
     static void zReport(const QString& routine, const QString& text);
-    static std::function<void(const QString&, const QString&)>& reportWatcher();
-    // Makes the next thunk allocation fail with this system error (tests).
-    static void failNextAllocation(std::uint32_t errorCode);
 
 protected:
     // The owner's handlers in declaration order. An ordinal counts from the
@@ -101,6 +94,11 @@ protected:
     virtual std::span<const Handler> zHandlers() const = 0;
 
 private:
+    // Tests read the registry through tests/shadow/ShadowTestAccess.h.
+    friend class InterceptionTestAccess;
+
+    // The registry's keys and thunk addresses in order of registration;
+    // nullopt until the first subclassing creates it.
     std::optional<std::vector<std::pair<QString, std::uintptr_t>>> registry_;
     std::shared_ptr<const int> alive_;
 };

@@ -1,5 +1,7 @@
 #include "platform/messages/WindowHandles.h"
 
+#include "platform/testing/PlatformTesting.h"
+
 #include <QCoreApplication>
 #include <unordered_map>
 

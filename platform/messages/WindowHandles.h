@@ -74,14 +74,9 @@ QWidget* windowFromHandle(HWND window);
 // WM_NCDESTROY; a destroyed widget is also forgotten on its own.
 void forget(HWND window);
 
-// Windows of other processes. The host makes windows in its own process only,
-// so it learns of others through a lookup installed from outside (the tests
-// install one to reach the code that must refuse them): the process of the
-// window behind a handle, or 0 when the handle names none. Such windows can
-// be asked for their process, never hooked or drawn. An empty lookup: none.
-using OtherProcessWindows = std::function<std::uint32_t(HWND window)>;
-void setOtherProcessWindows(OtherProcessWindows lookup);
-
+// A handle may also name another process's window (tests make such handles
+// through platform/testing/PlatformTesting.h): it is a window with a process
+// of its own, never hooked or drawn.
 bool IsWindow(HWND window);
 bool IsWindowVisible(HWND window);
 std::uint32_t GetWindowThreadProcessId(HWND window, std::uint32_t* processId);

@@ -16,6 +16,8 @@ plants=(
   "platform/messages/ThreadTimer.cpp|platform/controls/Label.h|platform/messages may not include \"platform/controls/Label.h\""
   "platform/controls/Label.cpp|platform/forms/Form.h|platform/controls may not include \"platform/forms/Form.h\""
   "app/ChecksumRows.cpp|engine/testing/EngineTesting.h|app may not include \"engine/testing/EngineTesting.h\""
+  "controls/button/VistaButton.cpp|platform/testing/PlatformTesting.h|controls/button may not include \"platform/testing/PlatformTesting.h\""
+  "app/frmMain.cpp|shadow/testing/ShadowTesting.h|app may not include \"shadow/testing/ShadowTesting.h\""
   "engine/Digest.cpp|platform/services/Shell.h|engine may not include \"platform/services/Shell.h\""
   "cli/Options.cpp|app/frmMain.h|cli may not include \"app/frmMain.h\""
 )

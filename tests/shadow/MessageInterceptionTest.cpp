@@ -1,7 +1,9 @@
 #include "platform/messages/LayeredWindow.h"
 #include "platform/messages/ThreadTimer.h"
 #include "shadow/MessageInterception.h"
+#include "shadow/testing/ShadowTesting.h"
 #include "tests/shadow/ShadowFakes.h"
+#include "tests/shadow/ShadowTestAccess.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -87,9 +89,9 @@ TEST_F(MessageInterception, SubclassingTheSameWindowTwiceFailsAndKeepsTheFirstHo
     owner.zAddMsg(kA, SubclassOwner::MsgTable::Before, thunk);
     EXPECT_FALSE(owner.ssc_Subclass(hWnd));
     EXPECT_EQ(reports.reports, (QList<ScopedReports::Report>{{"ssc_Subclass", "Window handle is already subclassed"}}));
-    ASSERT_EQ(owner.registry()->size(), 1u);
-    EXPECT_EQ(owner.registry()->front().first, QStringLiteral("h%1").arg(hWnd));
-    EXPECT_EQ(owner.registry()->front().second, thunk);
+    ASSERT_EQ(registryOf(owner)->size(), 1u);
+    EXPECT_EQ(registryOf(owner)->front().first, QStringLiteral("h%1").arg(hWnd));
+    EXPECT_EQ(registryOf(owner)->front().second, thunk);
 
     EXPECT_EQ(send(kA), RecordingProcedure::answerFor(kA));
     ASSERT_EQ(owner.calls.size(), 1);
@@ -111,11 +113,11 @@ TEST_P(SubclassFailures, ReportAndLeaveTheWindowAsItWas)
 {
     const SubclassFailure& c = GetParam();
     if (c.allocationError)
-        SubclassOwner::failNextAllocation(c.allocationError);
+        failNextThunkAllocation(c.allocationError);
     EXPECT_FALSE(owner.ssc_Subclass(c.window(hWnd), 0, c.ordinal));
     EXPECT_EQ(reports.reports, (QList<ScopedReports::Report>{{"ssc_Subclass", c.text}}));
     // Nothing registered, the window's procedure untouched.
-    EXPECT_TRUE(!owner.registry() || owner.registry()->empty());
+    EXPECT_TRUE(!registryOf(owner) || registryOf(owner)->empty());
     EXPECT_EQ(send(kA), RecordingProcedure::answerFor(kA));
     EXPECT_EQ(previousMessages(), QList<UINT>{kA});
     EXPECT_TRUE(owner.calls.isEmpty());
@@ -297,7 +299,7 @@ TEST_F(MessageInterception, AfterReleaseTheNextMessagePassesUnchangedThenTheHook
     const auto thunk = subclass(owner);
     owner.ssc_HookMessages(hWnd, SubclassOwner::MSG_BEFORE_AND_AFTER, {int(kA)});
     owner.ssc_Release(hWnd);
-    EXPECT_TRUE(owner.registry()->empty());
+    EXPECT_TRUE(registryOf(owner)->empty());
     ASSERT_NE(SubclassOwner::zThunkAt(thunk), nullptr);
     EXPECT_EQ(SubclassOwner::zThunkAt(thunk)->releaseState, SubclassOwner::RELEASE_ASKED);
 
@@ -352,10 +354,10 @@ TEST_F(MessageInterception, WindowDestroyedWhileHookedPassesNcDestroyThenFreesTh
 
     ASSERT_TRUE(waitUntilFreed(thunk));
     // The key is still there, but names a dead thunk: release only forgets it.
-    ASSERT_EQ(owner.registry()->size(), 1u);
+    ASSERT_EQ(registryOf(owner)->size(), 1u);
     EXPECT_EQ(owner.zMap_VFunction(hWnd, false), 0u);
     owner.ssc_Release(hWnd);
-    EXPECT_TRUE(owner.registry()->empty());
+    EXPECT_TRUE(registryOf(owner)->empty());
     EXPECT_TRUE(reports.reports.isEmpty());
 }
 
@@ -444,7 +446,7 @@ TEST_F(MessageInterception, AnOwnerThatHasEndedIsNeverCalledAndItsWindowCanBeDes
 TEST_F(MessageInterception, ReleaseAllWithoutARegistryDoesNothing)
 {
     owner.ssc_ReleaseAll();
-    EXPECT_FALSE(owner.registry().has_value());
+    EXPECT_FALSE(registryOf(owner).has_value());
     EXPECT_TRUE(reports.reports.isEmpty());
 }
 
@@ -456,7 +458,7 @@ TEST_F(MessageInterception, ReleaseAllReleasesEveryLiveHook)
     ASSERT_TRUE(owner.ssc_Subclass(hWnd2));
     const auto t2 = owner.zMap_VFunction(hWnd2, false);
     owner.ssc_ReleaseAll();
-    EXPECT_TRUE(owner.registry()->empty());
+    EXPECT_TRUE(registryOf(owner)->empty());
     EXPECT_EQ(SubclassOwner::zThunkAt(t1)->releaseState, SubclassOwner::RELEASE_ASKED);
     EXPECT_EQ(SubclassOwner::zThunkAt(t2)->releaseState, SubclassOwner::RELEASE_ASKED);
     send(kA);

@@ -1,5 +1,8 @@
 #include "tests/shadow/ShadowFakes.h"
 
+#include "platform/testing/PlatformTesting.h"
+#include "shadow/testing/ShadowTesting.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -8,14 +11,14 @@
 
 ScopedReports::ScopedReports()
 {
-    SubclassOwner::reportWatcher() = [this](const QString& routine, const QString& text) {
+    interceptionReportWatcher() = [this](const QString& routine, const QString& text) {
         reports.append({routine, text});
     };
 }
 
 ScopedReports::~ScopedReports()
 {
-    SubclassOwner::reportWatcher() = nullptr;
+    interceptionReportWatcher() = nullptr;
 }
 
 WNDPROC RecordingProcedure::procedure()

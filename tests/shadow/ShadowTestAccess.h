@@ -1,6 +1,13 @@
 #pragma once
 
+#include "shadow/MessageInterception.h"
 #include "shadow/clsShadow.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
 
 // The shadow's state as its tests read it: what it found the display able
 // to do and the strips it made. clsShadow names this class a friend; nothing
@@ -23,4 +30,21 @@ private:
 inline ShadowTestAccess shadowState(const clsShadow& shadow)
 {
     return ShadowTestAccess(shadow);
+}
+
+// The message interception's registry as its tests read it: the keys ("h" +
+// handle) and thunk addresses in order of registration, nullopt until the
+// first subclassing creates it. SubclassOwner names this class a friend;
+// nothing in the program uses it.
+class InterceptionTestAccess {
+public:
+    static const std::optional<std::vector<std::pair<QString, std::uintptr_t>>>& registry(const SubclassOwner& owner)
+    {
+        return owner.registry_;
+    }
+};
+
+inline const std::optional<std::vector<std::pair<QString, std::uintptr_t>>>& registryOf(const SubclassOwner& owner)
+{
+    return InterceptionTestAccess::registry(owner);
 }
