@@ -148,7 +148,7 @@ ChecksumRows::Checksum ChecksumRows::Job::read(const QByteArray& nativePath, con
         if (rows_.progress_)
             progress.emplace(*rows_.progress_);
         reading.progress = progress ? &*progress : nullptr;
-        result = crc ? fileCrc32(nativePath.toStdString(), *engine, &keepReading, &reading, sink)
+        result = crc ? fileCrc32(nativePath.toStdString(), &keepReading, &reading, sink)
                      : fileBytes(nativePath.toStdString(), *sink, &keepReading, &reading);
     }
     switch (result.status) {

@@ -23,7 +23,6 @@
 #include "bench/BenchFile.h"
 #include "engine/FileReader.h"
 #include "engine/FileReadPlan.h"
-#include "engine/clsCRC32.h"
 #include "engine/testing/EngineTesting.h"
 
 namespace {
@@ -117,16 +116,15 @@ int main(int argc, char** argv) {
     const int rounds = benchfile::roundsArgument(argc, argv);
     const std::string file = benchfile::path();
     if (!benchfile::prepare(file)) return 1;
-    clsCRC32 engine;
 
     std::vector<Way> ways;
     // The yardstick first: 1 MiB reads feeding ISA-L.
     ways.push_back({"read 1024 KiB + ISA-L", [&] { return benchfile::isalReadLoop(file, 1 << 20); }});
     const FileReadPlan chosen = fileReadPlan();
     auto ours = [&](FileReadPlan plan) {
-        return [&engine, &file, plan] {
+        return [&file, plan] {
             setFileReadPlan(plan);
-            const std::string text = fileCrc32(file, engine).text;
+            const std::string text = fileCrc32(file).text;
             return static_cast<std::uint32_t>(std::stoul(text.empty() ? "0" : text, nullptr, 16));
         };
     };

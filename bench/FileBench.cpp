@@ -14,7 +14,6 @@
 #include "bench/BenchFile.h"
 #include "engine/FileReader.h"
 #include "engine/FileReadPlan.h"
-#include "engine/clsCRC32.h"
 
 namespace {
 
@@ -42,12 +41,11 @@ int main(int argc, char** argv) {
     const std::string file = benchfile::path();
     if (!benchfile::prepare(file)) return 1;
 
-    clsCRC32 engine;
     Best ours, isal;
     std::string oursText;
     std::uint32_t isalCrc = 0;
     for (int i = 0; i < rounds; ++i) {
-        ours.measure([&] { oursText = fileCrc32(file, engine).text; });
+        ours.measure([&] { oursText = fileCrc32(file).text; });
         isal.measure([&] { isalCrc = benchfile::isalReadLoop(file); });
     }
     char isalText[9];

@@ -10,7 +10,6 @@
 
 #include "engine/Digest.h"
 #include "engine/FileReader.h"
-#include "engine/clsCRC32.h"
 
 namespace {
 
@@ -29,8 +28,7 @@ int main(int argc, char** argv) {
     }
     Digest digest(*algorithm);
     const ByteSink sink{&toDigest, &digest};
-    clsCRC32 engine;
-    const FileCrcResult r = both ? fileCrc32(argv[3], engine, nullptr, nullptr, &sink) : fileBytes(argv[3], sink);
+    const FileCrcResult r = both ? fileCrc32(argv[3], nullptr, nullptr, &sink) : fileBytes(argv[3], sink);
     if (r.status != FileCrcResult::Status::Ok) {
         std::fprintf(stderr, "file_digest: %s: %s\n", argv[3], r.errorDescription.c_str());
         return 2;

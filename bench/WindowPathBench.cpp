@@ -33,7 +33,6 @@
 #include "bench/BenchFile.h"
 #include "engine/Digest.h"
 #include "engine/FileReader.h"
-#include "engine/clsCRC32.h"
 #include "platform/services/DoEvents.h"
 
 namespace {
@@ -102,13 +101,13 @@ void toDigests(void* set, const std::uint8_t* data, std::size_t size) {
 }
 
 // The digests of file for algorithms, with the CRC-32 of the same read
-// (fileCrc32, the bytes handed on) when an engine is given, else alone
-// (fileBytes); under whatever yield hook is installed.
+// (fileCrc32, the bytes handed on) when withCrc, else alone (fileBytes);
+// under whatever yield hook is installed.
 std::vector<DigestValue> digestsOf(const std::string& file, const std::vector<DigestAlgorithm>& algorithms,
-                                   clsCRC32* withCrc = nullptr) {
+                                   bool withCrc = false) {
     DigestSet set(algorithms);
     const ByteSink sink{&toDigests, &set};
-    const FileCrcResult r = withCrc ? fileCrc32(file, *withCrc, nullptr, nullptr, &sink) : fileBytes(file, sink);
+    const FileCrcResult r = withCrc ? fileCrc32(file, nullptr, nullptr, &sink) : fileBytes(file, sink);
     if (r.status != FileCrcResult::Status::Ok) return {};
     return set.finish();
 }
@@ -123,16 +122,15 @@ int main(int argc, char** argv) {
     const std::string file = benchfile::path();
     if (!benchfile::prepare(file)) return 1;
 
-    clsCRC32 engine;
     double bestCli = 1e9, bestWindow = 1e9;
     Gaps gaps;
     std::string cliText, windowText;
 
     for (int i = 0; i < rounds; ++i) {
         removeYieldHook();
-        bestCli = std::min(bestCli, benchfile::seconds([&] { cliText = fileCrc32(file, engine).text; }));
+        bestCli = std::min(bestCli, benchfile::seconds([&] { cliText = fileCrc32(file).text; }));
         bestWindow = std::min(bestWindow, inWindow(
-                                              app, [&] { windowText = fileCrc32(file, engine).text; }, gaps));
+                                              app, [&] { windowText = fileCrc32(file).text; }, gaps));
     }
 
     if (cliText != windowText || cliText.empty()) {
@@ -193,7 +191,7 @@ int main(int argc, char** argv) {
                     verified, verifiedCpu, alone / verified, aloneCpu / verifiedCpu, rowGaps.wallMs, rowGaps.cpuMs);
         if (all && p.sameLength.size() > 2) {
             const double before = inWindow(
-                app, [&] { digestsOf(file, p.sameLength, &engine); }, beforeGaps);
+                app, [&] { digestsOf(file, p.sameLength, true); }, beforeGaps);
             std::printf(
                 "| %s, every algorithm of its length with the CRC-32 (as before), once | | %.3f | %.3f | %.1f "
                 "(%.1f) |\n",

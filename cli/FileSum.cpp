@@ -6,17 +6,10 @@
 #include "cli/System.h"
 #include "common/AsciiCase.h"
 #include "common/HostError.h"
-#include "engine/clsCRC32.h"
 
 namespace crcsum {
 
 namespace {
-
-// Each reader thread keeps an engine of its own.
-clsCRC32& threadEngine() {
-    thread_local clsCRC32 engine;
-    return engine;
-}
 
 Outcome outcomeOf(const FileCrcResult& r) {
     if (r.status == FileCrcResult::Status::Ok) return {true, r.text, {}, 0, {}};
@@ -47,7 +40,7 @@ Outcome checksumOpen(int fd, Wanted wanted, Reading reading) {
         const ByteSink bytes{&DigestSink::consume, &sink};
         return digestOutcome(streamBytes(fd, bytes, reading.keepGoing, reading.context), sink);
     }
-    return outcomeOf(streamCrc32(fd, threadEngine(), reading.keepGoing, reading.context));
+    return outcomeOf(streamCrc32(fd, reading.keepGoing, reading.context));
 }
 
 // What a file found in a folder is, when it turns out to be no regular file.
@@ -62,7 +55,7 @@ Outcome checksumPath(const std::string& path, Wanted wanted, Reading reading, Fi
         const ByteSink bytes{&DigestSink::consume, &sink};
         r = digestOutcome(fileBytes(path, bytes, reading.keepGoing, reading.context, kinds), sink);
     } else {
-        r = outcomeOf(fileCrc32(path, threadEngine(), reading.keepGoing, reading.context, nullptr, kinds));
+        r = outcomeOf(fileCrc32(path, reading.keepGoing, reading.context, nullptr, kinds));
     }
     // A regular file that ends before the size it states (a page-cache file
     // in /sys says 4096 bytes and holds 23) is read again, to its end, as

@@ -5,12 +5,12 @@
 // The reader's public functions, the same on every operating system: each
 // says who takes the bytes, and the operating system's reader does the rest.
 
-FileCrcResult fileCrc32(const std::string& path, clsCRC32& /*engine*/, KeepGoing keepGoing, void* context,
-                        const ByteSink* sink, FileKinds kinds) {
+FileCrcResult fileCrc32(const std::string& path, KeepGoing keepGoing, void* context, const ByteSink* sink,
+                        FileKinds kinds) {
     return fileblocks::readPath(path, {true, sink, keepGoing, context, kinds});
 }
 
-FileCrcResult streamCrc32(int fd, clsCRC32& /*engine*/, KeepGoing keepGoing, void* context, const ByteSink* sink) {
+FileCrcResult streamCrc32(int fd, KeepGoing keepGoing, void* context, const ByteSink* sink) {
     return fileblocks::readOpen(fd, {true, sink, keepGoing, context});
 }
 

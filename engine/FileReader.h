@@ -5,8 +5,6 @@
 #include <optional>
 #include <string>
 
-class clsCRC32;
-
 // Outcome of checksumming one file with the block reader.
 struct FileCrcResult {
     enum class Status { Ok, Failed, Abandoned };
@@ -50,10 +48,8 @@ enum class FileKinds : std::uint8_t {
 inline constexpr std::int32_t kNotRegularFile = -1;
 
 // Reads the file at path (taken exactly as given) in the 2048-byte block
-// pattern, one call of the CRC kernel per block with a yield to the host
-// before it, and returns its checksum text. The blocks go straight to the
-// kernel (crcUpdate); engine, the compatibility class its callers hold, is
-// not called.
+// pattern, one call of the CRC kernel (crcUpdate) per block with a yield to
+// the host before it, and returns its checksum text.
 // The path is opened first, without waiting (a FIFO with no writer must not
 // freeze the caller), and what was opened decides how it is read: a regular
 // file with a length is read to the length its descriptor reports then
@@ -63,19 +59,19 @@ inline constexpr std::int32_t kNotRegularFile = -1;
 // With a sink, every byte also goes to it (on a second thread, beside the
 // CRC-32, since the sink's hashing is the slow part). With
 // FileKinds::RegularOnly, only a regular file is read.
-FileCrcResult fileCrc32(const std::string& path, clsCRC32& engine, KeepGoing keepGoing = nullptr,
-                        void* context = nullptr, const ByteSink* sink = nullptr, FileKinds kinds = FileKinds::Any);
+FileCrcResult fileCrc32(const std::string& path, KeepGoing keepGoing = nullptr, void* context = nullptr,
+                        const ByteSink* sink = nullptr, FileKinds kinds = FileKinds::Any);
 
 // Reads an already open descriptor (standard input, say) to its end in the
 // same block pattern as a pipe given by path. The descriptor stays open and
 // keeps its flags; a blocking one simply blocks in read(). A regular file
 // reports as its total the bytes from its current offset to its end. On
 // Windows fd is a C runtime descriptor, read through its handle.
-FileCrcResult streamCrc32(int fd, clsCRC32& engine, KeepGoing keepGoing = nullptr, void* context = nullptr,
+FileCrcResult streamCrc32(int fd, KeepGoing keepGoing = nullptr, void* context = nullptr,
                           const ByteSink* sink = nullptr);
 
 // Read like fileCrc32 and streamCrc32 with the same failures, but the bytes
-// go only to the sink (a digest on its own: no CRC-32, no engine). A regular
+// go only to the sink (a digest on its own: no CRC-32). A regular
 // file is read ahead on a second thread while the sink hashes the piece
 // before. Yields to the host and asks keepGoing after every piece the sink
 // took (at most 64 KiB). The result's text is empty.

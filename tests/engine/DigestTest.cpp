@@ -317,7 +317,7 @@ TEST_P(FileDigestTest, OneReadServesTheChecksumAndTheDigest) {
         Digest digest(DigestAlgorithm::Sha256);
         const ByteSink sink{&toDigest, &digest};
         const ReadCounts before = readCounts();
-        const FileCrcResult r = fileCrc32(file.path(), engine, nullptr, nullptr, &sink);
+        const FileCrcResult r = fileCrc32(file.path(), nullptr, nullptr, &sink);
         const ReadCounts after = readCounts();
         ASSERT_EQ(r.status, Status::Ok) << r.errorDescription;
         EXPECT_EQ(r.text, crcOf(engine, content));
@@ -441,8 +441,7 @@ TEST_P(FileDigestTest, PipesAreReadToTheirEnd) {
         });
         Digest digest(DigestAlgorithm::Sha384);
         const ByteSink sink{&toDigest, &digest};
-        const FileCrcResult r =
-            withCrc ? streamCrc32(fds[0], engine, nullptr, nullptr, &sink) : streamBytes(fds[0], sink);
+        const FileCrcResult r = withCrc ? streamCrc32(fds[0], nullptr, nullptr, &sink) : streamBytes(fds[0], sink);
         writer.join();
         ::close(fds[0]);
         ASSERT_EQ(r.status, Status::Ok) << r.errorDescription;

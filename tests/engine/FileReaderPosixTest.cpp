@@ -37,7 +37,7 @@ TEST_F(FileCrcTest, EmptyRegularFileThatCannotBeOpenedIsStillZeroes) {
         ::close(probe);
         GTEST_SKIP() << "this user may open any file (root), so the refusal cannot be staged";
     }
-    const FileCrcResult r = fileCrc32(empty.path(), engine);
+    const FileCrcResult r = fileCrc32(empty.path());
     EXPECT_EQ(r.status, Status::Ok);
     EXPECT_EQ(r.text, "00000000");
 }
@@ -74,7 +74,7 @@ TEST_F(FileCrcTest, FilesOfTwoGibibytesAndMoreAreReadWhole) {
     const std::uint32_t headCrc = engine.ReferenceUpdate(0, {reinterpret_cast<const std::uint8_t*>(head.data()), 4});
     // Cross-check the oracle on a small case first.
     EXPECT_EQ(appendZeros(headCrc, 5000), engine.ReferenceUpdate(headCrc, std::vector<std::uint8_t>(5000)));
-    const FileCrcResult r = fileCrc32(file.path(), engine);
+    const FileCrcResult r = fileCrc32(file.path());
     ASSERT_EQ(r.status, Status::Ok) << r.errorDescription;
     EXPECT_EQ(r.text, hexUpper(appendZeros(headCrc, size - 4)));
 }
@@ -149,7 +149,7 @@ TEST_F(StreamTest, FifoIsReadToItsEndInTheBlockPattern) {
             FileCrcResult r;
             {
                 FifoWriter writer(fifo.path(), content, piece);
-                r = fileCrc32(fifo.path(), engine);
+                r = fileCrc32(fifo.path());
             }
             ASSERT_EQ(r.status, Status::Ok) << size << ": " << r.errorDescription;
             EXPECT_EQ(r.text, hexUpper(bitwiseCrc(content))) << size << " in pieces of " << piece;
@@ -166,7 +166,7 @@ TEST_F(StreamTest, FifoThatEndsWithoutDataIsZeroes) {
     FileCrcResult r;
     {
         FifoWriter writer(fifo.path(), {}, 1);
-        r = fileCrc32(fifo.path(), engine);
+        r = fileCrc32(fifo.path());
     }
     EXPECT_EQ(r.status, Status::Ok);
     EXPECT_EQ(r.text, "00000000");
@@ -179,7 +179,7 @@ TEST_F(StreamTest, PipeNamedThroughDevFdIsRead) {
     ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
     ASSERT_EQ(::write(ends[1], "abc", 3), 3);
     ::close(ends[1]);
-    const FileCrcResult r = fileCrc32("/dev/fd/" + std::to_string(ends[0]), engine);
+    const FileCrcResult r = fileCrc32("/dev/fd/" + std::to_string(ends[0]));
     ::close(ends[0]);
     EXPECT_EQ(r.status, Status::Ok) << r.errorDescription;
     EXPECT_EQ(r.text, "352441C2");
@@ -192,7 +192,7 @@ TEST_F(StreamTest, PipeTellsTheHostTheBytesDoneAndNoSize) {
     ASSERT_EQ(::write(ends[1], content.data(), content.size()), 5000);
     ::close(ends[1]);
     ProgressLog log;
-    const FileCrcResult r = fileCrc32("/dev/fd/" + std::to_string(ends[0]), engine, &ProgressLog::keepGoing, &log);
+    const FileCrcResult r = fileCrc32("/dev/fd/" + std::to_string(ends[0]), &ProgressLog::keepGoing, &log);
     ::close(ends[0]);
     ASSERT_EQ(r.status, Status::Ok) << r.errorDescription;
     // Asked after every block, with the bytes so far and no size.
@@ -225,7 +225,7 @@ TEST_F(StreamTest, OpenBlockingPipeIsReadToItsEndAndLeftOpen) {
             ::close(ends[1]);
         });
         FeedRecorder recorder;
-        const FileCrcResult r = streamCrc32(ends[0], engine);
+        const FileCrcResult r = streamCrc32(ends[0]);
         writer.join();
         EXPECT_EQ(r.status, Status::Ok) << size << ": " << r.errorDescription;
         EXPECT_EQ(r.text, hexUpper(bitwiseCrc(content))) << size;
@@ -241,7 +241,7 @@ TEST_F(StreamTest, OpenRegularFileIsReadFromItsCurrentOffset) {
     const int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::lseek(fd, 3, SEEK_SET), 3);
-    const FileCrcResult r = streamCrc32(fd, engine);
+    const FileCrcResult r = streamCrc32(fd);
     ::close(fd);
     EXPECT_EQ(r.status, Status::Ok) << r.errorDescription;
     EXPECT_EQ(r.text, "352441C2");
@@ -251,7 +251,7 @@ TEST_F(StreamTest, ReadErrorOnAnOpenDescriptorIsTheSystemError) {
     TempPath folder(TempPath::Kind::Folder);
     const int fd = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    const FileCrcResult r = streamCrc32(fd, engine);
+    const FileCrcResult r = streamCrc32(fd);
     ::close(fd);
     EXPECT_EQ(r.status, Status::Failed);
     EXPECT_EQ(r.errorNumber, EISDIR);
@@ -266,7 +266,7 @@ TEST_F(StreamTest, ProcFileIsReadDespiteReportingLengthZero) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<std::uint8_t> content{std::istreambuf_iterator<char>(in), {}};
     ASSERT_FALSE(content.empty());
-    const FileCrcResult r = fileCrc32(path, engine);
+    const FileCrcResult r = fileCrc32(path);
     ASSERT_EQ(r.status, Status::Ok) << r.errorDescription;
     EXPECT_EQ(r.text, hexUpper(bitwiseCrc(content)));
     EXPECT_NE(r.text, "00000000");
@@ -274,7 +274,7 @@ TEST_F(StreamTest, ProcFileIsReadDespiteReportingLengthZero) {
 
 TEST_F(StreamTest, NullDeviceIsZeroesWithoutAnEngineCall) {
     FeedRecorder recorder;
-    const FileCrcResult r = fileCrc32("/dev/null", engine);
+    const FileCrcResult r = fileCrc32("/dev/null");
     EXPECT_EQ(r.status, Status::Ok);
     EXPECT_EQ(r.text, "00000000");
     EXPECT_TRUE(FeedRecorder::sizes.empty());
@@ -286,7 +286,7 @@ TEST_F(StreamTest, EndlessSourceRunsUntilTheHostLeaves) {
         LeavingHost host{yields};
         setYieldHook(&LeavingHost::hook, &host);
         FeedRecorder recorder;
-        const FileCrcResult r = fileCrc32("/dev/zero", engine, &LeavingHost::keepGoing, &host);
+        const FileCrcResult r = fileCrc32("/dev/zero", &LeavingHost::keepGoing, &host);
         EXPECT_EQ(r.status, Status::Abandoned);
         EXPECT_TRUE(r.text.empty());
         EXPECT_EQ(r.errorNumber, 0);
@@ -310,7 +310,7 @@ TEST_F(StreamTest, SilentFifoKeepsYieldingAndCanBeAbandoned) {
         {
             std::unique_ptr<FifoWriter> writer;
             if (c.writer) writer = std::make_unique<FifoWriter>(fifo.path(), std::vector<std::uint8_t>{}, 1, true);
-            r = fileCrc32(fifo.path(), engine, &LeavingHost::keepGoing, &host);
+            r = fileCrc32(fifo.path(), &LeavingHost::keepGoing, &host);
         }
         EXPECT_EQ(r.status, Status::Abandoned) << c.what;
         EXPECT_EQ(host.yields, 5) << c.what;
@@ -340,7 +340,7 @@ TEST_F(StreamTest, FifoFeedsTheSinkWithOrWithoutTheChecksum) {
             FileCrcResult r;
             {
                 FifoWriter writer(fifo.path(), content, 777);
-                r = withCrc ? fileCrc32(fifo.path(), engine, nullptr, nullptr, &sink) : fileBytes(fifo.path(), sink);
+                r = withCrc ? fileCrc32(fifo.path(), nullptr, nullptr, &sink) : fileBytes(fifo.path(), sink);
             }
             ASSERT_EQ(r.status, Status::Ok) << r.errorDescription;
             EXPECT_TRUE(log.bytes == content);
@@ -376,7 +376,7 @@ TEST_F(StreamTest, OpenRegularFileReportsWhatRemainsAsItsTotal) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::lseek(fd, 1000, SEEK_SET), 1000);
     ProgressLog log;
-    const FileCrcResult r = streamCrc32(fd, engine, &ProgressLog::keepGoing, &log);
+    const FileCrcResult r = streamCrc32(fd, &ProgressLog::keepGoing, &log);
     ::close(fd);
     ASSERT_EQ(r.status, Status::Ok) << r.errorDescription;
     ASSERT_EQ(log.seen.size(), 2u);  // 2048 + 1952
@@ -400,7 +400,7 @@ TEST_F(StreamTest, SilentFifoReportsNothingDoneAndNoTotal) {
             return LeavingHost::keepGoing(w->host, p);
         }
     } watch{&host, {}};
-    const FileCrcResult r = fileCrc32(fifo.path(), engine, &Watch::keepGoing, &watch);
+    const FileCrcResult r = fileCrc32(fifo.path(), &Watch::keepGoing, &watch);
     EXPECT_EQ(r.status, Status::Abandoned);
     ASSERT_EQ(watch.seen.size(), 3u);
     for (const ReadProgress& p : watch.seen) {
@@ -468,7 +468,7 @@ TEST_F(StreamTest, FileReplacedByAFifoAfterItWasChosenNeverBlocks) {
     };
     int regular = 0, abandoned = 0;
     for (int round = 0; round < kRounds && !rescued; ++round, ++finished) {
-        const FileCrcResult r = fileCrc32(chosen, engine, &Impatient::keepGoing, nullptr);
+        const FileCrcResult r = fileCrc32(chosen, &Impatient::keepGoing, nullptr);
         if (r.status == Status::Ok && r.text == contentCrc) {
             ++regular;
         } else {
@@ -494,7 +494,7 @@ TEST_F(StreamTest, SourceThatCannotBeOpenedIsAnErrorNotZeroes) {
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
     ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    const FileCrcResult r = fileCrc32(path, engine);
+    const FileCrcResult r = fileCrc32(path);
     ::close(s);
     ::unlink(path.c_str());
     EXPECT_EQ(r.status, Status::Failed);
@@ -564,9 +564,9 @@ TEST_F(StreamTest, RegularOnlyRefusesAnythingButARegularFileUnread) {
             std::uint64_t sunk = 0;
             const ByteSink sink{
                 [](void* n, const std::uint8_t*, std::size_t size) { *static_cast<std::uint64_t*>(n) += size; }, &sunk};
-            const FileCrcResult r =
-                withEngine ? fileCrc32(path, engine, &Asked::keepGoing, &asked, nullptr, FileKinds::RegularOnly)
-                           : fileBytes(path, sink, &Asked::keepGoing, &asked, FileKinds::RegularOnly);
+            const FileCrcResult r = withEngine
+                                      ? fileCrc32(path, &Asked::keepGoing, &asked, nullptr, FileKinds::RegularOnly)
+                                      : fileBytes(path, sink, &Asked::keepGoing, &asked, FileKinds::RegularOnly);
             const std::string label = std::string(c.name) + (withEngine ? " (checksum)" : " (bytes alone)");
             EXPECT_EQ(r.status, c.status) << label << ": " << r.errorDescription;
             EXPECT_EQ(r.errorNumber, c.number) << label;

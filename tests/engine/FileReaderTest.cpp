@@ -94,7 +94,7 @@ TEST_P(ReadPlanTest, FeedsTheEngineInTheBlockPattern) {
         YieldCounter yields;
         setYieldHook(&YieldCounter::hook, &yields);
         FeedRecorder recorder;
-        const FileCrcResult r = fileCrc32(file.path(), engine);
+        const FileCrcResult r = fileCrc32(file.path());
         ASSERT_EQ(r.status, Status::Ok) << c.size << ": " << r.errorDescription;
         EXPECT_EQ(FeedRecorder::sizes, c.blocks) << "size " << c.size;
         EXPECT_EQ(yields.calls, static_cast<int>(c.blocks.size())) << "size " << c.size;
@@ -108,7 +108,7 @@ TEST_F(FileCrcTest, EmptyFileIsZeroesWithoutAnEngineCall) {
     setYieldHook(&YieldCounter::hook, &yields);
     FeedRecorder recorder;
     const int fdsBefore = openDescriptorCount();
-    const FileCrcResult r = fileCrc32(empty.path(), engine);
+    const FileCrcResult r = fileCrc32(empty.path());
     EXPECT_EQ(r.status, Status::Ok);
     EXPECT_EQ(r.text, "00000000");
     EXPECT_TRUE(FeedRecorder::sizes.empty());
@@ -129,7 +129,7 @@ TEST_F(FileCrcTest, ResultKeepsLeadingZerosAndIsUpperCase) {
     }
     TempPath file;
     file.write(content);
-    const FileCrcResult r = fileCrc32(file.path(), engine);
+    const FileCrcResult r = fileCrc32(file.path());
     ASSERT_EQ(r.status, Status::Ok);
     EXPECT_EQ(r.text.size(), 8u);
     EXPECT_EQ(r.text[0], '0');
@@ -138,12 +138,12 @@ TEST_F(FileCrcTest, ResultKeepsLeadingZerosAndIsUpperCase) {
 
 TEST_F(FileCrcTest, UnreadablePathsGiveTheSystemError) {
     TempPath folder(TempPath::Kind::Folder);
-    expectFailures(engine, {
-                               {folder.path() + "/no-such-file", 2, "No such file or directory"},
-                               {folder.path(), 21, "Is a directory"},
-                               {folder.path() + "/no-such-folder/file", 2, "No such file or directory"},
-                               {"", 2, "No such file or directory"},
-                           });
+    expectFailures({
+        {folder.path() + "/no-such-file", 2, "No such file or directory"},
+        {folder.path(), 21, "Is a directory"},
+        {folder.path() + "/no-such-folder/file", 2, "No such file or directory"},
+        {"", 2, "No such file or directory"},
+    });
 }
 
 // After the first block, changes the file's length to `newSize`.
@@ -167,7 +167,7 @@ TEST_P(ReadPlanTest, FileThatShrinksWhileReadIsInputPastEndOfFile) {
         TempPath file;
         file.write(patternBytes(size));
         Resizer resizer{&file, newSize};
-        const FileCrcResult r = fileCrc32(file.path(), engine, &Resizer::keepGoing, &resizer);
+        const FileCrcResult r = fileCrc32(file.path(), &Resizer::keepGoing, &resizer);
         EXPECT_EQ(r.status, Status::Failed) << newSize;
         EXPECT_EQ(r.errorNumber, HostErrors::InputPastEndOfFile) << newSize;
         EXPECT_EQ(r.errorDescription, "Input past end of file") << newSize;
@@ -182,7 +182,7 @@ TEST_P(ReadPlanTest, BytesAppendedWhileReadAreNotRead) {
     const auto content = patternBytes(size);
     file.write(content);
     Resizer grower{&file, size + 10000};  // zeros appended after the length was taken
-    const FileCrcResult r = fileCrc32(file.path(), engine, &Resizer::keepGoing, &grower);
+    const FileCrcResult r = fileCrc32(file.path(), &Resizer::keepGoing, &grower);
     ASSERT_EQ(r.status, Status::Ok) << r.errorDescription;
     EXPECT_EQ(r.text, hexUpper(engine.ReferenceUpdate(0, content)));
 }
@@ -194,7 +194,7 @@ TEST_P(ReadPlanTest, KeepGoingFalseAbandonsAndClosesTheFile) {
     for (int allowed : {0, 1, 8}) {
         Stopper stopper{allowed};
         FeedRecorder recorder;
-        const FileCrcResult r = fileCrc32(file.path(), engine, &Stopper::keepGoing, &stopper);
+        const FileCrcResult r = fileCrc32(file.path(), &Stopper::keepGoing, &stopper);
         EXPECT_EQ(r.status, Status::Abandoned) << allowed;
         EXPECT_TRUE(r.text.empty());
         EXPECT_EQ(r.errorNumber, 0);
@@ -208,12 +208,12 @@ TEST_P(ReadPlanTest, KeepGoingFalseAbandonsAndClosesTheFile) {
     big.write(patternBytes(3u << 20));
     for (int allowed : {0, 600}) {
         Stopper stopper{allowed};
-        EXPECT_EQ(fileCrc32(big.path(), engine, &Stopper::keepGoing, &stopper).status, Status::Abandoned);
+        EXPECT_EQ(fileCrc32(big.path(), &Stopper::keepGoing, &stopper).status, Status::Abandoned);
         EXPECT_EQ(openDescriptorCount(), fdsBefore) << allowed;
     }
     // Asked after every block; saying yes all the way gives the checksum.
     Stopper all{1000};
-    EXPECT_EQ(fileCrc32(file.path(), engine, &Stopper::keepGoing, &all).status, Status::Ok);
+    EXPECT_EQ(fileCrc32(file.path(), &Stopper::keepGoing, &all).status, Status::Ok);
     EXPECT_EQ(all.calls, 10);
 }
 
@@ -227,7 +227,7 @@ TEST_F(FileCrcTest, EngineErrorIsReportedWithItsNumber) {
     file.write(patternBytes(5000));
     setYieldHook(&Thrower::hook, nullptr);
     const int fdsBefore = openDescriptorCount();
-    const FileCrcResult r = fileCrc32(file.path(), engine);
+    const FileCrcResult r = fileCrc32(file.path());
     EXPECT_EQ(r.status, Status::Failed);
     EXPECT_EQ(r.errorNumber, HostErrors::InvalidProcedureCall);
     EXPECT_EQ(r.errorDescription, "Invalid procedure call or argument");
@@ -240,7 +240,7 @@ TEST_P(ReadPlanTest, TellsTheHostTheBytesDoneAndTheFileSize) {
         file.write(patternBytes(size, size));
         ProgressLog log;
         FeedRecorder recorder;
-        ASSERT_EQ(fileCrc32(file.path(), engine, &ProgressLog::keepGoing, &log).status, Status::Ok);
+        ASSERT_EQ(fileCrc32(file.path(), &ProgressLog::keepGoing, &log).status, Status::Ok);
         ASSERT_EQ(log.seen.size(), FeedRecorder::sizes.size()) << size;
         std::uint64_t done = 0;
         for (std::size_t i = 0; i < log.seen.size(); ++i) {
@@ -281,7 +281,7 @@ TEST_P(ReadPlanTest, OneReadFeedsTheSinkEveryByteInOrder) {
         const ByteSink sink{&SinkLog::consume, &log};
         ProgressLog progress;
         FeedRecorder recorder;
-        const FileCrcResult r = fileCrc32(file.path(), engine, &ProgressLog::keepGoing, &progress, &sink);
+        const FileCrcResult r = fileCrc32(file.path(), &ProgressLog::keepGoing, &progress, &sink);
         ASSERT_EQ(r.status, Status::Ok) << r.errorDescription;
         // The checksum, its block pattern and the questions are those without
         // a sink.
@@ -318,7 +318,7 @@ TEST_P(ReadPlanTest, OneReadWithASinkEndsCleanlyWhenAbandonedOrWhenTheSinkFails)
         SinkLog log;
         const ByteSink sink{&SinkLog::consume, &log};
         Stopper stopper{allowed};
-        const FileCrcResult r = fileCrc32(file.path(), engine, &Stopper::keepGoing, &stopper, &sink);
+        const FileCrcResult r = fileCrc32(file.path(), &Stopper::keepGoing, &stopper, &sink);
         EXPECT_EQ(r.status, Status::Abandoned);
         EXPECT_TRUE(r.text.empty());
         EXPECT_EQ(stopper.calls, allowed + 1);
@@ -334,7 +334,7 @@ TEST_P(ReadPlanTest, OneReadWithASinkEndsCleanlyWhenAbandonedOrWhenTheSinkFails)
         SCOPED_TRACE(failAt);
         FailingSink failing{failAt};
         const ByteSink sink{&FailingSink::consume, &failing};
-        const FileCrcResult r = fileCrc32(file.path(), engine, nullptr, nullptr, &sink);
+        const FileCrcResult r = fileCrc32(file.path(), nullptr, nullptr, &sink);
         EXPECT_EQ(r.status, Status::Failed);
         EXPECT_EQ(r.errorNumber, HostErrors::InvalidProcedureCall);
         EXPECT_EQ(r.errorDescription, "Invalid procedure call or argument");
@@ -388,7 +388,6 @@ TEST_P(ReadPlanTest, AReadStartedDuringAnotherKeepsBothApart) {
     innerFile.write(inner);
     smallFile.write(small);
     struct Host {
-        clsCRC32* engine;
         const std::string* inner;
         const std::string* small;
         std::vector<FileCrcResult> nested;
@@ -397,13 +396,13 @@ TEST_P(ReadPlanTest, AReadStartedDuringAnotherKeepsBothApart) {
             auto* host = static_cast<Host*>(self);
             // Twice, in the middle of the first read's buffer.
             if (++host->asked == 3 || host->asked == 5) {
-                host->nested.push_back(fileCrc32(*host->inner, *host->engine));
-                host->nested.push_back(fileCrc32(*host->small, *host->engine));
+                host->nested.push_back(fileCrc32(*host->inner));
+                host->nested.push_back(fileCrc32(*host->small));
             }
             return true;
         }
-    } host{&engine, &innerFile.path(), &smallFile.path(), {}, 0};
-    const FileCrcResult r = fileCrc32(outerFile.path(), engine, &Host::keepGoing, &host);
+    } host{&innerFile.path(), &smallFile.path(), {}, 0};
+    const FileCrcResult r = fileCrc32(outerFile.path(), &Host::keepGoing, &host);
     ASSERT_EQ(r.status, Status::Ok) << r.errorDescription;
     EXPECT_EQ(r.text, hexUpper(bitwiseCrc(outer)));
     ASSERT_EQ(host.nested.size(), 4u);
@@ -412,9 +411,9 @@ TEST_P(ReadPlanTest, AReadStartedDuringAnotherKeepsBothApart) {
         EXPECT_EQ(host.nested[i + 1].text, hexUpper(bitwiseCrc(small))) << i;
     }
     // One after another on the thread: small, large, small again.
-    EXPECT_EQ(fileCrc32(smallFile.path(), engine).text, hexUpper(bitwiseCrc(small)));
-    EXPECT_EQ(fileCrc32(outerFile.path(), engine).text, hexUpper(bitwiseCrc(outer)));
-    EXPECT_EQ(fileCrc32(innerFile.path(), engine).text, hexUpper(bitwiseCrc(inner)));
+    EXPECT_EQ(fileCrc32(smallFile.path()).text, hexUpper(bitwiseCrc(small)));
+    EXPECT_EQ(fileCrc32(outerFile.path()).text, hexUpper(bitwiseCrc(outer)));
+    EXPECT_EQ(fileCrc32(innerFile.path()).text, hexUpper(bitwiseCrc(inner)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Plans, ReadPlanTest,

@@ -116,10 +116,10 @@ struct FailureCase {
 };
 
 // Each path fails with its number and words and no text; nothing stays open.
-inline void expectFailures(clsCRC32& engine, const std::vector<FailureCase>& cases) {
+inline void expectFailures(const std::vector<FailureCase>& cases) {
     const int fdsBefore = openDescriptorCount();
     for (const auto& c : cases) {
-        const FileCrcResult r = fileCrc32(c.path, engine);
+        const FileCrcResult r = fileCrc32(c.path);
         EXPECT_EQ(r.status, FileCrcResult::Status::Failed) << c.path;
         EXPECT_EQ(r.errorNumber, c.number) << c.path;
         EXPECT_EQ(r.errorDescription, c.description) << c.path;

@@ -47,7 +47,7 @@ TEST_F(FileCrcTest, NamesOutsideAsciiAreOpenedByTheirUtf8Text) {
         const std::string path = folder.path() + "\\" + name;
         const auto content = patternBytes(3000, name.size());
         writeWide(wide(path), content);
-        const FileCrcResult r = fileCrc32(path, engine);
+        const FileCrcResult r = fileCrc32(path);
         ::DeleteFileW(wide(path).c_str());
         ASSERT_EQ(r.status, Status::Ok) << name << ": " << r.errorDescription;
         EXPECT_EQ(r.text, hexUpper(bitwiseCrc(content))) << name;
@@ -62,19 +62,19 @@ TEST_F(FileCrcTest, FailuresCarryTheLinuxNumbersAndWords) {
     const HANDLE lock = ::CreateFileW(wide(held.path()).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
     // Windows' own separators, names that cannot be UTF-8, share modes.
-    expectFailures(engine, {
-                               {folder.path() + "\\no-such-file", 2, "No such file or directory"},
-                               {folder.path() + "\\no-such-folder\\file", 2, "No such file or directory"},
-                               {folder.path() + "\\", 21, "Is a directory"},
-                               {folder.path() + "\\\xFF\xFE not UTF-8", 2, "No such file or directory"},
-                               {held.path(), 13, "Permission denied"},
-                           });
+    expectFailures({
+        {folder.path() + "\\no-such-file", 2, "No such file or directory"},
+        {folder.path() + "\\no-such-folder\\file", 2, "No such file or directory"},
+        {folder.path() + "\\", 21, "Is a directory"},
+        {folder.path() + "\\\xFF\xFE not UTF-8", 2, "No such file or directory"},
+        {held.path(), 13, "Permission denied"},
+    });
     ::CloseHandle(lock);
 }
 
 TEST_F(FileCrcTest, NullDeviceIsZeroesWithoutAnEngineCall) {
     FeedRecorder recorder;
-    const FileCrcResult r = fileCrc32("NUL", engine);
+    const FileCrcResult r = fileCrc32("NUL");
     EXPECT_EQ(r.status, Status::Ok) << r.errorDescription;
     EXPECT_EQ(r.text, "00000000");
     EXPECT_TRUE(FeedRecorder::sizes.empty());
@@ -131,7 +131,7 @@ TEST_F(FileCrcTest, NamedPipeIsReadToItsEndInTheBlockPattern) {
         PipeServer server(content, 777);
         FeedRecorder recorder;
         ProgressLog log;
-        const FileCrcResult r = fileCrc32(server.name(), engine, &ProgressLog::keepGoing, &log);
+        const FileCrcResult r = fileCrc32(server.name(), &ProgressLog::keepGoing, &log);
         ASSERT_EQ(r.status, Status::Ok) << size << ": " << r.errorDescription;
         EXPECT_EQ(r.text, hexUpper(bitwiseCrc(content))) << size;
         EXPECT_EQ(FeedRecorder::sizes, expectedBlocks(size)) << size;
@@ -146,7 +146,7 @@ TEST_F(FileCrcTest, SilentNamedPipeKeepsYieldingAndCanBeAbandoned) {
     LeavingHost host{5};
     setYieldHook(&LeavingHost::hook, &host);
     FeedRecorder recorder;
-    const FileCrcResult r = fileCrc32(server.name(), engine, &LeavingHost::keepGoing, &host);
+    const FileCrcResult r = fileCrc32(server.name(), &LeavingHost::keepGoing, &host);
     EXPECT_EQ(r.status, Status::Abandoned);
     EXPECT_EQ(host.yields, 5);
     EXPECT_TRUE(FeedRecorder::sizes.empty());
@@ -171,7 +171,7 @@ TEST_F(FileCrcTest, OpenPipeDescriptorIsReadToItsEndAndLeftOpen) {
             ::CloseHandle(writeEnd);
         });
         FeedRecorder recorder;
-        const FileCrcResult r = streamCrc32(fd, engine);
+        const FileCrcResult r = streamCrc32(fd);
         writer.join();
         EXPECT_EQ(r.status, Status::Ok) << size << ": " << r.errorDescription;
         EXPECT_EQ(r.text, hexUpper(bitwiseCrc(content))) << size;
@@ -182,7 +182,7 @@ TEST_F(FileCrcTest, OpenPipeDescriptorIsReadToItsEndAndLeftOpen) {
 }
 
 TEST_F(FileCrcTest, ClosedDescriptorIsBadFileDescriptor) {
-    const FileCrcResult r = streamCrc32(1234, engine);
+    const FileCrcResult r = streamCrc32(1234);
     EXPECT_EQ(r.status, Status::Failed);
     EXPECT_EQ(r.errorNumber, 9);
     EXPECT_EQ(r.errorDescription, "Bad file descriptor");
