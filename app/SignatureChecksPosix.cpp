@@ -7,6 +7,7 @@
 
 #include <QMetaObject>
 #include <cstdlib>
+#include <mutex>
 #include <stop_token>
 #include <thread>
 
@@ -82,6 +83,16 @@ SignatureChecks::Outcome outcomeOf(SignatureChecks::Subject subject, const signa
     return outcome;
 }
 
+// Qt hands a queued call from the worker to the window's thread under its
+// own locks, which the thread sanitizer cannot see (Qt is not built with
+// it). Holding this lock while posting, and taking it before the call reads
+// what it carries, makes the hand-over visible; it never waits in practice.
+std::mutex& handOver()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 }  // namespace
 
 SignatureChecks::SignatureChecks() : context_(std::make_unique<QObject>()) {}
@@ -112,8 +123,16 @@ void SignatureChecks::start(Request request, Done done)
             found->covered = !found->result.good() || !request.covers || request.covers(found->result.signedText);
             found->done = done;
             // Delivered only while this object (and so its context) lives.
+            const std::lock_guard posting(handOver());
             QMetaObject::invokeMethod(
-                context, [this, id, found] { finished(id, found); }, Qt::QueuedConnection);
+                context,
+                [this, id, found] {
+                    {
+                        const std::lock_guard delivered(handOver());
+                    }
+                    finished(id, found);
+                },
+                Qt::QueuedConnection);
         });
     runs_.push_back(std::move(run));
 }
