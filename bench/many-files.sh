@@ -36,7 +36,7 @@ need() {  # need PROGRAM PACKAGE
 }
 [ -x "$sum" ] || { echo "$sum is missing: build the velko-crc32sum target" >&2; exit 2; }
 [ -x "$floor" ] || { echo "$floor is missing: build the floor_read target" >&2; exit 2; }
-# The default pool's readers: four per core, at most 16 (cli/main.cpp).
+# The default pool's readers: four per core, at most 16 (defaultJobs in cli/Options.cpp).
 pool=$(($(nproc) * 4))
 [ "$pool" -gt 16 ] && pool=16
 need rhash rhash
