@@ -5,7 +5,10 @@
 // Run it inside an X server of its own, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/startup_bench 15
 // Each program is started, the bench waits for the first top-level window the
-// program maps (MapNotify on the root window), lets it run a little longer
+// program maps (MapNotify on the root window) and then for the first drawing
+// into that window (a DAMAGE report: the program's first paint, the window
+// with its text, as a person first sees it; mapping alone shows nothing, the
+// windows have no background of the server's), lets it run a little longer
 // (the 4 MiB checksum finishes), then ends it and reads its peak resident
 // memory from wait4().
 
@@ -16,6 +19,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -33,8 +37,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Launch {
-    double mappedMs = -1;  // -1: no window within the time allowed
-    double cpuMs = 0;      // on-CPU time of all its threads until then
+    double mappedMs = -1;   // -1: no window within the time allowed
+    double paintedMs = -1;  // the first drawing into that window
+    double cpuMs = 0;       // on-CPU time of all its threads until painted
     long peakKib = 0;
 };
 
@@ -58,19 +63,48 @@ double cpuMsOf(pid_t pid) {
     return ns / 1e6;
 }
 
-// Waits up to `limit` for a MapNotify of a top-level, not override-redirect
-// window (a real window, not a tooltip or popup).
-bool waitForMap(xcb_connection_t* x, Clock::time_point deadline) {
+// The first event of the DAMAGE extension, to tell its reports apart.
+std::uint8_t damageEvent = 0;
+
+// Waits until `deadline` for the first MapNotify of a top-level, not
+// override-redirect window (a real window, not a tooltip or popup), then for
+// the first drawing into that window; returns the times of both, or -1.
+// Every top-level window is watched for damage from its creation, so no
+// drawing right after the map is missed; the program's other top-level
+// windows (never mapped, or mapped later) do not count.
+struct Seen {
+    double mappedMs = -1, paintedMs = -1;
+};
+Seen waitForMapAndPaint(xcb_connection_t* x, Clock::time_point t0, Clock::time_point deadline) {
+    Seen seen;
+    xcb_window_t mapped = XCB_NONE;
     const int fd = xcb_get_file_descriptor(x);
+    const auto since = [t0] { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); };
     for (;;) {
         while (xcb_generic_event_t* e = xcb_poll_for_event(x)) {
-            const bool mapped = (e->response_type & 0x7F) == XCB_MAP_NOTIFY &&
-                                !reinterpret_cast<xcb_map_notify_event_t*>(e)->override_redirect;
+            const std::uint8_t type = e->response_type & 0x7F;
+            if (type == XCB_CREATE_NOTIFY) {
+                const auto* c = reinterpret_cast<xcb_create_notify_event_t*>(e);
+                if (!c->override_redirect) {
+                    xcb_damage_create(x, xcb_generate_id(x), c->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+                    xcb_flush(x);
+                }
+            } else if (type == XCB_MAP_NOTIFY && mapped == XCB_NONE) {
+                const auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
+                if (!m->override_redirect) {
+                    mapped = m->window;
+                    seen.mappedMs = since();
+                }
+            } else if (damageEvent != 0 && type == damageEvent + XCB_DAMAGE_NOTIFY && mapped != XCB_NONE &&
+                       reinterpret_cast<xcb_damage_notify_event_t*>(e)->drawable == mapped) {
+                seen.paintedMs = since();
+                std::free(e);
+                return seen;
+            }
             std::free(e);
-            if (mapped) return true;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return false;
+        if (left <= 0) return seen;
         fd_set set;
         FD_ZERO(&set);
         FD_SET(fd, &set);
@@ -101,8 +135,10 @@ Launch launch(xcb_connection_t* x, const std::vector<std::string>& argv, int set
         std::fprintf(stderr, "cannot start %s\n", cargv[0]);
         return result;
     }
-    if (waitForMap(x, t0 + std::chrono::seconds(20))) {
-        result.mappedMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    const Seen seen = waitForMapAndPaint(x, t0, t0 + std::chrono::seconds(20));
+    if (seen.paintedMs >= 0) {
+        result.mappedMs = seen.mappedMs;
+        result.paintedMs = seen.paintedMs;
         result.cpuMs = cpuMsOf(pid);
     }
     ::usleep(static_cast<useconds_t>(settleMs) * 1000);
@@ -131,6 +167,13 @@ int main(int argc, char** argv) {
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
     const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(x, screen->root, XCB_CW_EVENT_MASK, &mask);
+    const xcb_query_extension_reply_t* damage = xcb_get_extension_data(x, &xcb_damage_id);
+    if (!damage || !damage->present) {
+        std::fprintf(stderr, "the X server has no DAMAGE extension\n");
+        return 1;
+    }
+    damageEvent = damage->first_event;
+    std::free(xcb_damage_query_version_reply(x, xcb_damage_query_version(x, 1, 1), nullptr));
     xcb_flush(x);
 
     // A 4 MiB file for our window to checksum at start-up.
@@ -162,48 +205,61 @@ int main(int argc, char** argv) {
     const std::vector<std::string> other{otherApp && *otherApp ? otherApp : "", file};
     if (!other[0].empty()) launch(x, other, 100);
 
-    std::vector<double> oursMs, bareMs, oursCpu, bareCpu, otherMs, otherCpu, lineMs, lineCpu;
+    // Per program: times until mapped, until first painted, CPU until painted.
+    struct Series {
+        std::vector<double> mapped, painted, cpu, mapToPaint;
+        void add(const Launch& r) {
+            mapped.push_back(r.mappedMs);
+            painted.push_back(r.paintedMs);
+            mapToPaint.push_back(r.paintedMs - r.mappedMs);
+            cpu.push_back(r.cpuMs);
+        }
+    };
+    Series oursS, bareS, lineS, otherS;
     long peakKib = 0;
     for (int i = 0; i < rounds; ++i) {
         const Launch a = launch(x, ours, 400);
         const Launch b = launch(x, bare, 100);
         const Launch l = launch(x, line, 100);
-        if (a.mappedMs < 0 || b.mappedMs < 0 || l.mappedMs < 0) {
-            std::fprintf(stderr, "a window never appeared (ours %.1f ms, bare %.1f ms, one line %.1f ms)\n", a.mappedMs,
-                         b.mappedMs, l.mappedMs);
+        if (a.paintedMs < 0 || b.paintedMs < 0 || l.paintedMs < 0) {
+            std::fprintf(
+                stderr, "a window never appeared or was never painted (ours %.1f ms, bare %.1f ms, one line %.1f ms)\n",
+                a.paintedMs, b.paintedMs, l.paintedMs);
             return 1;
         }
-        lineMs.push_back(l.mappedMs);
-        lineCpu.push_back(l.cpuMs);
-        oursMs.push_back(a.mappedMs);
-        bareMs.push_back(b.mappedMs);
-        oursCpu.push_back(a.cpuMs);
-        bareCpu.push_back(b.cpuMs);
+        oursS.add(a);
+        bareS.add(b);
+        lineS.add(l);
         peakKib = std::max(peakKib, a.peakKib);
         if (!other[0].empty()) {
             const Launch c = launch(x, other, 400);
-            if (c.mappedMs < 0) {
-                std::fprintf(stderr, "the other build's window never appeared\n");
+            if (c.paintedMs < 0) {
+                std::fprintf(stderr, "the other build's window never appeared or was never painted\n");
                 return 1;
             }
-            otherMs.push_back(c.mappedMs);
-            otherCpu.push_back(c.cpuMs);
+            otherS.add(c);
         }
     }
-    const double o = median(oursMs), b = median(bareMs), l = median(lineMs);
-    std::printf("start-up until the window is mapped, median of %d alternating starts\n", rounds);
-    std::printf("velko-crc32 (4 MiB file):  %.1f ms (min %.1f)\n", o, *std::min_element(oursMs.begin(), oursMs.end()));
-    std::printf("bare window, one line:     %.1f ms (min %.1f)\n", l, *std::min_element(lineMs.begin(), lineMs.end()));
-    std::printf("bare window, no text:      %.1f ms (min %.1f)\n", b, *std::min_element(bareMs.begin(), bareMs.end()));
-    std::printf("ratio ours / one line:     %.2f (goal: at most 1.10)\n", o / l);
-    std::printf("ratio ours / no text:      %.2f\n", o / b);
-    std::printf(
-        "on-CPU time until mapped (all threads), median: ours %.1f ms, one line %.1f ms, no text %.1f ms; "
-        "ratio to one line %.2f\n",
-        median(oursCpu), median(lineCpu), median(bareCpu), median(oursCpu) / median(lineCpu));
-    if (!otherMs.empty())
-        std::printf("other program %s: %.1f ms, ratio to one line %.2f, CPU %.1f ms\n", other[0].c_str(),
-                    median(otherMs), median(otherMs) / l, median(otherCpu));
+    const auto row = [](const char* name, const Series& s) {
+        std::printf("%-26s %6.1f ms (min %5.1f)  %6.1f ms (min %5.1f)  %6.1f ms  %6.1f ms\n", name, median(s.mapped),
+                    *std::min_element(s.mapped.begin(), s.mapped.end()), median(s.painted),
+                    *std::min_element(s.painted.begin(), s.painted.end()), median(s.mapToPaint), median(s.cpu));
+    };
+    std::printf("start-up, median of %d alternating starts\n", rounds);
+    std::printf("%-26s %-22s  %-22s  %-9s %s\n", "", "mapped", "first painted", "mapped to", "CPU until");
+    std::printf("%-26s %-22s  %-22s  %-9s %s\n", "", "", "", "painted", "painted");
+    row("velko-crc32 (4 MiB file)", oursS);
+    row("bare window, one line", lineS);
+    row("bare window, no text", bareS);
+    if (!otherS.painted.empty()) row(other[0].c_str(), otherS);
+    const double lp = median(lineS.painted), lm = median(lineS.mapped), lc = median(lineS.cpu);
+    std::printf("ratio ours / one line:     painted %.2f (goal: at most 1.10), mapped %.2f, CPU %.2f\n",
+                median(oursS.painted) / lp, median(oursS.mapped) / lm, median(oursS.cpu) / lc);
+    std::printf("ratio ours / no text:      painted %.2f, mapped %.2f\n", median(oursS.painted) / median(bareS.painted),
+                median(oursS.mapped) / median(bareS.mapped));
+    if (!otherS.painted.empty())
+        std::printf("ratio other / one line:    painted %.2f, mapped %.2f, CPU %.2f\n", median(otherS.painted) / lp,
+                    median(otherS.mapped) / lm, median(otherS.cpu) / lc);
     std::printf("our peak resident memory:  %.1f MB\n", static_cast<double>(peakKib) / 1024.0);
     ::unlink(file.c_str());
     xcb_disconnect(x);
