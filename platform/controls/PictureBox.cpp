@@ -4,10 +4,15 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
+    // Every pixel is painted here with opaque colours, so the form need not
+    // first fill the area this box covers (the window's whole face, for a
+    // background picture: one pass less over the first paint's memory).
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void PictureBox::setPicture(const QImage& picture)
@@ -40,12 +45,23 @@ void PictureBox::setPictureScale(double sx, double sy)
 void PictureBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), OleColor::toQColor(backColor_));
-    if (picture_.isNull())
+    const QColor back = OleColor::toQColor(backColor_);
+    if (picture_.isNull()) {
+        p.fillRect(rect(), back);
         return;
+    }
     if (sx_ == 1.0 && sy_ == 1.0) {
+        // A picture without transparency hides the colour under it: only the
+        // rest of the box is filled.
+        if (picture_.hasAlphaChannel()) {
+            p.fillRect(rect(), back);
+        } else {
+            for (const QRect& uncovered : QRegion(rect()).subtracted(QRect(QPoint(0, 0), picture_.size())))
+                p.fillRect(uncovered, back);
+        }
         p.drawImage(QPoint(0, 0), picture_);
     } else {
+        p.fillRect(rect(), back);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(QRectF(0, 0, picture_.width() * sx_, picture_.height() * sy_), picture_);
     }
