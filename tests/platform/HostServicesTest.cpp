@@ -17,9 +17,11 @@
 #include <QTemporaryDir>
 #include <QJsonArray>
 #include <QMovie>
+#include <QPalette>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 TEST(PropertyBagTest, KeysIgnoreCaseAndValuesRoundTripThroughJson)
@@ -111,6 +113,51 @@ TEST(FormLoaderTest, PictureBoxesGetTheirPicturesAndAutoSize)
     } catch (const HostError& e) {
         EXPECT_EQ(e.Number, 481);
         EXPECT_NE(QString::fromStdString(e.Description).indexOf("missing.png"), -1);
+    }
+}
+
+// The box paints all of its face itself: the picture where it lies, its back
+// colour elsewhere and under the picture's transparent pixels. The form's own
+// background under the box never shows.
+TEST(PictureBoxTest, PaintsThePictureOverItsBackColourAndNothingOfTheFormUnderIt)
+{
+    const QRgb green = qRgb(10, 200, 30), blue = qRgb(0, 0, 255), formColour = qRgb(255, 0, 255);
+    QImage opaque(20, 10, QImage::Format_RGB32);
+    opaque.fill(green);
+    QImage seeThrough(20, 10, QImage::Format_ARGB32);
+    seeThrough.fill(Qt::transparent);
+    seeThrough.setPixel(0, 0, green);
+    struct Case {
+        const char* name;
+        QImage picture;
+        double scale;
+        std::vector<std::pair<QPoint, QRgb>> expected;
+    };
+    const Case cases[] = {
+        {"opaque",
+         opaque,
+         1.0,
+         {{{5, 5}, green}, {{19, 9}, green}, {{20, 5}, blue}, {{5, 10}, blue}, {{49, 29}, blue}}},
+        {"transparent pixels", seeThrough, 1.0, {{{0, 0}, green}, {{5, 5}, blue}, {{30, 5}, blue}}},
+        {"no picture", QImage(), 1.0, {{{0, 0}, blue}, {{49, 29}, blue}}},
+        {"scaled", opaque, 2.0, {{{35, 15}, green}, {{45, 25}, blue}, {{5, 25}, blue}}},
+    };
+    for (const Case& c : cases) {
+        QWidget form;
+        form.resize(60, 40);
+        QPalette palette = form.palette();
+        palette.setColor(QPalette::Window, QColor::fromRgb(formColour));
+        form.setPalette(palette);
+        form.setAutoFillBackground(true);
+        auto* box = new PictureBox(&form);
+        box->setGeometry(0, 0, 50, 30);
+        box->setBackColor(0x00FF0000);  // blue, as the definitions write it
+        box->setPicture(c.picture);
+        box->setPictureScale(c.scale, c.scale);
+        const QImage shown = form.grab().toImage();
+        for (const auto& [at, colour] : c.expected)
+            EXPECT_EQ(shown.pixel(at), colour) << c.name << " at " << at.x() << "," << at.y();
+        EXPECT_EQ(shown.pixel(55, 35), formColour) << c.name << ": the form beside the box";
     }
 }
 
