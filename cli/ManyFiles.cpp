@@ -33,14 +33,21 @@ void RunProgress::label() {
 
 bool RunReading::advance(void* context, const ReadProgress& progress) {
     auto* self = static_cast<RunReading*>(context);
-    if (progress.done > self->counted) {
-        self->run->addBytes(progress.done - self->counted);
-        self->counted = progress.done;
-    }
+    // A second read of the same file (another algorithm) starts again at 0:
+    // only bytes beyond the first read's are new.
+    if (progress.done > self->seen) self->seen = progress.done;
+    const bool atEnd = progress.total && progress.done >= *progress.total;
+    if (self->onMainThread || atEnd || self->seen - self->counted >= kAddEvery) self->settle();
     if (self->onMainThread) self->run->tick();
     // Output that has failed ends the run: a file still being read (or
     // waited on) is given up.
     return !output.failed();
+}
+
+void RunReading::settle() {
+    if (seen == counted || !run->counting()) return;
+    run->addBytes(seen - counted);
+    counted = seen;
 }
 
 namespace {
@@ -72,46 +79,61 @@ ManyFiles::ManyFiles(const Options& o, const ProgressPolicy& policy)
 
 ManyFiles::~ManyFiles() { output.setBeforeWrite({}); }
 
+ManyFiles::Piece& ManyFiles::takePiece() {
+    if (spare_.empty()) return *pieces_.emplace_back(std::make_unique<Piece>());
+    Piece* piece = spare_.back();
+    spare_.pop_back();
+    return *piece;
+}
+
 void ManyFiles::read(std::string path, std::string name, std::optional<DigestAlgorithm> digest, Source source,
                      Report report, Listed listed) {
     if (output.failed()) return;
-    const bool operand = source == Source::Operand;
+    Piece& piece = takePiece();
+    File& file = piece.file;
+    file.path = std::move(path);
+    file.name = std::move(name);
+    file.digest = digest;
+    file.listEntry = source == Source::List;
+    file.outcome = {};
+    file.reading = {&progress_, readers_ == 0};
+    file.listed = std::move(listed);
+    piece.report = std::move(report);
+    piece.operand = source == Source::Operand;
     // A walk's entry may have become a pipe or a device since its folder
     // was listed: only a regular file is read, as the folder promised.
-    const FileKinds kinds = source == Source::Walk ? FileKinds::RegularOnly : FileKinds::Any;
-    auto file = std::make_shared<File>(File{std::move(path),
-                                            std::move(name),
-                                            digest,
-                                            source == Source::List,
-                                            {},
-                                            {&progress_, readers_ == 0},
-                                            std::move(listed)});
+    piece.kinds = source == Source::Walk ? FileKinds::RegularOnly : FileKinds::Any;
+    // Both hold only a pointer, so the pool stores them without allocating.
     pool_.add(
-        [file, operand, kinds] {
+        [p = &piece] {
             if (output.failed()) return;
-            const Reading reading = file->reading.reading();
-            const Wanted wanted = wantedBy(file->digest);
-            if (operand) {
-                file->outcome = checksumOperand(file->path, wanted, reading);
+            File& file = p->file;
+            const Reading reading = file.reading.reading();
+            const Wanted wanted = wantedBy(file.digest);
+            if (p->operand) {
+                file.outcome = checksumOperand(file.path, wanted, reading);
                 return;
             }
-            file->outcome = checksumListed(file->path, file->name, wanted, reading, file->listEntry, kinds);
+            file.outcome = checksumListed(file.path, file.name, wanted, reading, file.listEntry, p->kinds);
             // A relative name is looked up from the current folder, then
             // (as SFV tools do) from the list's.
-            Outcome& r = file->outcome;
-            if (!r.ok && r.number == ENOENT && !file->listed.fallback.empty()) {
-                Outcome second = checksumListed(file->listed.fallback, file->name, wanted, reading, true);
+            Outcome& r = file.outcome;
+            if (!r.ok && r.number == ENOENT && !file.listed.fallback.empty()) {
+                Outcome second = checksumListed(file.listed.fallback, file.name, wanted, reading, true);
                 if (second.ok || second.number != ENOENT) {
                     r = std::move(second);
-                    file->path = file->listed.fallback;
+                    file.path = file.listed.fallback;
                 }
             }
-            tryOthers(*file, reading);
+            tryOthers(file, reading);
         },
-        [this, file, report = std::move(report)] {
-            if (output.failed()) return;
-            report(*file);
-            progress_.fileDone();
+        [this, p = &piece] {
+            if (!output.failed()) {
+                p->file.reading.settle();
+                p->report(p->file);
+                progress_.fileDone();
+            }
+            spare_.push_back(p);
         });
 }
 

@@ -22,6 +22,8 @@ public:
     explicit RunProgress(const ProgressPolicy& policy) : meter_(policy.start("0 files")) {}
 
     bool shown() const { return meter_ && meter_->shown(); }
+    // Whether there is a line to count bytes for at all.
+    bool counting() const { return meter_ != nullptr; }
     void addBytes(std::uint64_t n) { bytes_.fetch_add(n, std::memory_order_relaxed); }
     void fileDone();
     // From a reader on the main thread, per block: cheap.
@@ -42,13 +44,24 @@ private:
     void label();
 };
 
-// One file's reading within a run: its bytes go to the run's count.
+// One file's reading within a run: its bytes go to the run's count, when
+// there is a progress line. A reader thread adds them now and then, not
+// after every block: the count is shared by every reader, and a write to it
+// per block made the cores fight over it for longer than a small file takes
+// to read.
 struct RunReading {
+    // A reader thread adds what it has read once this much has gathered,
+    // and at the file's end.
+    static constexpr std::uint64_t kAddEvery = 1 << 20;
+
     RunProgress* run = nullptr;
     bool onMainThread = false;  // the line may be drawn from here
-    std::uint64_t counted = 0;
+    std::uint64_t seen = 0;     // bytes read so far
+    std::uint64_t counted = 0;  // of them, added to the run's count
 
     static bool advance(void* context, const ReadProgress& progress);
+    // Adds what is left to the run's count, once the file is read.
+    void settle();
     Reading reading() { return run ? Reading{&RunReading::advance, this} : Reading{}; }
 };
 
@@ -93,10 +106,25 @@ public:
     void catchUp();
 
 private:
+    // A file with what reading and reporting it need. Each is used again for
+    // a later file once handed on: a run allocates a window's worth, not one
+    // per file, and a reader never frees memory the adding thread allocated
+    // (which made the threads wait on each other in the allocator).
+    struct Piece {
+        File file;
+        Report report;
+        bool operand = false;
+        FileKinds kinds = FileKinds::Any;
+    };
+    Piece& takePiece();
     void whileWaiting();
 
     RunProgress progress_;
     unsigned readers_;
+    // On the adding thread only. Made before the pool, so they outlive the
+    // reader threads.
+    std::vector<std::unique_ptr<Piece>> pieces_;
+    std::vector<Piece*> spare_;
     OrderedPool pool_;
 };
 

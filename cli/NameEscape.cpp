@@ -4,7 +4,13 @@
 
 namespace crcsum {
 
-bool needsEscape(std::string_view name) { return name.find_first_of("\\\n\r") != std::string_view::npos; }
+bool needsEscape(std::string_view name) {
+    // A plain loop: find_first_of searches the three characters once for
+    // every character of the name, a call each, on every line printed.
+    for (const char c : name)
+        if (c == '\\' || c == '\n' || c == '\r') return true;
+    return false;
+}
 
 std::string escapeName(std::string_view name) {
     std::string out;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -40,16 +39,35 @@ constexpr std::size_t kStreamRead = 256 << 10;
 // the host gets a yield after each.
 constexpr std::size_t kSinkPiece = 64 << 10;
 
-std::atomic<std::uint64_t> g_sources{0};
-std::atomic<std::uint64_t> g_bytesRead{0};
+// What the readers have read, counted by every reading thread once or twice
+// a file. One shared count made the cores pass its cache line to and fro for
+// every small file: each thread counts in a share of its own (threads beyond
+// kShares share one), each share on its own cache line, and the total is
+// their sum.
+struct alignas(64) Counts {
+    std::atomic<std::uint64_t> sources{0};
+    std::atomic<std::uint64_t> bytesRead{0};
+};
+constexpr unsigned kShares = 16;
+Counts g_counts[kShares];
+std::atomic<unsigned> g_nextShare{0};
+constexpr unsigned kNoShare = ~0u;
+// Constant-initialized and trivially destroyed: nothing runs at thread exit.
+thread_local unsigned t_share = kNoShare;
+
+Counts& myCounts() {
+    if (t_share == kNoShare) t_share = g_nextShare.fetch_add(1, std::memory_order_relaxed) % kShares;
+    return g_counts[t_share];
+}
 
 struct AlignedDelete {
     void operator()(std::uint8_t* p) const { ::operator delete[](p, kAlign); }
 };
 
 std::string hex8(std::uint32_t v) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(v));
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text(8, '0');
+    for (int i = 7; i >= 0; --i, v >>= 4) text[static_cast<std::size_t>(i)] = kDigits[v & 0xF];
     return text;
 }
 
@@ -295,13 +313,14 @@ private:
 // in the cache of the core that hashes it.
 class ReadInTurn {
 public:
-    ReadInTurn(FileSource& source, std::uint64_t length, std::size_t readSize)
-        : source_(source), plan_(length, readSize), buffer_(std::min<std::uint64_t>(length, plan_.maxChunk())) {}
+    // into holds the largest chunk of the plan.
+    ReadInTurn(FileSource& source, const ChunkPlan& plan, std::uint8_t* into)
+        : source_(source), plan_(plan), buffer_(into) {}
     Chunk next() {
         Chunk chunk;
-        chunk.data = buffer_.get();
+        chunk.data = buffer_;
         chunk.size = plan_.next();
-        chunk.error = source_.readFully(buffer_.get(), chunk.size);
+        chunk.error = source_.readFully(buffer_, chunk.size);
         if (chunk.error == 0) countBytes(chunk.size);
         return chunk;
     }
@@ -309,8 +328,14 @@ public:
 private:
     FileSource& source_;
     ChunkPlan plan_;
-    LentBuffer buffer_;
+    std::uint8_t* buffer_;
 };
+
+// A file this small is read into the reading thread's stack: that memory is
+// in its core's cache already and needs no lock, where a buffer from the
+// shared pool was last written on another core and costs a lock to borrow.
+// Small enough for any thread's stack.
+constexpr std::size_t kOnStack = 64 << 10;
 
 // Feeds the sink on a thread of its own from the chunks the caller reads,
 // so the caller's reading and CRC-32 run beside the digest, which is the
@@ -457,7 +482,7 @@ FileCrcResult zeroes() {
 
 FileCrcResult nothingRead(const Reading& reading) { return reading.crc ? zeroes() : FileCrcResult{}; }
 
-void countBytes(std::size_t n) { g_bytesRead.fetch_add(n, std::memory_order_relaxed); }
+void countBytes(std::size_t n) { myCounts().bytesRead.fetch_add(n, std::memory_order_relaxed); }
 
 BlockFeeder::BlockFeeder(const Reading& reading, std::optional<std::uint64_t> total)
     : crcWanted_(reading.crc), sink_(reading.sink), keepGoing_(reading.keepGoing), context_(reading.context) {
@@ -500,7 +525,7 @@ FileCrcResult BlockFeeder::finished() const {
 }
 
 FileCrcResult hashFile(FileSource& source, std::uint64_t length, const Reading& reading) {
-    g_sources.fetch_add(1, std::memory_order_relaxed);
+    myCounts().sources.fetch_add(1, std::memory_order_relaxed);
     const FileReadPlan plan = g_plan;
     BlockFeeder feeder(reading, length);
     // Without a second thread's work, or a file a threaded read would take
@@ -509,7 +534,15 @@ FileCrcResult hashFile(FileSource& source, std::uint64_t length, const Reading& 
     const bool threaded = reading.sink || plan.readAhead;
     const std::size_t threadedRead = plan.threadedReadSize ? plan.threadedReadSize : plan.readSize;
     if (!threaded || length <= std::max(plan.readSize, threadedRead) + kLastBlockMax) {
-        ReadInTurn reader(source, length, plan.readSize);
+        const ChunkPlan chunks(length, plan.readSize);
+        const std::size_t size = std::min<std::uint64_t>(length, chunks.maxChunk());
+        if (size <= kOnStack) {
+            std::uint8_t onStack[kOnStack];
+            ReadInTurn reader(source, chunks, onStack);
+            return hashChunks(reader, length, feeder);
+        }
+        const LentBuffer buffer(size);
+        ReadInTurn reader(source, chunks, buffer.get());
         return hashChunks(reader, length, feeder);
     }
     // A digest hashes far slower than the file is read or its CRC-32 is
@@ -525,7 +558,7 @@ FileCrcResult hashFile(FileSource& source, std::uint64_t length, const Reading& 
 
 FileCrcResult hashStream(StreamSource& source, bool waitFirst, std::optional<std::uint64_t> total,
                          const Reading& reading) {
-    g_sources.fetch_add(1, std::memory_order_relaxed);
+    myCounts().sources.fetch_add(1, std::memory_order_relaxed);
     BlockFeeder feeder(reading, total);
     const LentBuffer buffer(kStreamRead + kLastBlockMax);
     std::uint8_t* const data = buffer.get();
@@ -575,5 +608,10 @@ void setFileReadPlan(FileReadPlan plan) {
 
 ReadCounts readCounts() {
     using namespace fileblocks;
-    return {g_sources.load(std::memory_order_relaxed), g_bytesRead.load(std::memory_order_relaxed)};
+    ReadCounts total{};
+    for (const Counts& share : g_counts) {
+        total.sources += share.sources.load(std::memory_order_relaxed);
+        total.bytes += share.bytesRead.load(std::memory_order_relaxed);
+    }
+    return total;
 }
