@@ -12,8 +12,13 @@
 // time (user + system of the whole process) of N rounds are shown. Ratios
 // are time ratios against the group's first row: below 1 means that row is
 // quicker than the first.
+// The limit hashes once per round, as every other program does, so that no
+// side keeps the best of more tries than the other.
 // Usage: digest_bench [ROUNDS [GROUP]]   (GROUP: sha256, sha512, sha1, md5, blake2b,
 // one-read, crc32 or published runs only that group)
+// VELKO_DIGEST_OTHER=/path/to/another/velko-crc32sum adds that build's -a
+// (and its file_digest, if one lies beside it, to the one-read group) as rows
+// run in turn with the others, to measure a change against the build before.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -25,6 +30,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -187,6 +193,10 @@ int main(int argc, char** argv) {
     const std::string file = benchfile::path();
     if (!benchfile::prepare(file)) return 1;
     const std::string ours = VELKO_CRC32SUM, evp = VELKO_EVP_SUM, both = VELKO_FILE_DIGEST, isal = VELKO_ISAL_SUM;
+    const char* otherSet = std::getenv("VELKO_DIGEST_OTHER");
+    const std::string other = otherSet ? otherSet : "";
+    const std::string otherDir = other.substr(0, other.find_last_of('/') + 1);
+    const std::string otherBoth = otherDir + "file_digest";
     std::printf("file %s, %d rounds, programs in turn; x = the first row's time / the row's time\n", file.c_str(),
                 rounds);
 
@@ -204,11 +214,13 @@ int main(int argc, char** argv) {
         if (!wanted(k.option)) continue;
         std::vector<Program> group = {
             {std::string("velko-crc32sum -a ") + k.option, {ours, "-a", k.option, file}},
-            {"the limit: libcrypto on bytes in memory", {evp, "--memory", k.openssl, file, "2"}, false, false, true},
+            {"the limit: libcrypto on bytes in memory", {evp, "--memory", k.openssl, file, "1"}, false, false, true},
             {"1 MiB reads + EVP (evp_sum)", {evp, k.openssl, file}},
             {std::string("openssl dgst -") + k.openssl, {"openssl", "dgst", std::string("-") + k.openssl, file}},
             {std::string("coreutils ") + k.tool, {k.tool, file}},
         };
+        if (!other.empty())
+            group.push_back({std::string("-a ") + k.option + ", the other build", {other, "-a", k.option, file}});
         if (!measure(group, rounds)) return 1;
         header(k.option);
         for (const Program& p : group) row(p, group.front());
@@ -220,6 +232,10 @@ int main(int argc, char** argv) {
         {"SHA-256 alone (file_digest alone)", {both, "alone", "sha256", file}},
         {"velko-crc32sum -a sha256", {ours, "-a", "sha256", file}},
     };
+    if (!other.empty() && ::access(otherBoth.c_str(), X_OK) == 0) {
+        oneRead.push_back({"one read, the other build", {otherBoth, "both", "sha256", file}, true});
+        oneRead.push_back({"alone, the other build", {otherBoth, "alone", "sha256", file}});
+    }
     if (wanted("one-read")) {
         if (!measure(oneRead, rounds)) return 1;
         header("CRC-32 and SHA-256 from one read");

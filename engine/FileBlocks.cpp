@@ -177,7 +177,9 @@ constexpr std::size_t kRingSlots = 2;
 // is free again (a quick reader is woken once per half ring, not per chunk),
 // a waiting drainer once a chunk is there. A wait blocks without a yield to
 // the host: the host gets exactly one per block, and the other side is a
-// chunk's work away.
+// chunk's work away. A drainer that finds the ring empty while the filler
+// has not started on the next chunk may fill it itself (takeOrFill): one
+// side fills at a time, so chunks still come in file order.
 class Ring {
 public:
     Ring(std::size_t slots, std::size_t slotSize)
@@ -186,21 +188,29 @@ public:
           memory_(newBuffer(slots_ * stride_)),
           chunks_(slots) {}
 
-    // The filler's side. The buffer of the next chunk, once it is free; null
-    // when the ring has stopped.
+    // The filler's side. The buffer of the next chunk, once it is free and
+    // the drainer is not filling it; null when the ring has stopped. Until
+    // filled() or release(), only this side fills.
     std::uint8_t* waitFree() {
         std::unique_lock lock(mutex_);
         // Full: wait until half of it is free, so the drainer wakes this side
         // seldom.
-        if (filled_ - drained_ == slots_) waitFiller(lock, slots_ / 2);
+        if (filled_ - drained_ == slots_ || filling_)
+            waitFiller(lock, filled_ - drained_ == slots_ ? slots_ / 2 : slots_ - 1);
         if (stopped_) return nullptr;
-        return memory_.get() + (filled_ % slots_) * stride_;
+        filling_ = true;
+        return slot(filled_);
     }
     // Hands the chunk just read into that buffer to the drainer.
     void filled(const Chunk& chunk) {
         std::lock_guard lock(mutex_);
-        chunks_[filled_ % slots_] = chunk;
-        ++filled_;
+        store(chunk);
+        if (drainerWaits_) fullChanged_.notify_one();
+    }
+    // The buffer waitFree gave is not filled after all.
+    void release() {
+        std::lock_guard lock(mutex_);
+        filling_ = false;
         if (drainerWaits_) fullChanged_.notify_one();
     }
     // Until the drainer has taken every chunk; false when the ring stopped
@@ -223,10 +233,34 @@ public:
         if (stopped_) return nullptr;
         return &chunks_[drained_ % slots_];
     }
+    // The same, but when the ring is empty and the filler is not filling,
+    // the drainer fills the next buffer itself with fill(buffer) -> Chunk
+    // rather than wait for the filler to be woken.
+    template <class Fill>
+    const Chunk* takeOrFill(Fill&& fill) {
+        std::unique_lock lock(mutex_);
+        while (filled_ == drained_ && !stopped_) {
+            if (!filling_) {
+                filling_ = true;
+                std::uint8_t* into = slot(filled_);
+                lock.unlock();
+                const Chunk chunk = fill(into);
+                lock.lock();
+                store(chunk);
+                if (fillerWaits_ && filled_ - drained_ <= fillerNeeds_) freeChanged_.notify_one();
+                break;
+            }
+            drainerWaits_ = true;
+            fullChanged_.wait(lock);
+            drainerWaits_ = false;
+        }
+        if (stopped_) return nullptr;
+        return &chunks_[drained_ % slots_];
+    }
     void drained() {
         std::lock_guard lock(mutex_);
         ++drained_;
-        if (fillerWaits_ && filled_ - drained_ <= fillerNeeds_) freeChanged_.notify_one();
+        if (fillerWaits_ && filled_ - drained_ <= fillerNeeds_ && !filling_) freeChanged_.notify_one();
     }
 
     // Either side: nothing more is filled or drained, and whoever waits
@@ -239,11 +273,19 @@ public:
     }
 
 private:
-    // The filler waits until at most `inFlight` chunks are undrained.
+    std::uint8_t* slot(std::size_t chunk) const { return memory_.get() + (chunk % slots_) * stride_; }
+    // Under the lock, by whichever side filled.
+    void store(const Chunk& chunk) {
+        chunks_[filled_ % slots_] = chunk;
+        ++filled_;
+        filling_ = false;
+    }
+    // The filler waits until at most `inFlight` chunks are undrained and the
+    // drainer is not filling.
     void waitFiller(std::unique_lock<std::mutex>& lock, std::size_t inFlight) {
         fillerWaits_ = true;
         fillerNeeds_ = inFlight;
-        freeChanged_.wait(lock, [&] { return stopped_ || filled_ - drained_ <= inFlight; });
+        freeChanged_.wait(lock, [&] { return stopped_ || (filled_ - drained_ <= inFlight && !filling_); });
         fillerWaits_ = false;
     }
 
@@ -255,6 +297,7 @@ private:
     std::size_t drained_ = 0;
     std::size_t fillerNeeds_ = 0;
     bool stopped_ = false;
+    bool filling_ = false;  // a side is filling the buffer after the last filled one
     bool fillerWaits_ = false;
     bool drainerWaits_ = false;
     std::mutex mutex_;
@@ -265,7 +308,9 @@ private:
 // Reads the next chunks on a second thread while the caller hashes the one
 // before, so copying from the page cache (or waiting for the disk) overlaps
 // with hashing; the engine, the sink and every yield stay on the caller's
-// thread.
+// thread. When the next chunk is not there and the reading thread has not
+// started on it (it is still being woken, or has no processor), the caller
+// reads it itself: a read is far shorter than such a wait (bench/README.md).
 class ReadAhead {
 public:
     ReadAhead(FileSource& source, std::uint64_t length, std::size_t readSize)
@@ -285,25 +330,38 @@ public:
     Chunk next() {
         if (taken_) ring_.drained();
         taken_ = true;
-        // Only the destructor stops this ring.
-        return *ring_.waitFull();
+        // Only the destructor stops this ring. The caller asks only while
+        // chunks remain and none has failed, so it always has one to read.
+        return *ring_.takeOrFill([this](std::uint8_t* into) { return read(into); });
     }
 
 private:
     void run() {
-        while (!plan_.done()) {
-            std::uint8_t* into = ring_.waitFree();
-            if (!into) return;
-            Chunk chunk{into, plan_.next(), 0};
-            chunk.error = source_.readFully(into, chunk.size);
-            if (chunk.error == 0) countBytes(chunk.size);
+        while (std::uint8_t* into = ring_.waitFree()) {
+            if (plan_.done() || ended_) {
+                ring_.release();
+                return;
+            }
+            const Chunk chunk = read(into);
             ring_.filled(chunk);
             if (chunk.error != 0) return;
         }
     }
 
+    // The next chunk into `into`, by whichever side fills the ring (one at a
+    // time, which the ring's lock orders), so plan_ and ended_ need no lock
+    // of their own.
+    Chunk read(std::uint8_t* into) {
+        Chunk chunk{into, plan_.next(), 0};
+        chunk.error = source_.readFully(into, chunk.size);
+        if (chunk.error == 0) countBytes(chunk.size);
+        ended_ = chunk.error != 0;
+        return chunk;
+    }
+
     FileSource& source_;
     ChunkPlan plan_;
+    bool ended_ = false;
     Ring ring_;
     bool taken_ = false;
     std::thread thread_;

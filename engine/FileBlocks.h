@@ -90,7 +90,8 @@ class FileSource {
 public:
     static constexpr int kEndedEarly = -1;
     // Fills exactly n bytes: 0, or an error number, or kEndedEarly when the
-    // file ends first. May be called from a second thread.
+    // file ends first. May be called from a second thread, and from the
+    // caller's and a second thread in turn, never from two at once.
     virtual int readFully(std::uint8_t* into, std::size_t n) = 0;
 
 protected:
