@@ -217,27 +217,31 @@ int main(int argc, char** argv) {
     };
     Series oursS, bareS, lineS, otherS;
     long peakKib = 0;
+    // Each round starts the programs in turn, the first one a place later
+    // than in the round before: a program started right after another ends
+    // finds the machine in a different state than the first one of a round,
+    // so every program takes every place equally often.
+    struct Entry {
+        const char* name;
+        const std::vector<std::string>* argv;
+        int settleMs;
+        Series* series;
+        bool ours;
+    };
+    std::vector<Entry> entries{{"ours", &ours, 400, &oursS, true},
+                               {"bare", &bare, 100, &bareS, false},
+                               {"one line", &line, 100, &lineS, false}};
+    if (!other[0].empty()) entries.push_back({"the other build", &other, 400, &otherS, false});
     for (int i = 0; i < rounds; ++i) {
-        const Launch a = launch(x, ours, 400);
-        const Launch b = launch(x, bare, 100);
-        const Launch l = launch(x, line, 100);
-        if (a.paintedMs < 0 || b.paintedMs < 0 || l.paintedMs < 0) {
-            std::fprintf(
-                stderr, "a window never appeared or was never painted (ours %.1f ms, bare %.1f ms, one line %.1f ms)\n",
-                a.paintedMs, b.paintedMs, l.paintedMs);
-            return 1;
-        }
-        oursS.add(a);
-        bareS.add(b);
-        lineS.add(l);
-        peakKib = std::max(peakKib, a.peakKib);
-        if (!other[0].empty()) {
-            const Launch c = launch(x, other, 400);
-            if (c.paintedMs < 0) {
-                std::fprintf(stderr, "the other build's window never appeared or was never painted\n");
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            const Entry& e = entries[(k + static_cast<std::size_t>(i)) % entries.size()];
+            const Launch r = launch(x, *e.argv, e.settleMs);
+            if (r.paintedMs < 0) {
+                std::fprintf(stderr, "a window never appeared or was never painted (%s)\n", e.name);
                 return 1;
             }
-            otherS.add(c);
+            e.series->add(r);
+            if (e.ours) peakKib = std::max(peakKib, r.peakKib);
         }
     }
     const auto row = [](const char* name, const Series& s) {
