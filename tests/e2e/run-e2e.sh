@@ -154,6 +154,16 @@ wait_idle() {  # at most this many seconds
   return 1
 }
 
+# Waits until a clipboard owner started in the background says it owns the
+# clipboard. Under the sanitizers on a busy machine it can take seconds to
+# start; a click before then would paste an empty clipboard.
+wait_owning() {  # the owner's log
+  local i
+  for ((i = 0; i < 600; i++)); do grep -q owning "$1" && return 0; sleep 0.1; done
+  fail "the clipboard's owner did not start within 60 s ($1)"
+  return 1
+}
+
 busy() {  # whether the program used the processor in the last 0.4 s
   local before
   before=$(cpu_ticks)
@@ -220,7 +230,7 @@ if wait_window enabled startup; then
   for case in "green $data_sha" "red $wrong_sha"; do
     read -r colour text <<< "$case"
     "$probe" own-clipboard "$text" >"$work/owner-sha.log" &
-    for ((i = 0; i < 50; i++)); do grep -q owning "$work/owner-sha.log" && break; sleep 0.1; done
+    wait_owning "$work/owner-sha.log"
     click $PASTE
     wait_idle 60
     if [ "$colour" = green ]; then
@@ -272,7 +282,7 @@ if wait_window disabled plain; then
   pass "window centred at its design size, Compare disabled without a file"
   "$probe" own-clipboard "$small_crc" >"$work/owner.log" &
   owner=$!
-  for ((i = 0; i < 50; i++)); do grep -q owning "$work/owner.log" && break; sleep 0.1; done
+  wait_owning "$work/owner.log"
   click $PASTE
   # The large file must still be being read when the second Browse comes; on
   # a machine that turned out faster than timed, try again with a larger one.
@@ -368,7 +378,7 @@ else
   # Nothing on the clipboard: the box starts empty.
   "$probe" own-clipboard "" >"$work/owner-empty.log" &
   empty_owner=$!
-  for ((i = 0; i < 50; i++)); do grep -q owning "$work/owner-empty.log" && break; sleep 0.1; done
+  wait_owning "$work/owner-empty.log"
   for case in "green $iso_sha SHA-256 from SHA256SUMS matches; the list has no signature" \
               "red $wrong_iso_sha SHA-256 or SHA3-256 from SHA256SUMS does not match; the list has no signature"; do
     read -r colour listed expected_words <<<"$case"
@@ -468,14 +478,16 @@ else
   last_focus() { grep '^focus: ' "$heard" | tail -n 1; }
   "$probe" own-clipboard "$wrong_iso_sha" >"$work/owner-heard.log" &
   heard_owner=$!
-  for ((i = 0; i < 50; i++)); do grep -q owning "$work/owner-heard.log" && break; sleep 0.1; done
+  wait_owning "$work/owner-heard.log"
   start_app "$work/download/file.iso"
   if wait_window enabled heard; then
     wait_idle 60
+    # Gone before the next owner starts, so the two never overlap.
     kill "$heard_owner" 2>/dev/null
+    wait "$heard_owner" 2>/dev/null
     "$probe" own-clipboard "$iso_sha" >"$work/owner-heard.log" &
     heard_owner=$!
-    for ((i = 0; i < 50; i++)); do grep -q owning "$work/owner-heard.log" && break; sleep 0.1; done
+    wait_owning "$work/owner-heard.log"
     click $PASTE
     wait_idle 60
     sleep 0.5
