@@ -48,14 +48,17 @@ Outcome notRegular() { return {false, {}, {}, kNotRegularFile, "not a regular fi
 
 }  // namespace
 
-Outcome checksumPath(const std::string& path, Wanted wanted, Reading reading, FileKinds kinds) {
+Outcome checksumPath(const std::string& path, Wanted wanted, Reading reading, FileKinds kinds, OpenFrom from) {
+    std::string leafName;
+    if (from.folder >= 0) leafName = path.substr(from.leaf);
+    const std::string& opened = from.folder >= 0 ? leafName : path;
     Outcome r;
     if (!wanted.empty()) {
         DigestSink sink{DigestSet(wanted)};
         const ByteSink bytes{&DigestSink::consume, &sink};
-        r = digestOutcome(fileBytes(path, bytes, reading.keepGoing, reading.context, kinds), sink);
+        r = digestOutcome(fileBytes(opened, bytes, reading.keepGoing, reading.context, kinds, from.folder), sink);
     } else {
-        r = outcomeOf(fileCrc32(path, reading.keepGoing, reading.context, nullptr, kinds));
+        r = outcomeOf(fileCrc32(opened, reading.keepGoing, reading.context, nullptr, kinds, from.folder));
     }
     // A regular file that ends before the size it states (a page-cache file
     // in /sys says 4096 bytes and holds 23) is read again, to its end, as
@@ -77,8 +80,8 @@ Outcome checksumOperand(const std::string& operand, Wanted wanted, Reading readi
 }
 
 Outcome checksumListed(const std::string& path, const std::string& name, Wanted wanted, Reading reading, bool listEntry,
-                       FileKinds kinds) {
-    Outcome r = checksumPath(path, wanted, reading, kinds);
+                       FileKinds kinds, OpenFrom from) {
+    Outcome r = checksumPath(path, wanted, reading, kinds, from);
     if (listEntry && !r.ok && r.number == ENOENT && name.find('\\') != std::string::npos) {
         std::string slashed = path;
         std::replace(slashed.begin() + static_cast<std::ptrdiff_t>(slashed.size() - name.size()), slashed.end(), '\\',

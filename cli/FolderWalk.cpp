@@ -58,6 +58,10 @@ struct Frame {
     sys::FileId id;
     FolderListing listing;
     std::size_t next = 0;
+    // Opened at its first file, held by the walk until it leaves the
+    // folder and by each file until the file is handed on.
+    std::shared_ptr<const sys::FolderHandle> handle;
+    bool triedHandle = false;
 };
 
 class Walk {
@@ -82,14 +86,14 @@ public:
                 say(stepOf(WalkStep::Kind::BadName, frame.path));
                 continue;
             }
-            step(joinPath(frame.path, name), listed);
+            step(joinPath(frame.path, name), listed, frames_.size() - 1);
         }
     }
 
 private:
     // Lists a folder and puts it on the way down; false when it could not be.
     bool enter(const std::string& path, sys::FileId id) {
-        Frame frame{path, id, {}, 0};
+        Frame frame{path, id, {}, 0, {}, false};
         const int error =
             sys::listFolder(path, [&](std::string_view name, EntryKind kind) { frame.listing.add(name, kind); });
         if (error != 0) {
@@ -101,7 +105,7 @@ private:
         return true;
     }
 
-    void step(std::string path, EntryKind kind) {
+    void step(std::string path, EntryKind kind, std::size_t inFrame) {
         if (kind == EntryKind::Unknown) {
             const sys::Inspected here = sys::inspect(path, false);
             // Gone since the listing: the read reports it.
@@ -113,7 +117,7 @@ private:
             const sys::Inspected end = sys::inspect(path, true);
             if (end.error != 0) {
                 // A link that leads nowhere is read like any file and fails there.
-                say(stepOf(WalkStep::Kind::File, std::move(path)));
+                sayFile(std::move(path), inFrame);
                 return;
             }
             if (end.kind == EntryKind::Folder && !follow_) return;
@@ -122,7 +126,7 @@ private:
             id = end.id;
         }
         switch (kind) {
-            case EntryKind::File: say(stepOf(WalkStep::Kind::File, std::move(path))); return;
+            case EntryKind::File: sayFile(std::move(path), inFrame); return;
             case EntryKind::Other: say(stepOf(WalkStep::Kind::NotRegular, std::move(path))); return;
             case EntryKind::Folder: break;
             case EntryKind::Link:
@@ -137,6 +141,20 @@ private:
                 return;
             }
         enter(path, id);
+    }
+
+    void sayFile(std::string path, std::size_t inFrame) {
+        Frame& frame = frames_[inFrame];
+        if (!frame.triedHandle) {
+            frame.triedHandle = true;
+            frame.handle = sys::FolderHandle::hold(frame.path);
+        }
+        WalkStep file = stepOf(WalkStep::Kind::File, std::move(path));
+        if (frame.handle) {
+            file.leaf = sys::folderLength(file.name);
+            file.folder = frame.handle;
+        }
+        say(std::move(file));
     }
 
     void say(WalkStep&& step) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,10 @@ struct WalkStep {
     std::string name;  // the path as printed: the folder as given, joined with "/"
     int error = 0;
     std::string loopTarget;
+    // A file's folder, when it is held open: the file is opened as
+    // name.substr(leaf) within it.
+    std::shared_ptr<const sys::FolderHandle> folder;
+    std::size_t leaf = 0;
 };
 
 // Walks the folder `root` (named as the user gave it) depth first, each

@@ -87,7 +87,7 @@ ManyFiles::Piece& ManyFiles::takePiece() {
 }
 
 void ManyFiles::read(std::string path, std::string name, std::optional<DigestAlgorithm> digest, Source source,
-                     Report report, Listed listed) {
+                     Report report, Listed listed, std::shared_ptr<const sys::FolderHandle> folder, std::size_t leaf) {
     if (output.failed()) return;
     Piece& piece = takePiece();
     File& file = piece.file;
@@ -98,6 +98,8 @@ void ManyFiles::read(std::string path, std::string name, std::optional<DigestAlg
     file.outcome = {};
     file.reading = {&progress_, readers_ == 0};
     file.listed = std::move(listed);
+    file.folder = std::move(folder);
+    file.leaf = leaf;
     piece.report = std::move(report);
     piece.operand = source == Source::Operand;
     // A walk's entry may have become a pipe or a device since its folder
@@ -114,7 +116,8 @@ void ManyFiles::read(std::string path, std::string name, std::optional<DigestAlg
                 file.outcome = checksumOperand(file.path, wanted, reading);
                 return;
             }
-            file.outcome = checksumListed(file.path, file.name, wanted, reading, file.listEntry, p->kinds);
+            const OpenFrom from{file.folder ? file.folder->fd() : -1, file.leaf};
+            file.outcome = checksumListed(file.path, file.name, wanted, reading, file.listEntry, p->kinds, from);
             // A relative name is looked up from the current folder, then
             // (as SFV tools do) from the list's.
             Outcome& r = file.outcome;
@@ -133,6 +136,9 @@ void ManyFiles::read(std::string path, std::string name, std::optional<DigestAlg
                 p->report(p->file);
                 progress_.fileDone();
             }
+            // The folder is let go here, on this thread, as soon as its
+            // file is done with it.
+            p->file.folder.reset();
             spare_.push_back(p);
         });
 }

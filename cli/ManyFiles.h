@@ -12,6 +12,7 @@
 #include "cli/Options.h"
 #include "cli/OrderedPool.h"
 #include "cli/ProgressPolicy.h"
+#include "cli/System.h"
 
 namespace crcsum {
 
@@ -87,6 +88,9 @@ public:
         Outcome outcome;
         RunReading reading;
         Listed listed;
+        // The folder a walk found it in, while that is held open.
+        std::shared_ptr<const sys::FolderHandle> folder;
+        std::size_t leaf = 0;
     };
     using Report = std::function<void(File&)>;
 
@@ -95,8 +99,9 @@ public:
     enum class Source { Walk, Operand, List };
     // Reads path, then hands the file to report, in the order of the calls.
     // Once output has failed, nothing more is read or reported.
+    // A walk's file comes with its folder when that is held open.
     void read(std::string path, std::string name, std::optional<DigestAlgorithm> digest, Source source, Report report,
-              Listed listed = {});
+              Listed listed = {}, std::shared_ptr<const sys::FolderHandle> folder = {}, std::size_t leaf = 0);
     // Something said in its place among the files.
     void say(std::function<void()> message);
     // Everything read and reported.

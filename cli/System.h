@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -57,6 +58,26 @@ Opened openRegularFile(const std::string& path);
 // Up to size bytes; 0 at the end, -errno on failure.
 long readSome(int fd, char* into, std::size_t size);
 void closeFile(int fd);
+
+// A folder held open while its files are read, so that each is opened by its
+// own name within it instead of being looked up through every folder of its
+// path again. Closed with its last owner.
+class FolderHandle {
+public:
+    // The folder at path, or null when it is not held (it cannot be opened,
+    // the system has no such thing, or a share of the descriptors the
+    // process may have is held already: the files need them more, and a
+    // file is still read by its whole path).
+    static std::shared_ptr<const FolderHandle> hold(const std::string& path);
+    ~FolderHandle();
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    explicit FolderHandle(int fd) : fd_(fd) {}
+    int fd_;
+};
 
 // What a folder entry is. A link is told apart only when links are not
 // followed; Unknown when the listing does not say (the caller asks inspect()).

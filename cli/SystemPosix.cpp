@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -153,6 +155,45 @@ Inspected inspect(const std::string& path, bool follow) {
     r.kind = kindOfMode(st.st_mode);
     r.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     return r;
+}
+
+namespace {
+
+// Folders held at once: a quarter of the descriptors the process may have,
+// so that readers and lists always find one; a deep tree holds one per
+// folder on the way down.
+std::atomic<long> foldersHeld{0};
+
+long mostFoldersHeld() {
+    static const long most = [] {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 256L;
+        return std::min(256L, static_cast<long>(limit.rlim_cur / 4));
+    }();
+    return most;
+}
+
+}  // namespace
+
+std::shared_ptr<const FolderHandle> FolderHandle::hold(const std::string& path) {
+    if (foldersHeld.fetch_add(1) >= mostFoldersHeld()) {
+        foldersHeld.fetch_sub(1);
+        return nullptr;
+    }
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        foldersHeld.fetch_sub(1);
+        return nullptr;
+    }
+    return std::shared_ptr<const FolderHandle>(new FolderHandle(fd));
+}
+
+FolderHandle::~FolderHandle() {
+    ::close(fd_);
+    foldersHeld.fetch_sub(1);
 }
 
 int listFolderInto(const std::string& path, FolderEntrySink sink, void* context) {

@@ -227,6 +227,11 @@ Inspected inspect(const std::string& path, bool follow) {
     return r;
 }
 
+// Files are opened by their whole path here.
+std::shared_ptr<const FolderHandle> FolderHandle::hold(const std::string&) { return nullptr; }
+
+FolderHandle::~FolderHandle() = default;
+
 int listFolderInto(const std::string& path, FolderEntrySink sink, void* context) {
     std::wstring pattern = widen(path, MB_ERR_INVALID_CHARS);
     if (pattern.empty()) return windowserrors::kNoEntry;

@@ -38,11 +38,12 @@ struct FdCloser {
 // exec), again when a signal interrupts the open: opening a FIFO waits for a
 // writer, and a handler installed without SA_RESTART breaks that wait. The
 // descriptor, or -1 with errno set.
-inline int openToRead(const std::string& path, int extraFlags = 0)
+// With folder (an open folder's descriptor), path is looked up from there.
+inline int openToRead(const std::string& path, int extraFlags = 0, int folder = AT_FDCWD)
 {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | extraFlags);
+        fd = ::openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | extraFlags);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }

@@ -38,6 +38,7 @@ struct Reading {
     KeepGoing keepGoing = nullptr;
     void* context = nullptr;
     FileKinds kinds = FileKinds::Any;  // what readPath takes once it has opened the path
+    int folder = -1;                   // readPath's path is within this open folder (POSIX); -1: as it stands
 };
 
 // readPath's answer to a path that FileKinds::RegularOnly refuses.

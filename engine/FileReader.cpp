@@ -6,8 +6,8 @@
 // says who takes the bytes, and the operating system's reader does the rest.
 
 FileCrcResult fileCrc32(const std::string& path, KeepGoing keepGoing, void* context, const ByteSink* sink,
-                        FileKinds kinds) {
-    return fileblocks::readPath(path, {true, sink, keepGoing, context, kinds});
+                        FileKinds kinds, int folder) {
+    return fileblocks::readPath(path, {true, sink, keepGoing, context, kinds, folder});
 }
 
 FileCrcResult streamCrc32(int fd, KeepGoing keepGoing, void* context, const ByteSink* sink) {
@@ -15,8 +15,8 @@ FileCrcResult streamCrc32(int fd, KeepGoing keepGoing, void* context, const Byte
 }
 
 FileCrcResult fileBytes(const std::string& path, const ByteSink& sink, KeepGoing keepGoing, void* context,
-                        FileKinds kinds) {
-    return fileblocks::readPath(path, {false, &sink, keepGoing, context, kinds});
+                        FileKinds kinds, int folder) {
+    return fileblocks::readPath(path, {false, &sink, keepGoing, context, kinds, folder});
 }
 
 FileCrcResult streamBytes(int fd, const ByteSink& sink, KeepGoing keepGoing, void* context) {

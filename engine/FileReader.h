@@ -58,9 +58,11 @@ inline constexpr std::int32_t kNotRegularFile = -1;
 // keepGoing says stop. No bytes give "00000000". Sizes are 64-bit.
 // With a sink, every byte also goes to it (on a second thread, beside the
 // CRC-32, since the sink's hashing is the slow part). With
-// FileKinds::RegularOnly, only a regular file is read.
+// FileKinds::RegularOnly, only a regular file is read. With folder (the
+// descriptor of an open folder, POSIX only), path is a name within it, found
+// without looking up every folder above it again.
 FileCrcResult fileCrc32(const std::string& path, KeepGoing keepGoing = nullptr, void* context = nullptr,
-                        const ByteSink* sink = nullptr, FileKinds kinds = FileKinds::Any);
+                        const ByteSink* sink = nullptr, FileKinds kinds = FileKinds::Any, int folder = -1);
 
 // Reads an already open descriptor (standard input, say) to its end in the
 // same block pattern as a pipe given by path. The descriptor stays open and
@@ -76,5 +78,5 @@ FileCrcResult streamCrc32(int fd, KeepGoing keepGoing = nullptr, void* context =
 // before. Yields to the host and asks keepGoing after every piece the sink
 // took (at most 64 KiB). The result's text is empty.
 FileCrcResult fileBytes(const std::string& path, const ByteSink& sink, KeepGoing keepGoing = nullptr,
-                        void* context = nullptr, FileKinds kinds = FileKinds::Any);
+                        void* context = nullptr, FileKinds kinds = FileKinds::Any, int folder = -1);
 FileCrcResult streamBytes(int fd, const ByteSink& sink, KeepGoing keepGoing = nullptr, void* context = nullptr);

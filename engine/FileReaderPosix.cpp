@@ -89,7 +89,8 @@ FileCrcResult fileblocks::readPath(const std::string& path, const Reading& readi
     // descriptor then reports decides how it is read, so nothing can change
     // between measuring and opening.
     FdCloser file;
-    file.fd = openToRead(path, O_NONBLOCK);
+    const int folder = reading.folder >= 0 ? reading.folder : AT_FDCWD;
+    file.fd = openToRead(path, O_NONBLOCK, folder);
     if (file.fd < 0) {
         const int err = errno;
         // A regular file of length 0 that cannot be opened is simply empty,
@@ -98,7 +99,7 @@ FileCrcResult fileblocks::readPath(const std::string& path, const Reading& readi
         // after this look at the name, so it cannot pass off one thing as
         // another: a socket (which cannot be opened) is no regular file.
         struct stat st {};
-        if (::stat(path.c_str(), &st) == 0) {
+        if (::fstatat(folder, path.c_str(), &st, 0) == 0) {
             if (S_ISREG(st.st_mode) && st.st_size == 0) return nothingRead(reading);
             if (!S_ISREG(st.st_mode) && reading.kinds == FileKinds::RegularOnly) return notRegular();
         }

@@ -1339,6 +1339,33 @@ TEST_F(TreeTest, ChecksAListOfTheTreeInListOrderWithEveryNumberOfReaders) {
     }
 }
 
+// Each file of a folder is opened within the folder, held open while its
+// files are read. A deep tree, each folder's file after its subfolder (so
+// every folder on the way down is still wanted), under a low limit on open
+// descriptors: folders beyond a share of the limit are not held, their files
+// are read by their whole paths, and none fails for want of a descriptor.
+TEST_F(CliTest, ADeepTreeUnderALowDescriptorLimitIsReadWhole) {
+    constexpr int kDepth = 60;
+    std::string path = "deep";
+    std::vector<std::string> expected;
+    for (int level = 0; level <= kDepth; ++level) {
+        addFolder(path);
+        const std::string content = "level " + std::to_string(level);
+        add(path + "/z", content);
+        expected.push_back(hex8(bitwiseCrc(content)) + "  " + path + "/z\n");
+        path += "/d";
+    }
+    std::string deepestFirst;
+    for (auto it = expected.rbegin(); it != expected.rend(); ++it) deepestFirst += *it;
+    for (const char* jobs : {"1", "8"}) {
+        const ToolRun r =
+            runProgram("prlimit", {"--nofile=32", VELKO_CRC32SUM, "-j", jobs, "-r", "deep"}, "", folder.path());
+        EXPECT_EQ(r.out, deepestFirst) << jobs;
+        EXPECT_EQ(r.err, "") << jobs;
+        EXPECT_EQ(r.exitCode, 0) << jobs;
+    }
+}
+
 // A name that is not UTF-8 is a name like any other here: printed as its
 // bytes, and found again by -c.
 TEST_F(CliTest, ANameThatIsNotUtf8GoesRoundTrip) {
