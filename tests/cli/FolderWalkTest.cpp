@@ -158,6 +158,35 @@ TEST_F(FolderWalkTest, WhatVanishesAfterTheListingIsReportedAndTheWalkGoesOn) {
                                                "file t/d"}));
 }
 
+// A file comes with its folder held open: its name from `leaf` on, opened
+// within that folder, is the file its whole name gives, a link's target
+// found from the link's own folder. Files of one folder share one handle.
+TEST_F(FolderWalkTest, EachFileComesWithItsFolderHeldOpen) {
+    make({{F::File, "t/a"}, {F::Folder, "t/sub"}, {F::File, "t/sub/b"}, {F::Link, "t/l", "sub/b"}});
+    for (const char* root : {"t", "t/"}) {
+        std::vector<std::string> opened;
+        std::vector<const void*> folders;
+        walkFolder(root, false, [&](WalkStep&& s) {
+            if (!s.folder) {
+                ADD_FAILURE() << s.name << " came without its folder";
+                return true;
+            }
+            const int fd = ::openat(s.folder->fd(), s.name.substr(s.leaf).c_str(), O_RDONLY | O_CLOEXEC);
+            EXPECT_GE(fd, 0) << s.name;
+            char text[64] = {};
+            const ssize_t n = fd < 0 ? 0 : ::read(fd, text, sizeof text - 1);
+            if (fd >= 0) ::close(fd);
+            opened.push_back(s.name.substr(0, s.leaf) + " " + std::string(text, n > 0 ? std::size_t(n) : 0));
+            folders.push_back(s.folder.get());
+            return true;
+        });
+        EXPECT_EQ(opened, (std::vector<std::string>{"t/ t/a", "t/ t/sub/b", "t/sub/ t/sub/b"})) << root;
+        ASSERT_EQ(folders.size(), 3u);
+        EXPECT_EQ(folders[0], folders[1]) << root;
+        EXPECT_NE(folders[1], folders[2]) << root;
+    }
+}
+
 TEST_F(FolderWalkTest, StopsWhenToldTo) {
     make({{F::File, "t/a"}, {F::File, "t/b"}, {F::File, "t/c"}});
     std::vector<std::string> steps;
