@@ -198,7 +198,7 @@ constexpr std::size_t kRingSlots = 2;
 // Buffers between the reading thread and the caller hashing (ReadAhead).
 // The reading thread, woken once half of them are free, fills four at a
 // time: a wake-up costs the hashing thread a system call and the reading
-// thread's core an interrupt, about 15 us each on this VM, and with two
+// thread's core an interrupt, about 12 us each on this VM, and with two
 // buffers it came once per MiB; the four still filled keep the hashing busy
 // while the reading thread is woken (bench/README.md).
 constexpr std::size_t kReadAheadSlots = 8;
