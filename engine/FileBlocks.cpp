@@ -190,18 +190,10 @@ private:
     BufferPool::Kept kept_;
 };
 
-// Buffers between the caller's reading and CRC-32 and the digest's thread
-// (SinkAlongside): one is filled while the other is hashed. Three or four
-// measured no quicker (bench/README.md) and hold more memory.
+// Buffers between a thread that reads and one that hashes: one is filled
+// while the other is hashed. Three or four measured no quicker
+// (bench/README.md) and hold more memory.
 constexpr std::size_t kRingSlots = 2;
-
-// Buffers between the reading thread and the caller hashing (ReadAhead).
-// The reading thread, woken once half of them are free, fills four at a
-// time: a wake-up costs the hashing thread a system call and the reading
-// thread's core an interrupt, about 12 us each on this VM, and with two
-// buffers it came once per MiB; the four still filled keep the hashing busy
-// while the reading thread is woken (bench/README.md).
-constexpr std::size_t kReadAheadSlots = 8;
 
 // Buffers that one thread fills and another drains, chunk after chunk in
 // file order. A side waits only when it must, and wakes the other only when
@@ -346,10 +338,7 @@ private:
 class ReadAhead {
 public:
     ReadAhead(FileSource& source, std::uint64_t length, std::size_t readSize)
-        : source_(source),
-          plan_(length, readSize),
-          ring_(kReadAheadSlots, plan_.maxChunk()),
-          thread_([this] { run(); }) {}
+        : source_(source), plan_(length, readSize), ring_(kRingSlots, plan_.maxChunk()), thread_([this] { run(); }) {}
 
     ~ReadAhead() {
         ring_.stop();
