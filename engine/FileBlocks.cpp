@@ -1,5 +1,9 @@
 #include "engine/FileBlocks.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -108,6 +112,26 @@ using Buffer = std::unique_ptr<std::uint8_t[], AlignedDelete>;
 
 Buffer newBuffer(std::size_t size) { return Buffer(static_cast<std::uint8_t*>(::operator new[](size, kAlign))); }
 
+// A ring's memory: fresh memory costs a page fault per 4 KiB on its first
+// write, about 1.5 ms per MiB here, and the first pieces are read while the
+// hashing waits for them. On Linux it is asked for in huge pages (2 MiB,
+// one fault each; also fewer TLB misses while hashing), where the system
+// gives them on request; elsewhere, or where it does not, plain pages.
+constexpr std::size_t kHugePage = 2 << 20;
+struct RingDelete {
+    void operator()(std::uint8_t* p) const { ::operator delete[](p, std::align_val_t{kHugePage}); }
+};
+using RingMemory = std::unique_ptr<std::uint8_t[], RingDelete>;
+
+RingMemory newRingMemory(std::size_t size) {
+    size = (size + kHugePage - 1) / kHugePage * kHugePage;
+    RingMemory memory(static_cast<std::uint8_t*>(::operator new[](size, std::align_val_t{kHugePage})));
+#ifdef __linux__
+    ::madvise(memory.get(), size, MADV_HUGEPAGE);  // only advice: plain pages if refused
+#endif
+    return memory;
+}
+
 // Buffers kept for the next file: a run over many small files reuses a few
 // (about one per reading thread) instead of allocating an aligned one per
 // file, which an address sanitizer holds back long after it is freed. One
@@ -185,7 +209,7 @@ public:
     Ring(std::size_t slots, std::size_t slotSize)
         : slots_(slots),
           stride_((slotSize + 4095) / 4096 * 4096),
-          memory_(newBuffer(slots_ * stride_)),
+          memory_(newRingMemory(slots_ * stride_)),
           chunks_(slots) {}
 
     // The filler's side. The buffer of the next chunk, once it is free and
@@ -291,7 +315,7 @@ private:
 
     const std::size_t slots_;
     const std::size_t stride_;
-    Buffer memory_;
+    RingMemory memory_;
     std::vector<Chunk> chunks_;
     std::size_t filled_ = 0;
     std::size_t drained_ = 0;
