@@ -16,6 +16,7 @@
 #include <QFile>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -310,11 +311,20 @@ TEST_F(SignedBox, AStaleResultIsNeverShown)
          OleColor::Green, QStringLiteral("SHA-256 matches")},
         {"Clear", [&] { click(form->cmdClear); }, OleColor::ButtonFace, QString()},
     };
+    // gpgv waits for the gate, so that its verdict cannot arrive while the
+    // file is still being read (the read lets events through); then it runs
+    // as itself.
+    const std::string gate = (keys.path() / "gate").string();
+    const ScopedEnv path("PATH",
+                         keys.program("gpgv", "#!/bin/sh\nwhile [ ! -e '" + gate +
+                                                  "' ]; do /bin/sleep 0.01; done\nexec /usr/bin/gpgv \"$@\"\n"));
     for (const Then& then : table) {
         SCOPED_TRACE(then.label);
+        std::filesystem::remove(gate);
         click(form->cmdClear);
         browse(iso);
         ASSERT_TRUE(form->signaturePending());
+        keys.write("gate", "");
         // gpgv ends in milliseconds: its BAD is posted and waits in the
         // queue, undelivered, when the newer input arrives.
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
