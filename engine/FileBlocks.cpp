@@ -64,8 +64,9 @@ Counts& myCounts() {
     return g_counts[t_share];
 }
 
+template <std::align_val_t Align>
 struct AlignedDelete {
-    void operator()(std::uint8_t* p) const { ::operator delete[](p, kAlign); }
+    void operator()(std::uint8_t* p) const { ::operator delete[](p, Align); }
 };
 
 std::string hex8(std::uint32_t v) {
@@ -108,7 +109,7 @@ private:
     std::size_t readSize_;
 };
 
-using Buffer = std::unique_ptr<std::uint8_t[], AlignedDelete>;
+using Buffer = std::unique_ptr<std::uint8_t[], AlignedDelete<kAlign>>;
 
 Buffer newBuffer(std::size_t size) { return Buffer(static_cast<std::uint8_t*>(::operator new[](size, kAlign))); }
 
@@ -118,10 +119,7 @@ Buffer newBuffer(std::size_t size) { return Buffer(static_cast<std::uint8_t*>(::
 // one fault each; also fewer TLB misses while hashing), where the system
 // gives them on request; elsewhere, or where it does not, plain pages.
 constexpr std::size_t kHugePage = 2 << 20;
-struct RingDelete {
-    void operator()(std::uint8_t* p) const { ::operator delete[](p, std::align_val_t{kHugePage}); }
-};
-using RingMemory = std::unique_ptr<std::uint8_t[], RingDelete>;
+using RingMemory = std::unique_ptr<std::uint8_t[], AlignedDelete<std::align_val_t{kHugePage}>>;
 
 RingMemory newRingMemory(std::size_t size) {
     size = (size + kHugePage - 1) / kHugePage * kHugePage;
