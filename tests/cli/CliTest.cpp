@@ -1415,9 +1415,19 @@ TEST_F(CliTest, CtrlCStopsPromptlyAndLeavesOnlyWholeLines) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
+    // Ctrl-C as at a terminal: a test run started in the background
+    // inherits SIGINT ignored, and the tool rightly keeps that choice.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    posix_spawnattr_setsigdefault(&attr, &interrupt);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, VELKO_CRC32SUM, &actions, nullptr, cargv.data(), environ), 0);
+    ASSERT_EQ(posix_spawn(&pid, VELKO_CRC32SUM, &actions, &attr, cargv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
     ::close(out[1]);
     // Every file's line comes out while the pipe is waited on.
     std::string got;
