@@ -184,13 +184,16 @@ bool writeBackground(const QString& dir)
     // The window shows the top-left 761 x 449 pixels, and resizing scales the
     // window and the picture alike, so no other pixel ever appears; only that
     // part is stored, which makes the picture quicker to decode at start-up.
+    // It is stored uncompressed (binary PPM, kept uncompressed in the
+    // program's resources too): reading it is a copy, where inflating a PNG
+    // of it took about 2.5 ms of a start-up core.
     const QImage out = img.copy(0, 0, kVisibleWidth, kVisibleHeight).convertToFormat(QImage::Format_RGB888);
-    const QString file = QDir(dir).filePath(QStringLiteral("background.png"));
-    if (!out.save(file, "PNG")) {
+    const QString file = QDir(dir).filePath(QStringLiteral("background.ppm"));
+    if (!out.save(file, "PPM")) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
         return false;
     }
-    std::printf("background.png  %dx%d RGB\n", out.width(), out.height());
+    std::printf("background.ppm  %dx%d RGB\n", out.width(), out.height());
     return true;
 }
 
