@@ -32,7 +32,9 @@ void registerUserControls()
                                         share->setObjectName(name);
                                         share->ReadProperties(bag);
                                         return static_cast<QWidget*>(share);
-                                    });
+                                    },
+                                    {QString::fromLatin1(SocialShare::kPicturePath),
+                                     QString::fromLatin1(SocialShare::kCursorPath)});
 }
 
 void setUpHost()

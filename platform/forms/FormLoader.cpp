@@ -23,13 +23,17 @@
 #include <QPixmap>
 #include <QPointer>
 #include <cmath>
-#include <future>
 
 namespace {
 
-QHash<QString, FormLoader::UserControlFactory>& factories()
+struct UserControl {
+    FormLoader::UserControlFactory make;
+    QStringList pictures;  // read by the control itself
+};
+
+QHash<QString, UserControl>& factories()
 {
-    static QHash<QString, FormLoader::UserControlFactory> map;
+    static QHash<QString, UserControl> map;
     return map;
 }
 
@@ -77,22 +81,42 @@ int pixelsFrom(const QJsonValue& v, const QString& what)
 
 QImage pictureFrom(const QString& path)
 {
-    QImage img = readPictureFile(path);
+    const QImage img = readPictureFile(path);
     if (!path.isEmpty() && img.isNull())
         throw HostError(HostErrors::InvalidPicture, QStringLiteral("Invalid picture: %1").arg(path).toStdString());
-    img.setText("source", path);
     return img;
 }
 
-// A picture box's picture, decoded on a worker thread while the other
-// controls are made: a large background takes longer to decode than the rest
-// of the window takes to build. QImage decoding is reentrant.
+// A picture box's picture is set once every control is made: the box's
+// auto-size then sees its stored geometry, and the picture has had the whole
+// build to be read ahead.
 struct PendingPicture {
     QPointer<PictureBox> box;
-    std::future<QImage> picture;
+    QString path;
 };
 
-using PendingPictures = QList<std::shared_ptr<PendingPicture>>;
+using PendingPictures = QList<PendingPicture>;
+
+// Every picture a definition names, in the order the build needs them: the
+// controls' own first, then the picture boxes' and the icon, which are set
+// at the end.
+QStringList picturesNamedIn(const QJsonObject& def)
+{
+    QStringList early, late;
+    for (const QJsonValue& value : def.value("controls").toArray()) {
+        const QJsonObject c = value.toObject();
+        const QString kind = c.value("kind").toString();
+        if (factories().contains(kind)) {
+            early << PropertyBag::picturesNamedIn(c.value("properties").toObject());
+            early << factories().value(kind).pictures;
+        } else if (kind == "PictureBox") {
+            late << c.value("picture").toString();
+        }
+    }
+    for (const QJsonValue& v : def.value("icon").toArray())
+        late << v.toString();
+    return early + late;
+}
 
 QWidget* createBuiltIn(const QString& kind, QWidget* container, const QJsonObject& c, PendingPictures& pending)
 {
@@ -136,10 +160,7 @@ QWidget* createBuiltIn(const QString& kind, QWidget* container, const QJsonObjec
         auto* p = new PictureBox(container);
         if (c.contains("backColor"))
             p->setBackColor(colorFrom(c.value("backColor"), c.value("name").toString() + ".backColor"));
-        auto later = std::make_shared<PendingPicture>();
-        later->box = p;
-        later->picture = std::async(std::launch::async, pictureFrom, c.value("picture").toString());
-        pending.append(later);
+        pending.append({p, c.value("picture").toString()});
         return p;
     }
     if (kind == "AniGif") {
@@ -159,9 +180,9 @@ int FormLoader::twipsToPixels(double twips)
     return int(pixels);
 }
 
-void FormLoader::registerUserControl(const QString& kind, UserControlFactory factory)
+void FormLoader::registerUserControl(const QString& kind, UserControlFactory factory, QStringList pictures)
 {
-    factories().insert(kind, std::move(factory));
+    factories().insert(kind, {std::move(factory), std::move(pictures)});
 }
 
 void FormLoader::load(Form* form, const QString& path)
@@ -180,6 +201,7 @@ void FormLoader::load(Form* form, const QString& path)
 
 void FormLoader::load(Form* form, const QJsonObject& def)
 {
+    const PictureReadAhead pictures(picturesNamedIn(def));
     form->setObjectName(def.value("name").toString());
     form->setWindowTitle(def.value("caption").toString());
     if (def.contains("font"))
@@ -190,17 +212,6 @@ void FormLoader::load(Form* form, const QJsonObject& def)
         QPalette pal = form->palette();
         pal.setColor(QPalette::Window, OleColor::toQColor(colorFrom(def.value("backColor"), "backColor")));
         form->setPalette(pal);
-    }
-    if (def.contains("icon")) {
-        // QIcon::addFile would load every image-format plugin to guess the
-        // format of each file.
-        QIcon icon;
-        for (const QJsonValue& v : def.value("icon").toArray()) {
-            const QImage image = readPictureFile(v.toString());
-            if (!image.isNull())
-                icon.addPixmap(QPixmap::fromImage(image));
-        }
-        form->setWindowIcon(icon);
     }
     const QSize client(pixelsFrom(def.value("clientWidth"), "clientWidth"),
                        pixelsFrom(def.value("clientHeight"), "clientHeight"));
@@ -237,8 +248,7 @@ void FormLoader::load(Form* form, const QJsonObject& def)
         QWidget* w = nullptr;
         if (factories().contains(kind)) {
             const PropertyBag bag = PropertyBag::fromJson(c.value("properties").toObject());
-            // Size first, so the control's first drawing has its real size.
-            w = factories().value(kind)(container, name, bag);
+            w = factories().value(kind).make(container, name, bag);
         } else {
             w = createBuiltIn(kind, container, c, pending);
         }
@@ -265,10 +275,21 @@ void FormLoader::load(Form* form, const QJsonObject& def)
 
     // Every box has its stored geometry and auto-size setting by now; the
     // picture then sizes an auto-sized box exactly as if it had come first.
-    for (const auto& p : pending) {
-        QImage picture = p->picture.get();  // rethrows a picture that cannot be read
-        if (p->box)
-            p->box->setPicture(picture);
+    for (const PendingPicture& p : pending) {
+        const QImage picture = pictureFrom(p.path);  // throws for a picture that cannot be read
+        if (p.box)
+            p.box->setPicture(picture);
+    }
+    if (def.contains("icon")) {
+        // QIcon::addFile would load every image-format plugin to guess the
+        // format of each file.
+        QIcon icon;
+        for (const QJsonValue& v : def.value("icon").toArray()) {
+            const QImage image = readPictureFile(v.toString());
+            if (!image.isNull())
+                icon.addPixmap(QPixmap::fromImage(image));
+        }
+        form->setWindowIcon(icon);
     }
 
     QWidget* previous = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class Form;
@@ -17,11 +18,14 @@ public:
     using UserControlFactory =
         std::function<QWidget*(QWidget* container, const QString& name, const PropertyBag& properties)>;
 
-    static void registerUserControl(const QString& kind, UserControlFactory factory);
+    // pictures: the picture files the control reads itself whatever its
+    // properties say, read ahead with the rest of a window's pictures.
+    static void registerUserControl(const QString& kind, UserControlFactory factory, QStringList pictures = {});
 
     // Loads the definition at path (a file or a ":/" resource) into form.
     // A definition that cannot be read or names an unknown control kind
-    // throws HostError.
+    // throws HostError. Every picture the definition names is read on a
+    // worker thread while the controls are made (PictureReadAhead).
     static void load(Form* form, const QString& path);
     static void load(Form* form, const QJsonObject& definition);
 

@@ -101,11 +101,7 @@ QVariant fromJsonValue(const QJsonValue& j)
             return font;
         }
         if (o.contains("picture")) {
-            const QString source = o.value("picture").toString();
-            QImage img = readPictureFile(source);
-            if (!img.isNull())
-                img.setText("source", source);
-            return img;
+            return readPictureFile(o.value("picture").toString());
         }
     }
     return j.toString();
@@ -139,6 +135,17 @@ QJsonObject PropertyBag::toJson() const
     for (const auto& e : entries_)
         out.insert(e.first, toJsonValue(e.second));
     return out;
+}
+
+QStringList PropertyBag::picturesNamedIn(const QJsonObject& object)
+{
+    QStringList paths;
+    for (const QJsonValue& v : object) {
+        const QString path = v.toObject().value("picture").toString();
+        if (!path.isEmpty())
+            paths << path;
+    }
+    return paths;
 }
 
 PropertyBag PropertyBag::fromJson(const QJsonObject& object)

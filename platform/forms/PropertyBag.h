@@ -31,6 +31,9 @@ public:
     // numbers are kept as int, qint64 or double as they fit.
     QJsonObject toJson() const;
     static PropertyBag fromJson(const QJsonObject& object);
+    // The picture paths such an object names, in order, so that they can be
+    // read ahead before fromJson reads them.
+    static QStringList picturesNamedIn(const QJsonObject& object);
 
     // A stored font size, checked: above 0 (else error 380 "Invalid property
     // value") and at most kMaxPointSize (else error 6 "Overflow"), so no

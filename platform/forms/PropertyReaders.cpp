@@ -79,11 +79,8 @@ QImage readPicture(const QVariant& v)
     if (v.typeId() == QMetaType::QString) {
         const QString source = v.toString();
         QImage image = readPictureFile(source);
-        if (!source.isEmpty()) {
-            if (image.isNull())
-                throw HostError(HostErrors::InvalidPicture, "Invalid picture");
-            image.setText("source", source);
-        }
+        if (!source.isEmpty() && image.isNull())
+            throw HostError(HostErrors::InvalidPicture, "Invalid picture");
         return image;
     }
     if (!v.canConvert<QImage>())
