@@ -7,6 +7,7 @@
 #include "controls/share/SocialShare.h"
 #include "platform/forms/FormLoader.h"
 #include "platform/services/App.h"
+#include "platform/services/DisplayInfo.h"
 #include "platform/services/DoEvents.h"
 #include "platform/services/Fonts.h"
 #include "platform/services/SystemNames.h"
@@ -41,6 +42,10 @@ void setUpHost()
 {
     QCoreApplication::setApplicationVersion(QStringLiteral(VELKO_VERSION));
     Q_INIT_RESOURCE(velko);
+    // The display is asked what it composes before the font warm-up starts:
+    // each answer waited for is a round trip to the X server, which took
+    // up to 2.5 ms on two cores once the warm-up thread competed for them.
+    DisplayWatcher::instance();
     installFontSubstitutes();
     registerUserControls();
     installTimeSlicedYield();
