@@ -1,6 +1,7 @@
 #include "app/AppSetup.h"
 #include "app/frmMain.h"
 #include "common/Version.h"
+#include "platform/services/Fonts.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -36,6 +37,9 @@ int main(int argc, char* argv[])
         return 2;
     case StartRequest::Action::Window: break;
     }
+    // Before the toolkit starts: its own start takes longer than reading the
+    // font configuration, which then runs beside it.
+    startFontWarmUp();
     int toolkitArgc = argc > 0 ? 1 : 0;
     char* toolkitArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
 

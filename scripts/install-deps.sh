@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev libgl-dev libxkbcommon-dev
+  qt6-base-dev libgl-dev libxkbcommon-dev libfontconfig-dev
   libgtest-dev libgmock-dev
   xvfb xauth xdotool python3
   dbus-daemon at-spi2-core python3-dbus python3-pyatspi

@@ -10,18 +10,32 @@
 
 namespace {
 
-// Reading the system's font configuration takes longer than building all
-// the rest of the main window, and the first control with text waits for it.
-// Doing it on a worker thread as soon as the application exists lets it run
-// while the rest of the window is set up (the font database may be used from
-// any thread). The worker is waited for when the application quits, and at the
-// latest when the application object goes, before the platform layer does.
+// startFontWarmUp's reading of the system's configuration.
+std::shared_future<void>& systemConfigurationRead()
+{
+    static std::shared_future<void> read;
+    return read;
+}
+
+// Filling the font database takes longer than building all the rest of the
+// main window, and the first control with text waits for it. Doing it on a
+// worker thread as soon as the application exists lets it run while the rest
+// of the window is set up (the font database may be used from any thread);
+// it first waits for the system's configuration, if startFontWarmUp is
+// reading it, rather than read it a second time. The worker is waited for
+// when the application quits, and at the latest when the application object
+// goes, before the platform layer does.
 class FontDatabaseWarmUp : public QObject {
 public:
     static constexpr const char* kName = "velkoFontDatabaseWarmUp";
 
     explicit FontDatabaseWarmUp(QCoreApplication* application)
-        : QObject(application), ready_(std::async(std::launch::async, [] { (void)QFontDatabase::families(); }))
+        : QObject(application),
+          ready_(std::async(std::launch::async, [configuration = systemConfigurationRead()] {
+              if (configuration.valid())
+                  configuration.wait();
+              (void)QFontDatabase::families();
+          }))
     {
         setObjectName(QLatin1String(kName));
         connect(application, &QCoreApplication::aboutToQuit, this, [this] { ready_.wait(); });
@@ -33,6 +47,13 @@ private:
 };
 
 }  // namespace
+
+void startFontWarmUp()
+{
+    std::shared_future<void>& read = systemConfigurationRead();
+    if (!read.valid())
+        read = std::async(std::launch::async, readSystemFontConfiguration).share();
+}
 
 void installFontSubstitutes()
 {
