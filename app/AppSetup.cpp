@@ -12,6 +12,7 @@
 #include "platform/services/Fonts.h"
 #include "platform/services/SystemNames.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -42,9 +43,12 @@ void setUpHost()
 {
     QCoreApplication::setApplicationVersion(QStringLiteral(VELKO_VERSION));
     Q_INIT_RESOURCE(velko);
-    // The display is asked what it composes before the font warm-up starts:
-    // each answer waited for is a round trip to the X server, which took
-    // up to 2.5 ms on two cores once the warm-up thread competed for them.
+    // What waits for another process comes before the font warm-up starts
+    // competing for the cores: on two cores a round trip to the X server
+    // took up to 2.5 ms once the warm-up ran. The display is asked what it
+    // composes, and the accessibility bridge, made on its first use, asks
+    // the session bus for the screen readers' bus.
+    (void)QAccessible::isActive();
     DisplayWatcher::instance();
     installFontSubstitutes();
     registerUserControls();
