@@ -18,6 +18,7 @@
 #include "platform/services/App.h"
 #include "platform/services/Clipboard.h"
 #include "platform/services/DoEvents.h"
+#include "platform/services/FreedMemory.h"
 #include "platform/services/MsgBox.h"
 #include "platform/services/OleColor.h"
 #include "platform/services/SystemNames.h"
@@ -125,6 +126,9 @@ void frmMain::Form_Load()
          ([&] { txtClipboard->setText(Clipboard::GetText()); })
          ([&] { Show(); })
          ([&] { DoEvents(); })
+         // Painted: what building the window freed is given back before the
+         // checksum's buffers are taken.
+         ([&] { returnFreedMemory(); })
          ([&] { CRCEngine = std::make_shared<clsCRC32>(); })
          ([&] { checkCommandLine = !App::Command().isEmpty(); });
     // clang-format on

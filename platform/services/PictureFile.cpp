@@ -2,8 +2,15 @@
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <QResource>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -11,6 +18,29 @@
 #include <vector>
 
 namespace {
+
+// A picture stored uncompressed in the program's resources is read straight
+// from the program's mapped file, whose pages then stay resident beside the
+// decoded copy (1 MB for the background). Once it is read they are given
+// back; a later read finds them in the page cache again.
+void releaseResourcePages(const QString& path)
+{
+#ifdef __linux__
+    if (!path.startsWith(QLatin1Char(':')))
+        return;
+    const QResource resource(path);
+    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression || !resource.data())
+        return;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(resource.data());
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t last = (begin + static_cast<std::uintptr_t>(resource.size())) / page * page;
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);  // only advice
+#else
+    (void)path;
+#endif
+}
 
 QImage readFromFile(const QString& path)
 {
@@ -23,6 +53,7 @@ QImage readFromFile(const QString& path)
         image.load(path);
     // Set before the image is shared: setting it later copies every pixel.
     image.setText("source", path);
+    releaseResourcePages(path);
     return image;
 }
 
