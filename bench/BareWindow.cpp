@@ -1,7 +1,8 @@
 // The yardstick for start-up: the least a Qt Widgets program does to show a
-// window of the main window's size. Given an argument, it also shows that as
-// one line of text, so the share of the difference that any text at all
-// costs (fonts, the accessibility bridge) can be measured apart.
+// window (446 x 338, smaller than the main window's 761 x 449: at that size
+// it was measured 0.3 ms slower to paint). Given an argument, it also shows
+// that as one line of text, so the share of the difference that any text at
+// all costs (fonts, the accessibility bridge) can be measured apart.
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,8 @@
 // Start-up: how long our window (started with a 4 MiB file to checksum) takes
 // to be mapped on the X display, against a bare Qt Widgets window showing one
-// line of text (the yardstick) and the same window without text, started in
-// turn in the same run; and our peak resident memory.
+// line of text (the yardstick), the same window without text, and the main
+// window's controls as plain Qt widgets (what Qt alone needs for them),
+// started in turn in the same run; and our peak resident memory.
 // Run it inside an X server of its own, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/startup_bench 15
 // Each program is started, the bench waits for the first top-level window the
@@ -45,7 +46,9 @@ struct Launch {
 
 // The time the process's threads have spent on a processor so far, from the
 // scheduler's own accounting: unlike wall time, hardly moved by other work
-// on a busy machine.
+// on a busy machine. Only threads still alive are counted: a worker that
+// has ended before the paint (our start-up's font and picture workers) is
+// not, so work moved onto one seems to vanish from this figure.
 double cpuMsOf(pid_t pid) {
     double ns = 0;
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
@@ -194,10 +197,12 @@ int main(int argc, char** argv) {
     const std::vector<std::string> bare{VELKO_BARE_WINDOW};
     // The yardstick: the bare window with one line of text (the file's name).
     const std::vector<std::string> line{VELKO_BARE_WINDOW, file};
+    const std::vector<std::string> plain{VELKO_PLAIN_WINDOW, file};
     // One unmeasured start of each, so all find the libraries in the page cache.
     launch(x, ours, 100);
     launch(x, bare, 100);
     launch(x, line, 100);
+    launch(x, plain, 100);
     // VELKO_STARTUP_OTHER adds a second build of the window, started in turn
     // with the other two, so a change is measured against the build before
     // it under the same conditions.
@@ -215,7 +220,7 @@ int main(int argc, char** argv) {
             cpu.push_back(r.cpuMs);
         }
     };
-    Series oursS, bareS, lineS, otherS;
+    Series oursS, bareS, lineS, plainS, otherS;
     long peakKib = 0;
     // Each round starts the programs in turn, the first one a place later
     // than in the round before: a program started right after another ends
@@ -230,7 +235,8 @@ int main(int argc, char** argv) {
     };
     std::vector<Entry> entries{{"ours", &ours, 400, &oursS, true},
                                {"bare", &bare, 100, &bareS, false},
-                               {"one line", &line, 100, &lineS, false}};
+                               {"one line", &line, 100, &lineS, false},
+                               {"plain", &plain, 100, &plainS, false}};
     if (!other[0].empty()) entries.push_back({"the other build", &other, 400, &otherS, false});
     for (int i = 0; i < rounds; ++i) {
         for (std::size_t k = 0; k < entries.size(); ++k) {
@@ -255,12 +261,17 @@ int main(int argc, char** argv) {
     row("velko-crc32 (4 MiB file)", oursS);
     row("bare window, one line", lineS);
     row("bare window, no text", bareS);
+    row("plain Qt, our controls", plainS);
     if (!otherS.painted.empty()) row(other[0].c_str(), otherS);
     const double lp = median(lineS.painted), lm = median(lineS.mapped), lc = median(lineS.cpu);
     std::printf("ratio ours / one line:     painted %.2f (goal: at most 1.10), mapped %.2f, CPU %.2f\n",
                 median(oursS.painted) / lp, median(oursS.mapped) / lm, median(oursS.cpu) / lc);
     std::printf("ratio ours / no text:      painted %.2f, mapped %.2f\n", median(oursS.painted) / median(bareS.painted),
                 median(oursS.mapped) / median(bareS.mapped));
+    std::printf("ratio plain Qt / one line: painted %.2f, mapped %.2f, CPU %.2f\n", median(plainS.painted) / lp,
+                median(plainS.mapped) / lm, median(plainS.cpu) / lc);
+    std::printf("ratio ours / plain Qt:     painted %.2f, mapped %.2f\n", median(oursS.painted) / median(plainS.painted),
+                median(oursS.mapped) / median(plainS.mapped));
     if (!otherS.painted.empty())
         std::printf("ratio other / one line:    painted %.2f, mapped %.2f, CPU %.2f\n", median(otherS.painted) / lp,
                     median(otherS.mapped) / lm, median(otherS.cpu) / lc);
