@@ -28,15 +28,15 @@ void registerUserControls()
                                     });
 
     setSocialShareSettings(webAddresses().share);
-    FormLoader::registerUserControl(QStringLiteral("SocialShare"),
-                                    [](QWidget* container, const QString& name, const PropertyBag& bag) {
-                                        auto* share = new SocialShare(container);
-                                        share->setObjectName(name);
-                                        share->ReadProperties(bag);
-                                        return static_cast<QWidget*>(share);
-                                    },
-                                    {QString::fromLatin1(SocialShare::kPicturePath),
-                                     QString::fromLatin1(SocialShare::kCursorPath)});
+    FormLoader::registerUserControl(
+        QStringLiteral("SocialShare"),
+        [](QWidget* container, const QString& name, const PropertyBag& bag) {
+            auto* share = new SocialShare(container);
+            share->setObjectName(name);
+            share->ReadProperties(bag);
+            return static_cast<QWidget*>(share);
+        },
+        {QString::fromLatin1(SocialShare::kPicturePath), QString::fromLatin1(SocialShare::kCursorPath)});
 }
 
 void setUpHost()

@@ -65,8 +65,9 @@ int main(int argc, char* argv[]) {
         const char* caption;
         int x, y, w, h;
     };
-    const Button buttons[] = {{"&Browse", 672, 184, 81, 33}, {"", 672, 224, 25, 33},  {"&Compare", 672, 264, 81, 33},
-                              {"", 672, 344, 25, 33},        {"C&lear", 584, 416, 81, 25}, {"E&xit", 672, 416, 81, 25},
+    const Button buttons[] = {{"&Browse", 672, 184, 81, 33},  {"", 672, 224, 25, 33},
+                              {"&Compare", 672, 264, 81, 33}, {"", 672, 344, 25, 33},
+                              {"C&lear", 584, 416, 81, 25},   {"E&xit", 672, 416, 81, 25},
                               {"", 672, 304, 25, 33}};
     for (const Button& b : buttons) {
         auto* button = new QPushButton(QString::fromLatin1(b.caption), background);

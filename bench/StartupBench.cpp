@@ -270,8 +270,8 @@ int main(int argc, char** argv) {
                 median(oursS.mapped) / median(bareS.mapped));
     std::printf("ratio plain Qt / one line: painted %.2f, mapped %.2f, CPU %.2f\n", median(plainS.painted) / lp,
                 median(plainS.mapped) / lm, median(plainS.cpu) / lc);
-    std::printf("ratio ours / plain Qt:     painted %.2f, mapped %.2f\n", median(oursS.painted) / median(plainS.painted),
-                median(oursS.mapped) / median(plainS.mapped));
+    std::printf("ratio ours / plain Qt:     painted %.2f, mapped %.2f\n",
+                median(oursS.painted) / median(plainS.painted), median(oursS.mapped) / median(plainS.mapped));
     if (!otherS.painted.empty())
         std::printf("ratio other / one line:    painted %.2f, mapped %.2f, CPU %.2f\n", median(otherS.painted) / lp,
                     median(otherS.mapped) / lm, median(otherS.cpu) / lc);

@@ -30,8 +30,7 @@ public:
     static constexpr const char* kName = "velkoFontDatabaseWarmUp";
 
     explicit FontDatabaseWarmUp(QCoreApplication* application)
-        : QObject(application),
-          ready_(std::async(std::launch::async, [configuration = systemConfigurationRead()] {
+        : QObject(application), ready_(std::async(std::launch::async, [configuration = systemConfigurationRead()] {
               if (configuration.valid())
                   configuration.wait();
               (void)QFontDatabase::families();

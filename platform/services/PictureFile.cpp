@@ -70,8 +70,8 @@ struct PictureReadAhead::Shared {
     explicit Shared(const QStringList& paths)
     {
         for (const QString& path : paths)
-            if (!path.isEmpty() && std::none_of(entries.begin(), entries.end(),
-                                                [&](const Entry& e) { return e.path == path; }))
+            if (!path.isEmpty() &&
+                std::none_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.path == path; }))
                 entries.push_back({path, State::Waiting, QImage()});
     }
 
