@@ -101,10 +101,16 @@ void Form::Show()
     if (centre)
         centreFrame(this);
     shownOnce_ = true;
+    // A window whose native window this show() makes is created above all
+    // others; raising it would only bring back a configure event, after which
+    // the toolkit asks the X server for the window's frame again (three round
+    // trips) before its first paint.
+    const bool existed = testAttribute(Qt::WA_WState_Created);
     show();
     if (centre)
         new CentreWhenFramed(this);
-    raise();
+    if (existed)
+        raise();
     activateWindow();
 }
 
