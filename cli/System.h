@@ -28,6 +28,11 @@ void writeErr(std::string_view text);
 // first failure.
 int finishOutput();
 
+// How many processors this process may run on: those of its affinity, which
+// taskset or a container's CPU set narrows, rather than all the machine's;
+// at least 1.
+unsigned usableProcessors();
+
 // Whether standard error is a terminal (the progress line goes there only
 // then), and its width in columns, 0 when it cannot be told.
 bool errorIsTerminal();

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "common/FileDescriptor.h"
 
@@ -60,6 +62,14 @@ void writeOut(std::string_view text) {
 int finishOutput() { return outputError; }
 
 void writeErr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
+unsigned usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());  // more than CPU_SETSIZE, or no answer
+}
 
 bool errorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 

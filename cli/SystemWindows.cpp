@@ -7,7 +7,9 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cstdio>
+#include <thread>
 
 #include "engine/WindowsErrors.h"
 
@@ -96,6 +98,13 @@ int finishOutput() {
 }
 
 void writeErr(std::string_view text) { write(stderr, STD_ERROR_HANDLE, text); }
+
+unsigned usableProcessors() {
+    DWORD_PTR process = 0, system = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) && process != 0)
+        return static_cast<unsigned>(std::bitset<sizeof(DWORD_PTR) * 8>(process).count());
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 bool errorIsTerminal() { return isConsole(::GetStdHandle(STD_ERROR_HANDLE)); }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <string>
-#include <thread>
 
 #include "cli/CheckRun.h"
 #include "cli/ExitStatus.h"
@@ -44,7 +43,7 @@ int main(int argc, char** argv) {
 
     output.setLineByLine(sys::outputIsTerminal());
     Options o = parsed.options;
-    if (o.jobs == 0) o.jobs = defaultJobs(std::max(1u, std::thread::hardware_concurrency()));
+    if (o.jobs == 0) o.jobs = defaultJobs(sys::usableProcessors());
 
     const ProgressPolicy progress;
     int status = kExitOk;
