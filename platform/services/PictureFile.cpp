@@ -5,6 +5,7 @@
 #include <QResource>
 
 #ifdef __linux__
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -22,7 +23,9 @@ namespace {
 // A picture stored uncompressed in the program's resources is read straight
 // from the program's mapped file, whose pages then stay resident beside the
 // decoded copy (1 MB for the background). Once it is read they are given
-// back; a later read finds them in the page cache again.
+// back; a later read finds them in the page cache again. Only resources
+// compiled into a loaded program or library are: one registered from memory
+// of the program's own would lose its bytes.
 void releaseResourcePages(const QString& path)
 {
 #ifdef __linux__
@@ -30,6 +33,9 @@ void releaseResourcePages(const QString& path)
         return;
     const QResource resource(path);
     if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression || !resource.data())
+        return;
+    Dl_info image{};
+    if (::dladdr(resource.data(), &image) == 0)
         return;
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto begin = reinterpret_cast<std::uintptr_t>(resource.data());

@@ -4,6 +4,8 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QFile>
+#include <QResource>
 #include <QImage>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -170,4 +172,26 @@ TEST(PictureReadAheadTest, ManyReadersEachGetTheirFile)
             EXPECT_TRUE(std::all_of(s.begin(), s.end(), [](int d) { return d == 0; }));
     }
     const PictureReadAhead untouched(paths);
+}
+
+// A resource registered from the program's own memory is read as any other
+// and its bytes stay as they were: only pages of a loaded program file are
+// given back after a read.
+TEST(PictureFileTest, ResourceRegisteredFromMemoryKeepsItsBytes)
+{
+    QFile file(QStringLiteral(VELKO_REGISTERED_PICTURES));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QByteArray copy(bytes.constData(), bytes.size());
+    ASSERT_GT(bytes.size(), 1000000);  // many whole pages of its own
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    ASSERT_TRUE(QResource::registerResource(data));
+    const QString path = QStringLiteral(":/registered/background.ppm");
+    const QImage first = readPictureFile(path);
+    const QImage second = readPictureFile(path);
+    EXPECT_TRUE(QResource::unregisterResource(data));
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first.size(), QSize(761, 449));
+    EXPECT_EQ(second, first);
+    EXPECT_TRUE(bytes == copy);
 }
