@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "signature/KeySet.h"
+#include "signature/Trust.h"
 #include "signature/Verdict.h"
 
 // Checking the OpenPGP signature of a checksum list or of a file with
@@ -31,6 +32,7 @@ struct SignatureResult {
     // list's bytes as verified. Empty unless the verdict is Good.
     std::string signedText;
     bool good() const { return verdict == Verdict::Good; }
+    Trust trust() const { return trustOf(verdict); }
 };
 
 struct VerifyOptions {
