@@ -72,7 +72,7 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-SignedList::Trust trustOf(Verdict verdict) {
+SignedList::Trust listTrustOf(Verdict verdict) {
     switch (verdict) {
         case Verdict::Good: return SignedList::Trust::Good;
         case Verdict::Bad: return SignedList::Trust::Bad;
@@ -82,7 +82,7 @@ SignedList::Trust trustOf(Verdict verdict) {
 
 SignedList said(SignatureResult result, ReadFn read) {
     SignedList list;
-    list.trust = trustOf(result.verdict);
+    list.trust = listTrustOf(result.verdict);
     list.notes = std::move(result.notes);
     list.status = signature::describe(result, signature::Subject::List);
     list.read = std::move(read);
