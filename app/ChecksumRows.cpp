@@ -1,7 +1,6 @@
 #include "app/ChecksumRows.h"
 
 #include "engine/FileReader.h"
-#include "engine/clsCRC32.h"
 
 #include <optional>
 
@@ -134,12 +133,6 @@ ChecksumRows::Checksum ChecksumRows::Job::read(const QByteArray& nativePath, con
         end();
         return {};
     }
-    // The window releases its engine when it unloads during a yield; this
-    // reference keeps it valid until the running block returns. Before
-    // start-up has created the engine, a private one serves.
-    std::shared_ptr<clsCRC32> engine = rows_.view_.engine();
-    if (!engine)
-        engine = std::make_shared<clsCRC32>();
     FileCrcResult result;
     Reading reading{this, nullptr};
     {

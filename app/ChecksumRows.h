@@ -9,7 +9,6 @@
 #include <memory>
 #include <utility>
 
-class clsCRC32;
 struct ByteSink;
 
 // The main window's two checksum rows (the first file, the second file) and
@@ -37,9 +36,6 @@ public:
         // Tells the person that a file could not be read. Modal: other
         // handlers may run before it returns.
         virtual void showFailure(const QString& text) = 0;
-        // The window's engine, or null when it has none (before start-up
-        // made it, after the window released it).
-        virtual std::shared_ptr<clsCRC32> engine() const = 0;
     };
 
     struct Checksum {

@@ -1,18 +1,22 @@
 #include "app/ClipboardVerdict.h"
 
 #include "app/ChecksumText.h"
-#include "app/ListBeside.h"
+#include "engine/Candidates.h"
 #include "engine/Digest.h"
+#include "engine/FileStamp.h"
 #include "platform/controls/TextBox.h"
 #include "platform/forms/Form.h"
 #include "platform/services/DoEvents.h"
-#include "platform/services/OleColor.h"
 #include "platform/services/SystemNames.h"
 
 #include <QFileInfo>
 #include <algorithm>
+#include <filesystem>
 
 namespace {
+
+using Kind = BoxVerdict::Kind;
+using Signed = VerdictWords::Signed;
 
 QString fromBytes(const std::string& bytes)
 {
@@ -30,18 +34,28 @@ std::string bytesOf(const QByteArray& bytes)
     return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
 
-// The same checksum for the same file, as two readings found it.
-bool sameDigest(const PublishedDigest& a, const PublishedDigest& b)
+Signed signedWhat(SignatureChecks::Subject subject)
 {
-    return a.algorithms == b.algorithms && a.name == b.name &&
-           QString::fromLatin1(a.digits.data(), qsizetype(a.digits.size()))
-                   .compare(QString::fromLatin1(b.digits.data(), qsizetype(b.digits.size())), Qt::CaseInsensitive) == 0;
+    switch (subject) {
+    case SignatureChecks::Subject::List: return Signed::List;
+    case SignatureChecks::Subject::PastedText: return Signed::PastedText;
+    case SignatureChecks::Subject::File: return Signed::File;
+    }
+    return Signed::List;
+}
+
+// Whether the file at nativePath is one that can be read again: a regular
+// file (a pipe or a device gives its bytes once).
+bool rereadable(const QByteArray& nativePath)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::path(bytesOf(nativePath)), error);
 }
 
 }  // namespace
 
 ClipboardVerdict::ClipboardVerdict(Form& form, TextBox* box, TextBox* reference, ChecksumRows& rows)
-    : form_(form), box_(box), reference_(reference), rows_(rows), checksumColor_(box->BackColor())
+    : form_(form), box_(box), reference_(reference), rows_(rows)
 {
 }
 
@@ -52,69 +66,84 @@ QString ClipboardVerdict::firstName() const
 
 bool ClipboardVerdict::fromList(const QString& text) const
 {
-    return !listText_.isEmpty() && text.compare(listText_, Qt::CaseInsensitive) == 0;
+    return list_ && text.compare(list_->text, Qt::CaseInsensitive) == 0;
 }
 
 PublishedReading ClipboardVerdict::reading(const QString& text, std::vector<DigestAlgorithm>* uncomputable) const
 {
-    const QByteArray bytes = text.toUtf8();
-    const QByteArray name = SystemNames::encode(firstName());
-    PublishedReading r = readPastedChecksum(std::string_view(bytes.constData(), std::size_t(bytes.size())),
-                                            std::string_view(name.constData(), std::size_t(name.size())));
-    std::vector<DigestAlgorithm>& algorithms = r.digest.algorithms;
-    const auto missing = std::stable_partition(algorithms.begin(), algorithms.end(), digestAvailable);
+    PublishedReading r;
+    if (fromList(text)) {
+        r = list_->found.reading;
+    } else {
+        const QByteArray bytes = text.toUtf8();
+        const QByteArray name = SystemNames::encode(firstName());
+        r = readPastedChecksum(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                               std::string_view(name.constData(), std::size_t(name.size())));
+    }
+    const Computable c = computable(r.digest.algorithms);
     if (uncomputable)
-        uncomputable->assign(missing, algorithms.end());
-    algorithms.erase(missing, algorithms.end());
+        *uncomputable = c.lacking;
+    r.digest.algorithms = c.computed;
     return r;
 }
 
 QString ClipboardVerdict::subject(const PublishedDigest& digest, const std::vector<DigestAlgorithm>& algorithms,
                                   const QString& text) const
 {
-    QString s = algorithms.empty() ? QStringLiteral("CRC-32") : PublishedChecksum::names(algorithms);
-    if (fromList(text))
-        s += QStringLiteral(" from ") + listName_;
     const QString listedFor = fromBytes(digest.name);
-    if (!listedFor.isEmpty() && lastComponent(listedFor).compare(firstName(), Qt::CaseInsensitive) != 0)
-        s += QStringLiteral(" listed for ") + listedFor;
-    return s;
+    const bool other = !listedFor.isEmpty() && lastComponent(listedFor).compare(firstName(), Qt::CaseInsensitive) != 0;
+    return VerdictWords::subject(algorithms, fromList(text) ? list_->found.listName : QString(),
+                                 other ? listedFor : QString());
 }
 
-void ClipboardVerdict::show(std::uint32_t color, const QString& words)
+QString ClipboardVerdict::source(const QString& text) const
 {
-    checksumColor_ = color;
-    checksumWords_ = words;
+    return fromList(text) ? list_->found.listName : QStringLiteral("the pasted text");
+}
+
+void ClipboardVerdict::show(BoxVerdict verdict)
+{
+    checksum_ = std::move(verdict);
     present();
 }
 
-void ClipboardVerdict::present()
+void ClipboardVerdict::keep()
 {
-    std::uint32_t color = checksumColor_;
-    QString words = checksumWords_;
+    checksum_.words.clear();
+    present();
+}
+
+BoxVerdict ClipboardVerdict::joinedVerdict() const
+{
+    BoxVerdict v = checksum_;
     QString clause;
     if (signature_) {
         if (!signatureOutcome_) {
-            static const QString kWhose[] = {QStringLiteral("the list's"), QStringLiteral("the pasted text's"),
-                                             QStringLiteral("the file's")};
-            clause = QStringLiteral("checking ") + kWhose[int(signature_->subject)] + QStringLiteral(" signature ...");
+            clause = VerdictWords::checkingSignature(signedWhat(signature_->subject));
             // Not green before the signature is known.
-            if (color == OleColor::Green)
-                color = OleColor::ButtonFace;
+            if (v.kind == Kind::Match)
+                v.kind = Kind::Pending;
         } else {
-            clause = signatureOutcome_->words;
-            switch (signatureOutcome_->trust) {
-            case SignatureChecks::Trust::Good:
+            const SignatureChecks::Outcome& o = *signatureOutcome_;
+            clause = o.covered ? o.words : VerdictWords::notWhatWasSigned(signedWhat(signature_->subject));
+            for (const QString& note : o.notes)
+                clause = VerdictWords::joined(clause, note);
+            using signature::Trust;
+            switch (o.covered ? o.trust : Trust::Bad) {
+            case Trust::Good:
                 // The file's own signature, with no checksum in the box, is
                 // the verdict.
                 if (signature_->subject == SignatureChecks::Subject::File && box_->Text().isEmpty())
-                    color = OleColor::Green;
+                    v.kind = Kind::Match;
                 break;
-            case SignatureChecks::Trust::KeyNotAdded: break;
-            case SignatureChecks::Trust::Distrust: color = OleColor::Red; break;
-            case SignatureChecks::Trust::Unreliable:
-                if (color == OleColor::Green)
-                    color = OleColor::ButtonFace;
+            case Trust::KeyNotAdded:
+            case Trust::None: break;
+            case Trust::Bad: v.kind = Kind::Mismatch; break;
+            case Trust::Expired:
+            case Trust::Revoked:
+            case Trust::CannotBeChecked:
+                if (v.kind == Kind::Match)
+                    v.kind = Kind::Unverified;
                 break;
             }
         }
@@ -123,11 +152,21 @@ void ClipboardVerdict::present()
         // shows the download was not damaged, not that it was not replaced.
         clause = SignatureChecks::unsignedListWords();
     }
-    if (!clause.isEmpty()) {
-        const QString checksum = words.isEmpty() ? TextBox::verdictDescription(checksumColor_) : words;
-        words = checksum.isEmpty() ? clause : checksum + QStringLiteral("; ") + clause;
-    }
-    box_->setBackColor(color, words);
+    // What a clear-signed text holds outside its signed part is never read.
+    const PublishedReading r = reading(box_->Text());
+    clause = VerdictWords::joined(clause, VerdictWords::outside(r.outsideLines));
+    if (!clause.isEmpty())
+        v.words = VerdictWords::joined(VerdictWords::of(checksum_), clause);
+    return v;
+}
+
+void ClipboardVerdict::present()
+{
+    const BoxVerdict v = joinedVerdict();
+    if (v.words.isEmpty())
+        box_->setBackColorSpoken(verdictColor(v.kind), VerdictWords::plain(v.kind));
+    else
+        box_->setBackColor(verdictColor(v.kind), v.words);
 }
 
 bool ClipboardVerdict::SignatureSubject::sameAs(const SignatureSubject& other) const
@@ -145,14 +184,14 @@ std::optional<ClipboardVerdict::SignatureSubject> ClipboardVerdict::wantedSignat
     // The signature over where the checksum came from, when it has one;
     // else the file's own.
     if (fromList(text)) {
-        if (const auto sig = SignatureChecks::besideList(bytesOf(QFile::encodeName(listPath_))))
-            return SignatureSubject{Subject::List, listText_, chosenPath_, *sig};
-        if (SignatureChecks::holdsClearSigned(bytesOf(listBytes_)))
-            return SignatureSubject{Subject::List, listText_, chosenPath_, {}};
+        if (const auto sig = SignatureChecks::besideList(bytesOf(QFile::encodeName(list_->found.listPath))))
+            return SignatureSubject{Subject::List, list_->text, chosenPath_, *sig};
+        if (SignatureChecks::holdsClearSigned(bytesOf(list_->found.text)))
+            return SignatureSubject{Subject::List, list_->text, chosenPath_, {}};
     } else if (SignatureChecks::holdsClearSigned(bytesOf(text.toUtf8()))) {
         return SignatureSubject{Subject::PastedText, text, chosenPath_, {}};
     }
-    if (const auto sig = SignatureChecks::besideFile(bytesOf(QFile::encodeName(chosenPath_))))
+    if (const auto sig = SignatureChecks::besideFile(bytesOf(chosenBytes_)))
         return SignatureSubject{Subject::File, {}, chosenPath_, *sig};
     return std::nullopt;
 }
@@ -162,30 +201,16 @@ SignatureChecks::Request ClipboardVerdict::signatureRequest(const SignatureSubje
     SignatureChecks::Request request;
     request.subject = wanted.subject;
     request.signaturePath = wanted.signaturePath;
-    const std::string fileName = bytesOf(QFile::encodeName(firstName()));
     switch (wanted.subject) {
-    case SignatureChecks::Subject::List: {
-        request.bytes = bytesOf(listBytes_);
-        request.name = listName_.toStdString();
-        // The box shows the list's line for the file: the signed text must
-        // hold that same line.
-        request.covers = [shown = listDigest_, fileName](std::string_view signedText) {
-            const PublishedReading part = readListBeside(signedText, fileName);
-            return part.kind == PublishedReading::Kind::Found && sameDigest(part.digest, shown);
-        };
+    case SignatureChecks::Subject::List:
+        request.bytes = bytesOf(list_->found.text);
+        request.name = list_->found.listName.toStdString();
         break;
-    }
-    case SignatureChecks::Subject::PastedText: {
+    case SignatureChecks::Subject::PastedText:
         request.bytes = bytesOf(wanted.text.toUtf8());
         request.name = "the pasted text";
-        request.covers = [whole = readPastedChecksum(request.bytes, fileName), fileName](std::string_view signedText) {
-            const PublishedReading part = readPastedChecksum(signedText, fileName);
-            return part.kind == whole.kind &&
-                   (whole.kind != PublishedReading::Kind::Found || sameDigest(part.digest, whole.digest));
-        };
         break;
-    }
-    case SignatureChecks::Subject::File: request.filePath = bytesOf(QFile::encodeName(wanted.path)); break;
+    case SignatureChecks::Subject::File: request.filePath = bytesOf(chosenBytes_); break;
     }
     return request;
 }
@@ -231,38 +256,44 @@ void ClipboardVerdict::shutdown()
     signatureOutcome_.reset();
 }
 
+void ClipboardVerdict::forgetList()
+{
+    list_.reset();
+}
+
 void ClipboardVerdict::textChanged()
 {
     // Whatever runs for the old text is void, whatever the new one is.
     rows_.overtake(ChecksumRows::Row::Clipboard);
-    if (!listText_.isEmpty() && !fromList(box_->Text())) {
-        listText_.clear();
-        listName_.clear();
-        listPath_.clear();
-        listBytes_.clear();
-    }
+    if (list_ && !fromList(box_->Text()))
+        forgetList();
     if (!choosing_)
         checkSignature(false);
     if (!reference_->Text().isEmpty()) {
         judge();
         return;
     }
+    judgeWithoutReference();
+}
+
+void ClipboardVerdict::judgeWithoutReference()
+{
     // No first checksum: the box keeps its colour. While a first file is
     // read, a digest for it waits for that read, in words.
     const QString text = box_->Text();
     const PublishedReading r = reading(text);
     if (reading_ && r.kind == PublishedReading::Kind::Found && !r.digest.algorithms.empty())
-        show(OleColor::ButtonFace, QStringLiteral("Verifying ") +
-                                       subject(r.digest, {r.digest.algorithms.front()}, text) + QStringLiteral(" ..."));
+        show({Kind::Pending, VerdictWords::verifying(subject(r.digest, {r.digest.algorithms.front()}, text))});
     else
-        show(checksumColor_, QString());
+        keep();
 }
 
-void ClipboardVerdict::firstFileChosen(const QString& path)
+void ClipboardVerdict::firstFileChosen(const QString& path, const QByteArray& nativePath)
 {
     rows_.overtake(ChecksumRows::Row::Clipboard);
     published_.forget();
     chosenPath_ = path;
+    chosenBytes_ = nativePath;
     reading_ = true;
     choosing_ = true;
     fillFromListBeside(path);
@@ -272,13 +303,12 @@ void ClipboardVerdict::firstFileChosen(const QString& path)
     // words. The checksum rule keeps its colour until the first checksum.
     const QString text = box_->Text();
     const PublishedReading r = reading(text);
-    if (r.kind == PublishedReading::Kind::Found && !r.digest.algorithms.empty())
-        show(OleColor::ButtonFace, QStringLiteral("Verifying ") +
-                                       subject(r.digest, {r.digest.algorithms.front()}, text) + QStringLiteral(" ..."));
-    else if (r.kind == PublishedReading::Kind::NotListed)
-        show(OleColor::ButtonFace, QStringLiteral("the pasted list does not name ") + firstName());
+    if (r.kind == PublishedReading::Kind::NotListed)
+        show({Kind::Unverified, VerdictWords::notNamed(firstName())});
+    else if (r.kind == PublishedReading::Kind::Contradictory)
+        show({Kind::Contradictory, VerdictWords::contradicts(source(text), r.digest.algorithms, firstName())});
     else
-        present();
+        judgeWithoutReference();
 }
 
 void ClipboardVerdict::fillFromListBeside(const QString& path)
@@ -288,25 +318,19 @@ void ClipboardVerdict::fillFromListBeside(const QString& path)
     const bool ours = fromList(box_->Text());
     if (!box_->Text().isEmpty() && !ours)
         return;
-    const std::optional<ListBeside::Found> found = ListBeside::find(path);
+    std::optional<ListBeside::Found> found = ListBeside::find(path);
     if (!found) {
         if (ours) {
-            listText_.clear();
-            listName_.clear();
-            listPath_.clear();
-            listBytes_.clear();
+            forgetList();
             box_->setText(QString());
-            show(OleColor::ButtonFace, QString());
+            show({});
         }
         return;
     }
     // Set first, so that the box's Change knows the text as the list's.
-    listText_ = fromBytes(found->digest.digits);
-    listName_ = found->listName;
-    listPath_ = found->listPath;
-    listBytes_ = found->text;
-    listDigest_ = found->digest;
-    box_->setText(listText_);
+    const QString text = fromBytes(found->reading.digest.digits);
+    list_ = FromList{text, std::move(*found)};
+    box_->setText(text);
 }
 
 std::unique_ptr<ClipboardVerdict::Collector> ClipboardVerdict::collectorForRead() const
@@ -314,14 +338,17 @@ std::unique_ptr<ClipboardVerdict::Collector> ClipboardVerdict::collectorForRead(
     const PublishedReading r = reading(box_->Text());
     if (r.kind != PublishedReading::Kind::Found || r.digest.algorithms.empty())
         return nullptr;
-    return std::make_unique<Collector>(std::vector<DigestAlgorithm>{r.digest.algorithms.front()});
+    // Of a file that cannot be read again, every candidate in this one read.
+    const std::vector<DigestAlgorithm> wanted =
+        nextRead(standing(r.digest.algorithms, r.digest.digits, {}), rereadable(chosenBytes_));
+    return std::make_unique<Collector>(wanted);
 }
 
-void ClipboardVerdict::firstFileRead(const QByteArray& path, const Checksum& crc, Collector* collected)
+void ClipboardVerdict::firstFileRead(const Checksum& crc, Collector* collected)
 {
     reading_ = false;
     if (crc.outcome == Checksum::Outcome::Ok)
-        published_.rememberFirstFile(path, crc.regularFile, collected);
+        published_.rememberFirstFile(chosenBytes_, crc.regularFile, collected);
     else
         published_.forget();
 }
@@ -337,17 +364,14 @@ void ClipboardVerdict::clear()
     rows_.overtake(ChecksumRows::Row::Clipboard);
     published_.forget();
     chosenPath_.clear();
+    chosenBytes_.clear();
     reading_ = false;
-    listText_.clear();
-    listName_.clear();
-    listPath_.clear();
-    listBytes_.clear();
+    forgetList();
     signatures_.stop();
     ++signatureTicket_;
     signature_.reset();
     signatureOutcome_.reset();
-    checksumColor_ = OleColor::ButtonFace;
-    checksumWords_.clear();
+    checksum_ = {};
 }
 
 void ClipboardVerdict::judge()
@@ -356,56 +380,58 @@ void ClipboardVerdict::judge()
     const QString text = box_->Text();
     std::vector<DigestAlgorithm> uncomputable;
     const PublishedReading r = reading(text, &uncomputable);
-    if (r.kind == PublishedReading::Kind::NotListed) {
-        show(OleColor::ButtonFace, QStringLiteral("the pasted list does not name ") + firstName());
+    switch (r.kind) {
+    case PublishedReading::Kind::NotListed: show({Kind::Unverified, VerdictWords::notNamed(firstName())}); return;
+    case PublishedReading::Kind::Contradictory: {
+        std::vector<DigestAlgorithm> kinds = r.digest.algorithms;
+        kinds.insert(kinds.end(), uncomputable.begin(), uncomputable.end());
+        show({Kind::Contradictory, VerdictWords::contradicts(source(text), kinds, firstName())});
         return;
     }
+    case PublishedReading::Kind::None:
+    case PublishedReading::Kind::Found: break;
+    }
     if (r.kind == PublishedReading::Kind::Found && r.digest.algorithms.empty() && !uncomputable.empty()) {
-        show(OleColor::ButtonFace,
-             subject(r.digest, uncomputable, text) + QStringLiteral(" not verified: this system does not compute it"));
+        show({Kind::Unverified,
+              VerdictWords::notVerified(subject(r.digest, uncomputable, text), VerdictWords::notComputedHere())});
         return;
     }
     if (r.kind == PublishedReading::Kind::None || r.digest.algorithms.empty()) {
         // The checksum rule; a CRC-32 from a list beside says so.
-        const std::uint32_t color = checksumsEqual(text, reference_->Text()) ? OleColor::Green : OleColor::Red;
-        show(color, fromList(text)
-                        ? subject({}, {}, text) + (color == OleColor::Green ? QStringLiteral(" matches")
-                                                                            : QStringLiteral(" does not match"))
-                        : QString());
+        const Kind kind = checksumsEqual(text, reference_->Text()) ? Kind::Match : Kind::Mismatch;
+        QString words;
+        if (fromList(text))
+            words = kind == Kind::Match ? VerdictWords::matches(subject({}, {}, text))
+                                        : VerdictWords::doesNotMatch(subject({}, {}, text));
+        show({kind, words});
         return;
     }
     const PublishedDigest& d = r.digest;
     const QString all = subject(d, d.algorithms, text);
     if (!published_.known()) {
-        show(OleColor::ButtonFace, all + QStringLiteral(" not verified: no file has been read"));
+        show({Kind::Unverified, VerdictWords::notVerified(all, VerdictWords::noFileRead())});
         return;
     }
-    const PublishedChecksum::Standing s = published_.standing(d);
+    const Standing s = published_.standing(d);
     if (s.match) {
-        show(OleColor::Green, subject(d, {*s.match}, text) + QStringLiteral(" matches"));
+        show({Kind::Match, VerdictWords::matches(subject(d, {*s.match}, text))});
         return;
     }
     if (s.untried.empty()) {
-        show(OleColor::Red, all + QStringLiteral(" does not match"));
+        show({Kind::Mismatch, VerdictWords::doesNotMatch(all)});
         return;
     }
-    QString tried;
-    if (!s.mismatched.empty())
-        tried = subject(d, s.mismatched, text) + QStringLiteral(" does not match; ");
+    const QString tried = s.mismatched.empty() ? QString() : subject(d, s.mismatched, text);
     if (!published_.rereadable()) {
-        show(OleColor::ButtonFace,
-             tried + subject(d, s.untried, text) + QStringLiteral(" not verified: the file cannot be read again"));
+        show({Kind::Unverified,
+              VerdictWords::notVerifiedAfter(tried, subject(d, s.untried, text), VerdictWords::cannotBeReadAgain())});
         return;
     }
     // The most likely first; the others of its length only once it did not
     // match.
-    std::vector<DigestAlgorithm> next = s.untried;
-    if (s.mismatched.empty())
-        next.resize(1);
+    std::vector<DigestAlgorithm> next = nextRead(s, true);
     const QString waiting =
-        tried.isEmpty()
-            ? QStringLiteral("Verifying ") + subject(d, next, text) + QStringLiteral(" ...")
-            : tried + QStringLiteral("verifying ") + PublishedChecksum::names(next) + QStringLiteral(" ...");
+        tried.isEmpty() ? VerdictWords::verifying(subject(d, next, text)) : VerdictWords::thenVerifying(tried, next);
     verify(text, d, std::move(next), waiting);
 }
 
@@ -425,7 +451,7 @@ void ClipboardVerdict::verify(const QString& text, const PublishedDigest& digest
     std::optional<FileStamp> before;
     const QString what = subject(digest, algorithms, text);
     // clang-format off
-    job([&] { show(OleColor::ButtonFace, waiting); })
+    job([&] { show({Kind::Pending, waiting}); })
        ([&] { job.busy(); })
        ([&] { DoEvents(); })
        // The digest alone, as fast as the command line's: whether the file
@@ -439,10 +465,9 @@ void ClipboardVerdict::verify(const QString& text, const PublishedDigest& digest
            if (box_->Text() != text || published_.firstPath() != path)
                return;
            if (read.outcome != Checksum::Outcome::Ok)
-               show(OleColor::ButtonFace, what + QStringLiteral(" not verified: ") + failure);
+               show({Kind::Unverified, VerdictWords::notVerified(what, failure)});
            else if (!published_.addDigests(before, published_.stampNow(), collector))
-               show(OleColor::ButtonFace,
-                    what + QStringLiteral(" not verified: the file has changed since its checksum was taken"));
+               show({Kind::Unverified, VerdictWords::notVerified(what, VerdictWords::fileChanged())});
            else
                judge();
        })

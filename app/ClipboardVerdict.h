@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/BoxVerdict.h"
 #include "app/ChecksumRows.h"
+#include "app/ListBeside.h"
 #include "app/PublishedChecksum.h"
 #include "app/SignatureChecks.h"
+#include "app/VerdictWords.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,7 +28,8 @@ class TextBox;
 // match; any other text by the checksum rule against the first checksum.
 // Until a digest's verdict exists the box is neutral with words
 // ("Verifying SHA-256 ..."), and neutral with the reason when it cannot be
-// had. An empty box is filled from a list beside a new first file.
+// had; a text that gives two different checksums for the file is never
+// green. An empty box is filled from a list beside a new first file.
 //
 // The signature over where the checksum came from (the list beside the
 // file, a pasted clear-signed block) or, when there is none, over the first
@@ -47,18 +51,19 @@ public:
 
     // The box's text changed (typed, pasted, set by a command).
     void textChanged();
-    // A first file is chosen and about to be read: the box's digest is
-    // verified against it from now on.
-    void firstFileChosen(const QString& path);
-    // For the first file's read: the box's most likely digest, computed by
-    // the same read; null when the box holds none.
+    // A first file is chosen and about to be read (path as shown, nativePath
+    // its exact bytes): the box's digest is verified against it from now on.
+    void firstFileChosen(const QString& path, const QByteArray& nativePath);
+    // For the first file's read: the box's digests that read computes (the
+    // most likely, or every candidate of a file that cannot be read again);
+    // null when the box holds none.
     std::unique_ptr<Collector> collectorForRead() const;
     // The first file's read ended with crc (Abandoned or Failed: nothing is
     // known of it).
-    void firstFileRead(const QByteArray& path, const Checksum& crc, Collector* collected);
+    void firstFileRead(const Checksum& crc, Collector* collected);
     // After a first checksum: a box that holds text is coloured.
     void judgeIfFilled();
-    // Clear: nothing is known, nothing runs.
+    // Clear: nothing is known, nothing runs, no verdict.
     void clear();
     // The window is going: every signature check is stopped and its thread
     // joined.
@@ -73,7 +78,6 @@ private:
     bool signaturePending() const { return signature_ && !signatureOutcome_; }
     int signatureThreads() const { return signatures_.threads(); }
 
-    struct Judgement;
     // The signature check the box and the first file call for.
     struct SignatureSubject {
         SignatureChecks::Subject subject = SignatureChecks::Subject::List;
@@ -82,22 +86,38 @@ private:
         std::string signaturePath;  // a detached signature; empty: clear-signed
         bool sameAs(const SignatureSubject& other) const;
     };
+    // The checksum this program put into the box from a list beside the
+    // first file.
+    struct FromList {
+        QString text;  // the box's text as put there
+        ListBeside::Found found;
+    };
 
     QString firstName() const;
     // Whether text is the line this program put into the box from a list.
     bool fromList(const QString& text) const;
-    // Only the algorithms this system computes stay candidates (Windows'
-    // CNG lacks some, see engine/Digest.h); the others go to uncomputable.
+    // The checksum text gives for the first file (the list's reading when
+    // it is the list's line). Only the algorithms this system computes stay
+    // candidates (Windows' CNG lacks some, see engine/Digest.h); the others
+    // go to uncomputable.
     PublishedReading reading(const QString& text, std::vector<DigestAlgorithm>* uncomputable = nullptr) const;
     // "SHA-256", "SHA-256 from SHA256SUMS", "SHA-256 listed for other.iso".
     QString subject(const PublishedDigest& digest, const std::vector<DigestAlgorithm>& algorithms,
                     const QString& text) const;
+    // Where a contradictory text came from, for its words.
+    QString source(const QString& text) const;
     void judge();
-    void show(std::uint32_t color, const QString& words);
+    // The box's text is judged while no first checksum is there: it keeps
+    // its colour, unless a digest for the file being read waits for that read.
+    void judgeWithoutReference();
+    void show(BoxVerdict verdict);
+    // Keeps the colour the box has, without words of its own.
+    void keep();
     // Reads the first file again for algorithms of text's digest.
     void verify(const QString& text, const PublishedDigest& digest, std::vector<DigestAlgorithm> algorithms,
                 const QString& waiting);
     void fillFromListBeside(const QString& path);
+    void forgetList();
     std::optional<SignatureSubject> wantedSignature() const;
     SignatureChecks::Request signatureRequest(const SignatureSubject& wanted) const;
     // Starts the check the box and the first file call for now, unless it
@@ -106,6 +126,7 @@ private:
     void checkSignature(bool force);
     void signatureFound(std::uint64_t ticket, const SignatureChecks::Outcome& outcome);
     // The checksum's verdict joined by the signature's, on the box.
+    BoxVerdict joinedVerdict() const;
     void present();
 
     Form& form_;
@@ -113,20 +134,14 @@ private:
     TextBox* reference_;
     ChecksumRows& rows_;
     PublishedChecksum published_;
-    QString chosenPath_;    // the first file chosen, read or being read
-    bool reading_ = false;  // its first read is still on its way
-    // The text this program put into the box from a list, and the list's
-    // name, path, bytes as read and the checksum read from them; void once
-    // the box holds anything else.
-    QString listText_;
-    QString listName_;
-    QString listPath_;
-    QByteArray listBytes_;
-    PublishedDigest listDigest_;
+    QString chosenPath_;      // the first file chosen, read or being read
+    QByteArray chosenBytes_;  // its exact bytes
+    bool reading_ = false;    // its first read is still on its way
+    // Void once the box holds anything else.
+    std::optional<FromList> list_;
     bool choosing_ = false;  // a first file is being chosen: its end starts the signature check
     // The checksum's own verdict, before the signature's joins it.
-    std::uint32_t checksumColor_;
-    QString checksumWords_;
+    BoxVerdict checksum_;
     SignatureChecks signatures_;
     std::optional<SignatureSubject> signature_;                 // the check started for the box now
     std::optional<SignatureChecks::Outcome> signatureOutcome_;  // its verdict, once known

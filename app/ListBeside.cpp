@@ -1,5 +1,6 @@
 #include "app/ListBeside.h"
 
+#include "common/FileInFolder.h"
 #include "platform/services/SystemNames.h"
 
 #include <QDir>
@@ -13,10 +14,9 @@ namespace {
 std::optional<QByteArray> readList(const QDir& folder, const QString& name)
 {
     const QFileInfo info(folder.filePath(name));
-    // Not a plain file (a folder, a pipe that would block, a device) or gone.
-    if (!info.isFile())
-        return std::nullopt;
-    if (info.isSymLink() && QFileInfo(info.canonicalFilePath()).absolutePath() != folder.canonicalPath())
+    // Not a plain file of the folder (a folder, a pipe that would block, a
+    // device, a link elsewhere) or gone.
+    if (!isFileInFolder(info.filesystemFilePath(), QFileInfo(folder.path()).filesystemAbsoluteFilePath()))
         return std::nullopt;
     if (info.size() > ListBeside::kMostBytes)
         return std::nullopt;
@@ -71,8 +71,8 @@ std::optional<ListBeside::Found> ListBeside::find(const QString& filePath)
         const PublishedReading reading =
             readListBeside(std::string_view(text->constData(), std::size_t(text->size())),
                            std::string_view(fileName.constData(), std::size_t(fileName.size())));
-        if (reading.kind == PublishedReading::Kind::Found)
-            return Found{name, folder.filePath(name), *text, reading.digest};
+        if (reading.kind == PublishedReading::Kind::Found || reading.kind == PublishedReading::Kind::Contradictory)
+            return Found{name, folder.filePath(name), *text, reading};
     }
     return std::nullopt;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ChecksumLines.h"
+#include "engine/ListedFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,10 +19,10 @@ public:
     static constexpr int kMostPatternMatches = 16;
 
     struct Found {
-        QString listName;  // the list's file name: "SHA256SUMS"
-        QString listPath;  // where it is: the file's folder and that name
-        QByteArray text;   // the list as read, whose signature is checked against these same bytes
-        PublishedDigest digest;
+        QString listName;          // the list's file name: "SHA256SUMS"
+        QString listPath;          // where it is: the file's folder and that name
+        QByteArray text;           // the list as read, whose signature is checked against these same bytes
+        PublishedReading reading;  // Found, or Contradictory: the list names the file twice, differently
     };
 
     // The first list beside filePath that names it, in the order of

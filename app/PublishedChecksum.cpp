@@ -1,6 +1,5 @@
 #include "app/PublishedChecksum.h"
 
-#include <QStringList>
 #include <algorithm>
 
 PublishedChecksum::Collector::Collector(const std::vector<DigestAlgorithm>& algorithms)
@@ -10,16 +9,6 @@ PublishedChecksum::Collector::Collector(const std::vector<DigestAlgorithm>& algo
             },
             &set_}
 {
-}
-
-QString PublishedChecksum::names(const std::vector<DigestAlgorithm>& algorithms)
-{
-    QStringList out;
-    for (DigestAlgorithm a : algorithms) {
-        const std::string_view name = digestDisplayName(a);
-        out << QString::fromLatin1(name.data(), qsizetype(name.size()));
-    }
-    return out.join(QStringLiteral(" or "));
 }
 
 void PublishedChecksum::forget()
@@ -42,21 +31,11 @@ void PublishedChecksum::rememberFirstFile(const QByteArray& path, bool rereadabl
         digests_ = collected->finish();
 }
 
-PublishedChecksum::Standing PublishedChecksum::standing(const PublishedDigest& digest) const
+Standing PublishedChecksum::standing(const PublishedDigest& digest) const
 {
-    Standing s;
-    for (DigestAlgorithm a : digest.algorithms) {
-        const auto computed =
-            std::find_if(digests_.begin(), digests_.end(), [a](const DigestValue& v) { return v.algorithm == a; });
-        if (!known_ || computed == digests_.end())
-            s.untried.push_back(a);
-        else if (std::equal(computed->hex.begin(), computed->hex.end(), digest.digits.begin(), digest.digits.end(),
-                            [](char x, char y) { return QChar::toLower(x) == QChar::toLower(y); }))
-            s.match = a;
-        else
-            s.mismatched.push_back(a);
-    }
-    return s;
+    if (!known_)
+        return ::standing(digest.algorithms, digest.digits, {});
+    return ::standing(digest.algorithms, digest.digits, digests_);
 }
 
 std::optional<FileStamp> PublishedChecksum::stampNow() const

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "engine/ChecksumLines.h"
+#include "engine/Candidates.h"
 #include "engine/Digest.h"
+#include "engine/ListedFile.h"
 #include "engine/FileReader.h"
 #include "engine/FileStamp.h"
 
@@ -32,13 +33,6 @@ public:
         ByteSink sink_;
     };
 
-    // What the digests known so far say of a published checksum.
-    struct Standing {
-        std::optional<DigestAlgorithm> match;     // the algorithm that matches
-        std::vector<DigestAlgorithm> untried;     // candidates not computed yet, most likely first
-        std::vector<DigestAlgorithm> mismatched;  // computed and different
-    };
-
     // A new first file is on its way (or none): everything known is void.
     void forget();
     // The first file's read ended. rereadable: it had a size, so it
@@ -52,6 +46,8 @@ public:
     bool known() const { return known_; }
     bool rereadable() const { return rereadable_; }
     const QByteArray& firstPath() const { return path_; }
+    // What the digests known so far say of a published checksum; nothing
+    // is known before the first file was read.
     Standing standing(const PublishedDigest& digest) const;
 
     // A later read of the first file ended; before and after are the
@@ -60,9 +56,6 @@ public:
     // changed since.
     bool addDigests(const std::optional<FileStamp>& before, const std::optional<FileStamp>& after,
                     Collector& collected);
-
-    // "SHA-256", or "SHA-256 or SHA3-256".
-    static QString names(const std::vector<DigestAlgorithm>& algorithms);
 
 private:
     QByteArray path_;

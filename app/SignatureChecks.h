@@ -1,7 +1,10 @@
 #pragma once
 
+#include "signature/Trust.h"
+
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,21 +32,16 @@ public:
         std::string signaturePath;  // a detached signature; empty: bytes is clear-signed
         std::string filePath;       // File: the file it signs
         std::string name;           // a clear-signed list's name, for words
-        // Whether the signed text (all of a detached list, the signed part of
-        // a clear-signed one) gives the checksum the box shows; run on the
-        // worker thread.
-        std::function<bool(std::string_view signedText)> covers;
     };
 
-    enum class Trust {
-        Good,         // signed by a key the person added, over the checksum shown
-        KeyNotAdded,  // signed by a key the person has not added: the checksum alone decides
-        Distrust,     // the signature does not match: red, whatever the checksum says
-        Unreliable,   // expired, revoked, or it cannot be checked: never green
-    };
     struct Outcome {
-        Trust trust = Trust::Unreliable;
-        QString words;  // "the list is signed by NAME (FINGERPRINT)", and key files skipped
+        signature::Trust trust = signature::Trust::CannotBeChecked;
+        QString words;      // the signature's clause: "the list is signed by NAME (FINGERPRINT)"
+        QStringList notes;  // key files skipped, in words
+        // Of a good signature over a clear-signed text: whether what gpgv
+        // wrote out as signed is, line for line, the signed part the box's
+        // checksum was read from.
+        bool covered = true;
     };
     using Done = std::function<void(const Outcome&)>;
 

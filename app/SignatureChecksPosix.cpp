@@ -1,5 +1,6 @@
 #include "app/SignatureChecks.h"
 
+#include "engine/ChecksumList.h"
 #include "signature/KeySet.h"
 #include "signature/SignatureFiles.h"
 #include "signature/SignatureWords.h"
@@ -55,31 +56,12 @@ QString fromUtf8(const std::string& text)
 SignatureChecks::Outcome outcomeOf(SignatureChecks::Subject subject, const signature::SignatureResult& result,
                                    bool covered)
 {
-    using Trust = SignatureChecks::Trust;
     SignatureChecks::Outcome outcome;
+    outcome.trust = result.trust();
     outcome.words = fromUtf8(signature::describe(result, wordsSubject(subject)));
-    switch (result.verdict) {
-    case signature::Verdict::Good:
-        outcome.trust = Trust::Good;
-        // Signed, but not the line the box's checksum was read from: what
-        // was put around a clear-signed block.
-        if (!covered) {
-            outcome.trust = Trust::Distrust;
-            outcome.words = subject == SignatureChecks::Subject::PastedText
-                              ? QStringLiteral(
-                                    "the checksum shown is not in the signed part of the pasted text; "
-                                    "do not trust it")
-                              : QStringLiteral(
-                                    "the checksum shown is not in the signed part of the list; "
-                                    "do not trust it");
-        }
-        break;
-    case signature::Verdict::UnknownKey: outcome.trust = Trust::KeyNotAdded; break;
-    case signature::Verdict::Bad: outcome.trust = Trust::Distrust; break;
-    default: outcome.trust = Trust::Unreliable; break;
-    }
+    outcome.covered = covered;
     for (const std::string& note : result.notes)
-        outcome.words += QStringLiteral("; ") + fromUtf8(note);
+        outcome.notes << fromUtf8(note);
     return outcome;
 }
 
@@ -115,25 +97,28 @@ void SignatureChecks::start(Request request, Done done)
     options.stop = run->stop.get_token();
     QObject* context = context_.get();
     const std::uint64_t id = run->id;
-    run->thread = std::thread(
-        [this, context, id, request = std::move(request), options = std::move(options), done = std::move(done)] {
-            auto found = std::make_shared<Found>();
-            found->subject = request.subject;
-            found->result = verify(request, options);
-            found->covered = !found->result.good() || !request.covers || request.covers(found->result.signedText);
-            found->done = done;
-            // Delivered only while this object (and so its context) lives.
-            const std::lock_guard posting(handOver());
-            QMetaObject::invokeMethod(
-                context,
-                [this, id, found] {
-                    {
-                        const std::lock_guard delivered(handOver());
-                    }
-                    finished(id, found);
-                },
-                Qt::QueuedConnection);
-        });
+    run->thread = std::thread([this, context, id, request = std::move(request), options = std::move(options),
+                               done = std::move(done)] {
+        auto found = std::make_shared<Found>();
+        found->subject = request.subject;
+        found->result = verify(request, options);
+        // What gpgv wrote out of a clear-signed text must be the signed
+        // part as read here, line for line.
+        found->covered = !found->result.good() || request.subject == Subject::File || !request.signaturePath.empty() ||
+                         readsTheSame(found->result.signedText, request.bytes, ListShape::ClearSigned);
+        found->done = done;
+        // Delivered only while this object (and so its context) lives.
+        const std::lock_guard posting(handOver());
+        QMetaObject::invokeMethod(
+            context,
+            [this, id, found] {
+                {
+                    const std::lock_guard delivered(handOver());
+                }
+                finished(id, found);
+            },
+            Qt::QueuedConnection);
+    });
     runs_.push_back(std::move(run));
 }
 
@@ -180,7 +165,7 @@ std::optional<std::string> SignatureChecks::besideFile(const std::string& filePa
 
 bool SignatureChecks::holdsClearSigned(std::string_view text)
 {
-    return signature::holdsClearSigned(text);
+    return shapeOf(text) == ListShape::ClearSigned;
 }
 
 QString SignatureChecks::unsignedListWords()

@@ -5,6 +5,7 @@
 #include "app/ClipboardVerdict.h"
 #include "app/FileDrops.h"
 #include "app/LinkRow.h"
+#include "app/VerdictWords.h"
 #include "controls/button/VistaButton.h"
 #include "controls/share/ShareImage.h"
 #include "controls/share/SocialShare.h"
@@ -132,38 +133,9 @@ void frmMain::Form_Load()
          ([&] { CRCEngine = std::make_shared<clsCRC32>(); })
          ([&] { checkCommandLine = !App::Command().isEmpty(); });
     // clang-format on
-    if (checkCommandLine)
-        checksumCommandLine();
-}
-
-void frmMain::checksumCommandLine()
-{
-    HandlerScope scope(this);
     // Start-up's checksum belongs to the first row: a Browse overtakes it.
-    Job job = rows_->start(Row::First);
-    bool upper = false;
-    Checksum crc;
-    Collector collector;
-    // clang-format off
-    job([&] { job.busy(); })
-       ([&] { DoEvents(); })
-       ([&] { upper = upperCaseChosen(); })
-       ([&] { txtMD5File->setText(App::Command()); })
-       ([&] { verdict_->firstFileChosen(SystemNames::decode(App::CommandBytes())); })
-       ([&] { DoEvents(); })
-       // The box shows the text the arguments make; the file is named by
-       // their exact bytes, which need not be valid text.
-       ([&] {
-           collector = verdict_->collectorForRead();
-           crc = job.checksum(App::CommandBytes(), collector ? collector->sink() : nullptr);
-       })
-       ([&] { verdict_->firstFileRead(App::CommandBytes(), crc, collector.get()); })
-       ([&] { txtVerify->setText(checksumForDisplay(crc.text, upper)); })
-       ([&] { verdict_->judgeIfFilled(); })
-       ([&] { cmdCompare->setEnabledFlag(true); })
-       ([&] { job.idle(); })
-       ([&] { DoEvents(); });
-    // clang-format on
+    if (checkCommandLine)
+        checksumFirstFile(App::Command(), App::CommandBytes(), FirstFileCommand::StartUp);
 }
 
 void frmMain::Form_Unload(int&)
@@ -195,11 +167,6 @@ void frmMain::showFailure(const QString& text)
     MsgBox(this, text, MsgBoxStyle::Exclamation | MsgBoxStyle::OkOnly, kMessageTitle);
 }
 
-std::uint32_t frmMain::resultColor(const TextBox* box) const
-{
-    return checksumsEqual(box->Text(), txtVerify->Text()) ? OleColor::Green : OleColor::Red;
-}
-
 void frmMain::cmdBrowse_Click()
 {
     HandlerScope scope(this);
@@ -218,17 +185,26 @@ void frmMain::cmdBrowse_Click()
                      AniGif2->setVisible(false);
              }
          })
-         ([&] { checksumFirstFile(dlgMount.FileName()); });
+         ([&] {
+             checksumFirstFile(dlgMount.FileName(), SystemNames::encode(dlgMount.FileName()),
+                               FirstFileCommand::Chosen);
+         });
     // clang-format on
 }
 
-frmMain::Checksum frmMain::checksumShownPath(Job& job, TextBox* pathBox, const QString& path, Collector* collector)
+frmMain::Checksum frmMain::checksumShownPath(Job& job, TextBox* pathBox, const QString& shown,
+                                             const QByteArray& nativePath, Collector* collector,
+                                             bool* caseBeforeShowing)
 {
     Checksum crc;
     // clang-format off
     job([&] { job.busy(); })
        ([&] { DoEvents(); })
-       ([&] { pathBox->setText(path); })
+       ([&] {
+           if (caseBeforeShowing)
+               *caseBeforeShowing = upperCaseChosen();
+       })
+       ([&] { pathBox->setText(shown); })
        ([&] { DoEvents(); })
        ([&] {
            const ByteSink* sink = nullptr;
@@ -236,28 +212,35 @@ frmMain::Checksum frmMain::checksumShownPath(Job& job, TextBox* pathBox, const Q
                *collector = verdict_->collectorForRead();
                sink = *collector ? (*collector)->sink() : nullptr;
            }
-           crc = job.checksum(SystemNames::encode(pathBox->Text()), sink);
+           crc = job.checksum(nativePath, sink);
        });
     // clang-format on
     return crc;
 }
 
-bool frmMain::checksumFirstFile(const QString& path)
+bool frmMain::checksumFirstFile(const QString& shown, const QByteArray& nativePath, FirstFileCommand command)
 {
     HandlerScope scope(this);
     // Every step runs only while this one is still the latest of the first
     // row.
     Job job = rows_->start(Row::First);
     // Nothing is known of a first file until this one is read.
-    verdict_->firstFileChosen(path);
+    verdict_->firstFileChosen(SystemNames::decode(nativePath), nativePath);
+    const bool startUp = command == FirstFileCommand::StartUp;
+    bool upperAtStart = false;
     Collector collector;
-    const Checksum crc = checksumShownPath(job, txtMD5File, path, &collector);
+    const Checksum crc =
+        checksumShownPath(job, txtMD5File, shown, nativePath, &collector, startUp ? &upperAtStart : nullptr);
     // clang-format off
-    job([&] { verdict_->firstFileRead(SystemNames::encode(txtMD5File->Text()), crc, collector.get()); })
-       ([&] { txtVerify->setText(checksumForDisplay(crc.text, upperCaseChosen())); })
+    job([&] { verdict_->firstFileRead(crc, collector.get()); })
+       ([&] { txtVerify->setText(checksumForDisplay(crc.text, startUp ? upperAtStart : upperCaseChosen())); })
        ([&] { verdict_->judgeIfFilled(); })
        ([&] { cmdCompare->setEnabledFlag(true); })
-       ([&] { job.idle(); });
+       ([&] { job.idle(); })
+       ([&] {
+           if (startUp)
+               DoEvents();
+       });
     // clang-format on
     return crc.outcome != Checksum::Outcome::Abandoned && job.current();
 }
@@ -286,14 +269,17 @@ void frmMain::cmdCompare_Click()
 void frmMain::checksumSecondFile(const QString& path, Job& job)
 {
     HandlerScope scope(this);
-    const Checksum crc = checksumShownPath(job, txtComparePath, path);
+    const Checksum crc = checksumShownPath(job, txtComparePath, path, SystemNames::encode(path));
     // clang-format off
     job([&] { txtCompareFile->setText(checksumForDisplay(crc.text, upperCaseChosen())); })
        ([&] {
            // A file that could not be read matches nothing: its empty box
            // stays neutral rather than equal to an empty first checksum.
-           txtCompareFile->setBackColor(crc.outcome == Checksum::Outcome::Ok ? resultColor(txtCompareFile)
-                                                                             : OleColor::ButtonFace);
+           BoxVerdict compared;
+           if (crc.outcome == Checksum::Outcome::Ok)
+               compared.kind = checksumsEqual(txtCompareFile->Text(), txtVerify->Text()) ? BoxVerdict::Kind::Match
+                                                                                         : BoxVerdict::Kind::Mismatch;
+           txtCompareFile->setBackColorSpoken(verdictColor(compared.kind), VerdictWords::of(compared));
        })
        ([&] { job.idle(); })
        ([&] { DoEvents(); });
@@ -308,7 +294,7 @@ bool frmMain::dropFirstFile(const QString& path)
     HandlerSteps steps([this] { return !isUnloaded(); });
     // clang-format off
     steps([&] { txtVerify->setText(QString()); })
-         ([&] { finished = checksumFirstFile(path); });
+         ([&] { finished = checksumFirstFile(path, SystemNames::encode(path), FirstFileCommand::Chosen); });
     // clang-format on
     return finished;
 }

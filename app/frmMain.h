@@ -60,24 +60,27 @@ private:
     bool gone() const override { return isUnloaded(); }
     void showBusy(bool shown) override;
     void showFailure(const QString& text) override;
-    std::shared_ptr<clsCRC32> engine() const override { return CRCEngine; }
 
-    // Start-up's check of a path given on the command line.
-    void checksumCommandLine();
     // Shows the busy animation and the path in its box, yielding before and
-    // after, then checksums the file the box names.
-    // With a collector, the same read computes the digest the clipboard box
-    // holds just before it, if it holds one.
+    // after, then checksums the file named by nativePath's exact bytes (the
+    // box only shows it). With a collector, the same read computes the
+    // digests the clipboard box asks for just before it. With
+    // caseBeforeShowing, the upper-case switch is read just before the path
+    // shows.
     using Collector = std::unique_ptr<PublishedChecksum::Collector>;
-    Checksum checksumShownPath(Job& job, TextBox* pathBox, const QString& path, Collector* collector = nullptr);
-    // What Browse and Compare do once a file is chosen. Browse's tells whether
-    // its checksum ran to its end (neither overtaken nor left by the window).
-    bool checksumFirstFile(const QString& path);
+    Checksum checksumShownPath(Job& job, TextBox* pathBox, const QString& shown, const QByteArray& nativePath,
+                               Collector* collector = nullptr, bool* caseBeforeShowing = nullptr);
+    // The first row's command, once a file is chosen: start-up's check of a
+    // path given on the command line (which reads the upper-case switch
+    // before the path shows and yields once more at its end), Browse and a
+    // dropped file (which read it when the checksum is stored). Tells
+    // whether its checksum ran to its end (neither overtaken nor left by the
+    // window).
+    enum class FirstFileCommand { StartUp, Chosen };
+    bool checksumFirstFile(const QString& shown, const QByteArray& nativePath, FirstFileCommand command);
     void checksumSecondFile(const QString& path, Job& job);
 
     void attachShadow();
-    // Green when the box equals the first checksum, red otherwise.
-    std::uint32_t resultColor(const TextBox* box) const;
     bool upperCaseChosen() const;
 
     void cmdBrowse_Click();

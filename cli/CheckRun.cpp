@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "cli/CheckTally.h"
-#include "cli/Checklist.h"
 #include "cli/ExitStatus.h"
 #include "cli/ListSignature.h"
 #include "cli/ManyFiles.h"
@@ -15,12 +14,18 @@
 #include "cli/Output.h"
 #include "cli/System.h"
 #include "common/FileDescriptor.h"
+#include "engine/Candidates.h"
+#include "engine/ChecksumList.h"
 
 namespace crcsum {
 
 namespace {
 
-ReadFn fdSource(int fd) {
+// How far into a list its shape is looked for: as far as a signed list
+// may reach.
+constexpr std::size_t kMostLookedAt = 16u << 20;
+
+ListSource fdSource(int fd) {
     return [fd](char* into, std::size_t size) -> long { return sys::readSome(fd, into, size); };
 }
 
@@ -34,14 +39,25 @@ void say(const CheckTally::Said& said) {
     if (!said.line.empty()) put(said.line);
 }
 
-CheckTally::Signature signatureOf(SignedList::Trust trust) {
-    switch (trust) {
-        case SignedList::Trust::Good: return CheckTally::Signature::Good;
-        case SignedList::Trust::Bad: return CheckTally::Signature::Bad;
-        case SignedList::Trust::Unsigned:
-        case SignedList::Trust::Other: break;
+// The list from its start, with its shape: a file is looked through for a
+// clear-signed block and read again from where it began; a list that comes
+// as it is written (a pipe, a person typing) is read up to the line that
+// tells, and that much is read again before the rest. Nothing when the file
+// cannot be gone back in (said, as a failure to read the list).
+std::optional<ListToCheck> listToCheck(int fd) {
+    const ListSource source = fdSource(fd);
+    if (const std::int64_t start = sys::rereadPoint(fd); start >= 0) {
+        const ListShape shape = scanListShape(source, kMostLookedAt);
+        if (!sys::seekTo(fd, start)) return std::nullopt;
+        return ListToCheck{source, shape};
     }
-    return CheckTally::Signature::Other;
+    ListPrelude prelude = readListPrelude(source, kMostLookedAt);
+    ListSource rest = source;
+    if (prelude.error)
+        rest = [error = prelude.error](char*, std::size_t) { return error; };
+    else if (prelude.ended)
+        rest = nullptr;
+    return ListToCheck{chainedListSource(std::move(prelude.taken), std::move(rest)), prelude.shape};
 }
 
 // Checks every entry of one list with the run's pool; the exit status.
@@ -65,71 +81,76 @@ int checkList(const std::string& listPath, const Options& o, ManyFiles& run) {
 
     // A person typing the list sees each answer before typing the next line.
     const bool typed = sys::isTerminal(list.fd);
+    std::optional<ListToCheck> toCheck = listToCheck(list.fd);
+    if (!toCheck) {
+        reportListed(listPath, sys::errorText(errno));
+        return kExitFailed;
+    }
     // The list's signature is said before any of its lines.
     SignedList signedList =
-        checkListSignature(listPath, fdSource(list.fd), typed, {o.signature, o.keyrings, o.signatureAsked()});
+        checkListSignature(listPath, std::move(*toCheck), {o.signature, o.keyrings, o.signatureAsked()});
     for (const std::string& note : signedList.notes) warn(note);
     if (!signedList.status.empty()) warn(shownList + ": " + signedList.status);
     // A list whose signature does not match it is not the one its publisher
     // signed: none of its checksums is worth a file's reading.
-    const bool distrusted = signedList.trust == SignedList::Trust::Bad;
+    const bool distrusted = signedList.trust == signature::Trust::Bad;
 
-    ChecklistReader reader(std::move(signedList.read));
+    ChecksumListReader reader(std::move(signedList.read), signedList.shape);
     // Counted as the results are handed on, on this thread.
-    CheckTally tally(o, shownList, signatureOf(signedList.trust));
+    CheckTally tally(o, shownList, signedList.trust);
     bool stopped = false, listFailed = false;
     while (!stopped && !output.failed()) {
         if (typed) run.catchUp();
-        ChecklistReader::Event e = reader.next();
+        ChecksumListReader::Event e = reader.next();
         switch (e.kind) {
-            case ChecklistReader::Kind::End: stopped = true; continue;
-            case ChecklistReader::Kind::ReadError:
+            case ChecksumListReader::Kind::End: stopped = true; continue;
+            case ChecksumListReader::Kind::ReadError:
                 run.say([&, problem = e.problem] { reportListed(listPath, problem); });
                 listFailed = true;
                 stopped = true;
                 continue;
-            case ChecklistReader::Kind::TooLong:
+            case ChecksumListReader::Kind::TooLong:
+            case ChecksumListReader::Kind::SignedBlockLate:
                 run.say([&, line = e.line, problem = e.problem] {
                     warn(shownList + ": " + std::to_string(line) + ": " + problem);
                 });
                 listFailed = true;
                 stopped = true;
                 continue;
-            case ChecklistReader::Kind::Malformed:
+            case ChecksumListReader::Kind::Malformed:
                 run.say([&, line = e.line] { say(tally.malformed(line)); });
                 continue;
-            case ChecklistReader::Kind::Entry: break;
+            case ChecksumListReader::Kind::Entry: break;
         }
         std::string name = std::move(e.entry.name);
         if (distrusted) {
             run.say([&, name] { say(tally.distrusted(name)); });
             continue;
         }
-        std::vector<DigestAlgorithm> digests = entryDigests(e.entry, o.digest);
         // Only what this system computes (Windows' CNG lacks some).
-        const std::vector<DigestAlgorithm> all = digests;
-        std::erase_if(digests, [](DigestAlgorithm a) { return !digestAvailable(a); });
-        if (!all.empty() && digests.empty()) {
+        const std::vector<DigestAlgorithm> all = listedCandidates(e.entry, o.digest);
+        const Computable candidates = computable(all);
+        if (!all.empty() && candidates.computed.empty()) {
             run.say([&, name, algorithm = all.front()] { say(tally.unavailable(name, algorithm)); });
             continue;
         }
         ManyFiles::Listed listed;
-        listed.expected = std::move(e.entry.crc);
-        const std::optional<DigestAlgorithm> first =
-            digests.empty() ? std::nullopt : std::optional<DigestAlgorithm>(digests.front());
-        if (!digests.empty()) listed.others.assign(digests.begin() + 1, digests.end());
+        listed.expected = std::move(e.entry.digits);
+        listed.candidates = candidates.computed;
         if (!sys::isAbsolute(name) && !folder.empty()) listed.fallback = folder + name;
         std::string path = name;
         run.read(
-            std::move(path), std::move(name), first, ManyFiles::Source::List,
+            std::move(path), std::move(name), std::nullopt, ManyFiles::Source::List,
             [&](ManyFiles::File& file) {
                 const Outcome& r = file.outcome;
-                say(r.ok ? tally.checked(file.name, r.upperHex == file.listed.expected)
+                say(r.ok ? tally.checked(file.name, file.matched)
                          : tally.unreadable(file.name, r.description, r.number == ENOENT));
             },
             std::move(listed));
     }
     run.finish();
+    if (const std::string outside = outsideWords(reader.outsideLines()); !outside.empty())
+        warn(shownList + ": " + outside);
 
     if (listFailed || output.failed()) return kExitFailed;
     const CheckTally::End end = tally.end();

@@ -5,43 +5,43 @@
 
 namespace crcsum {
 
-CheckTally::CheckTally(const Options& o, std::string shownList, Signature signature)
-    : o_(o), shownList_(std::move(shownList)), signature_(signature) {}
+using signature::Trust;
+
+CheckTally::CheckTally(const Options& o, std::string shownList, Trust signature)
+    : o_(o),
+      shownList_(std::move(shownList)),
+      signature_(signature),
+      rules_{o.strict, o.ignoreMissing, o.requireSignature} {}
 
 CheckTally::Said CheckTally::malformed(std::size_t line) {
     // Nothing more is said of a list whose signature is BAD.
-    if (signature_ == Signature::Bad) return {};
-    ++malformed_;
+    if (signature_ == Trust::Bad) return {};
+    tally_.addMalformed();
     if (!o_.warn) return {};
     const std::string lineKind = std::string(o_.digest ? digestTag(*o_.digest) : "CRC32") + " checksum line";
     return {shownList_ + ": " + std::to_string(line) + ": improperly formatted " + lineKind, {}};
 }
 
 CheckTally::Said CheckTally::unavailable(std::string_view name, DigestAlgorithm algorithm) {
-    ++entries_;
-    ++unchecked_;
+    tally_.add(ListTally::Outcome::Unavailable);
     return {escapeName(name) + ": " + notAvailable(algorithm), {}};
 }
 
 CheckTally::Said CheckTally::distrusted(std::string_view name) {
-    ++entries_;
-    ++distrusted_;
+    tally_.add(ListTally::Outcome::NotChecked);
     if (o_.status) return {};
     return {{}, verdictLine(name, "FAILED (not checked: the list's signature is BAD)")};
 }
 
 CheckTally::Said CheckTally::checked(std::string_view name, bool match) {
-    ++entries_;
-    ++verified_;
-    if (!match) ++mismatched_;
+    tally_.add(match ? ListTally::Outcome::Ok : ListTally::Outcome::Failed);
     if (o_.status || (match && o_.quiet)) return {};
     return {{}, verdictLine(name, match ? "OK" : "FAILED")};
 }
 
 CheckTally::Said CheckTally::unreadable(std::string_view name, std::string_view description, bool missing) {
-    ++entries_;
+    tally_.add(missing ? ListTally::Outcome::Missing : ListTally::Outcome::Unreadable);
     if (missing && o_.ignoreMissing) return {};
-    ++unreadable_;
     Said said{quoteName(name) + ": " + std::string(description), {}};
     if (!o_.status) said.line = verdictLine(name, "FAILED open or read");
     return said;
@@ -49,32 +49,28 @@ CheckTally::Said CheckTally::unreadable(std::string_view name, std::string_view 
 
 CheckTally::End CheckTally::end() const {
     End e;
-    if (entries_ == 0) {
+    const ListTally::Counts& n = tally_.counts();
+    if (n.entries == 0) {
         e.warnings.push_back(shownList_ + ": no properly formatted checksum lines found");
         e.status = kExitFailed;
         return e;
     }
     if (!o_.status) {
         // "WARNING: 2 lines are improperly formatted", each only when it counts something.
-        const auto count = [&e](std::size_t n, const char* one, const char* many, const char* what) {
-            if (n) e.warnings.push_back("WARNING: " + std::to_string(n) + " " + (n == 1 ? one : many) + what);
+        const auto count = [&e](std::size_t k, const char* one, const char* many, const char* what) {
+            if (k) e.warnings.push_back("WARNING: " + std::to_string(k) + " " + (k == 1 ? one : many) + what);
         };
-        count(malformed_, "line is", "lines are", " improperly formatted");
-        count(unreadable_, "listed file", "listed files", " could not be read");
-        count(mismatched_, "computed checksum", "computed checksums", " did NOT match");
-        count(unchecked_, "listed file was", "listed files were",
+        count(n.malformed, "line is", "lines are", " improperly formatted");
+        count(tally_.unreadable(rules_), "listed file", "listed files", " could not be read");
+        count(n.failed, "computed checksum", "computed checksums", " did NOT match");
+        count(n.unavailable, "listed file was", "listed files were",
               " not checked: the digest is not available on this system");
-        count(distrusted_, "listed file was", "listed files were", " not checked: the list's signature is BAD");
+        count(n.notChecked, "listed file was", "listed files were", " not checked: the list's signature is BAD");
     }
-    if (signature_ == Signature::Bad) {
-        e.status = kExitFailed;
-        return e;
-    }
-    if (verified_ == 0 && unreadable_ == 0 && o_.ignoreMissing)
+    const bool bad = signature_ == Trust::Bad;
+    if (!bad && tally_.verified() == 0 && tally_.unreadable(rules_) == 0 && o_.ignoreMissing)
         e.warnings.push_back(shownList_ + ": no file was verified");
-    const bool passed = (!o_.requireSignature || signature_ == Signature::Good) && verified_ > 0 && mismatched_ == 0 &&
-                        unreadable_ == 0 && (malformed_ == 0 || !o_.strict) && unchecked_ == 0;
-    e.status = passed ? kExitOk : kExitFailed;
+    e.status = tally_.passed(rules_, signature_ == Trust::Good, bad) ? kExitOk : kExitFailed;
     return e;
 }
 

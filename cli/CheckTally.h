@@ -7,6 +7,8 @@
 
 #include "cli/Options.h"
 #include "engine/Digest.h"
+#include "engine/ListTally.h"
+#include "signature/Trust.h"
 
 namespace crcsum {
 
@@ -17,17 +19,14 @@ namespace crcsum {
 // --warn, failing the check only with --strict; a listed file that does not
 // exist passed over with --ignore-missing; the WARNING lines at the end; the
 // exit status. Kept apart from reading files, so that every rule can be
-// tried case by case.
+// tried case by case; the counting and the pass or fail are the checking
+// core's (ListTally), the words are coreutils'.
 class CheckTally {
 public:
-    // What the list's signature turned out to be.
-    enum class Signature {
-        Good,   // signed by a key the person trusts
-        Bad,    // it does not match the list: no listed file is read, none passes
-        Other,  // none, or one that cannot be relied on
-    };
-    // shownList: the list's name as messages quote it.
-    CheckTally(const Options& o, std::string shownList, Signature signature);
+    // shownList: the list's name as messages quote it; signature: what the
+    // list's signature turned out to be (after a BAD one no listed file is
+    // read, and none passes).
+    CheckTally(const Options& o, std::string shownList, signature::Trust signature);
 
     // What one line of the list makes the run say: a message on standard
     // error (without the program's name), then a line on standard output
@@ -58,9 +57,9 @@ public:
 private:
     const Options& o_;
     std::string shownList_;
-    Signature signature_;
-    std::size_t entries_ = 0, verified_ = 0, mismatched_ = 0, unreadable_ = 0, malformed_ = 0, unchecked_ = 0,
-                distrusted_ = 0;
+    signature::Trust signature_;
+    ListTally::Rules rules_;
+    ListTally tally_;
 };
 
 }  // namespace crcsum

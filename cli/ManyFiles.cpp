@@ -5,6 +5,7 @@
 #include "cli/Output.h"
 #include "cli/System.h"
 #include "common/AsciiCase.h"
+#include "engine/Candidates.h"
 
 namespace crcsum {
 
@@ -52,18 +53,50 @@ void RunReading::settle() {
 
 namespace {
 
-// The other algorithms of a checksum's length, after the most likely one
-// did not match: one more read of the same file (a regular file only: a pipe
-// is not there twice). The first result stands unless one of them matches.
-void tryOthers(ManyFiles::File& file, Reading reading) {
+// A file a list names, from the current folder, then (as SFV tools do) from
+// the list's; the path it was found at is kept.
+Outcome readListed(ManyFiles::File& file, Wanted wanted, Reading reading, FileKinds kinds) {
+    Outcome r = checksumListed(file.path, file.name, wanted, reading, true, kinds);
+    if (!r.ok && r.number == ENOENT && !file.listed.fallback.empty()) {
+        Outcome second = checksumListed(file.listed.fallback, file.name, wanted, reading, true, kinds);
+        if (second.ok || second.number != ENOENT) {
+            r = std::move(second);
+            file.path = file.listed.fallback;
+        }
+    }
+    return r;
+}
+
+// Checks a list's entry: its candidates tried as nextRead says, the most
+// likely first. Whether the file can be read again is learnt from the first
+// read, which takes only a regular file: anything else (a pipe, a device)
+// is read once, for every candidate.
+void checkListed(ManyFiles::File& file, Reading reading, FileKinds kinds) {
+    const ManyFiles::Listed& listed = file.listed;
     Outcome& r = file.outcome;
-    if (!r.ok || file.listed.others.empty() || r.upperHex == file.listed.expected) return;
-    const sys::Inspected what = sys::inspect(file.path, true);
-    if (what.error != 0 || what.kind != sys::EntryKind::File) return;
-    const Outcome again = checksumPath(file.path, file.listed.others, reading);
-    if (!again.ok) return;
-    for (const DigestValue& v : again.digests)
-        if (ascii::upper(v.hex) == file.listed.expected) r.upperHex = file.listed.expected;
+    if (listed.candidates.empty()) {
+        r = readListed(file, {}, reading, kinds);
+        file.matched = r.ok && ascii::equalIgnoringCase(r.upperHex, listed.expected);
+        return;
+    }
+    Standing s = standing(listed.candidates, listed.expected, {});
+    const bool several = listed.candidates.size() > 1;
+    r = readListed(file, nextRead(s, true), reading, several ? FileKinds::RegularOnly : kinds);
+    if (several && !r.ok && r.number == kNotRegularFile) r = readListed(file, nextRead(s, false), reading, kinds);
+    if (!r.ok) return;
+    std::vector<DigestValue> computed = std::move(r.digests);
+    s = standing(listed.candidates, listed.expected, computed);
+    // The others, in one more read; the first result stands unless one of
+    // them matches.
+    if (const std::vector<DigestAlgorithm> more = nextRead(s, true); !more.empty()) {
+        const Outcome again = readListed(file, more, reading, FileKinds::RegularOnly);
+        if (again.ok) {
+            computed.insert(computed.end(), again.digests.begin(), again.digests.end());
+            s = standing(listed.candidates, listed.expected, computed);
+        }
+    }
+    r.digests = std::move(computed);
+    file.matched = s.match.has_value();
 }
 
 }  // namespace
@@ -96,6 +129,7 @@ void ManyFiles::read(std::string path, std::string name, std::optional<DigestAlg
     file.digest = digest;
     file.listEntry = source == Source::List;
     file.outcome = {};
+    file.matched = false;
     file.reading = {&progress_, readers_ == 0};
     file.listed = std::move(listed);
     file.folder = std::move(folder);
@@ -116,19 +150,12 @@ void ManyFiles::read(std::string path, std::string name, std::optional<DigestAlg
                 file.outcome = checksumOperand(file.path, wanted, reading);
                 return;
             }
-            const OpenFrom from{file.folder ? file.folder->fd() : -1, file.leaf};
-            file.outcome = checksumListed(file.path, file.name, wanted, reading, file.listEntry, p->kinds, from);
-            // A relative name is looked up from the current folder, then
-            // (as SFV tools do) from the list's.
-            Outcome& r = file.outcome;
-            if (!r.ok && r.number == ENOENT && !file.listed.fallback.empty()) {
-                Outcome second = checksumListed(file.listed.fallback, file.name, wanted, reading, true);
-                if (second.ok || second.number != ENOENT) {
-                    r = std::move(second);
-                    file.path = file.listed.fallback;
-                }
+            if (file.listEntry) {
+                checkListed(file, reading, p->kinds);
+                return;
             }
-            tryOthers(file, reading);
+            const OpenFrom from{file.folder ? file.folder->fd() : -1, file.leaf};
+            file.outcome = checksumListed(file.path, file.name, wanted, reading, false, p->kinds, from);
         },
         [this, p = &piece] {
             if (!output.failed()) {

@@ -75,9 +75,11 @@ public:
 
     // What checking a list's entry needs besides the first digest.
     struct Listed {
-        std::string expected;                 // the list's digits, upper case
-        std::vector<DigestAlgorithm> others;  // tried, in one more read, when the first does not match
-        std::string fallback;                 // where to look when nothing is at path: the list's folder
+        std::string expected;  // the list's digits, as written
+        // The algorithms that may have made them, most likely first; none
+        // for a CRC-32. Tried as nextRead (engine/Candidates.h) says.
+        std::vector<DigestAlgorithm> candidates;
+        std::string fallback;  // where to look when nothing is at path: the list's folder
     };
     // The result of reading one file, computed by the pool.
     struct File {
@@ -86,6 +88,7 @@ public:
         std::optional<DigestAlgorithm> digest;  // none: the CRC-32
         bool listEntry = false;                 // named by a checksum list
         Outcome outcome;
+        bool matched = false;  // a list's entry read: its checksum is the listed one
         RunReading reading;
         Listed listed;
         // The folder a walk found it in, while that is held open.

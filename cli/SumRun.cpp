@@ -13,6 +13,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/System.h"
 #include "common/AsciiCase.h"
+#include "engine/Candidates.h"
 
 namespace crcsum {
 
@@ -124,21 +125,20 @@ int expect(const Options& o, const ProgressPolicy& progress) {
     const Wanted candidates = o.algorithmGiven ? wantedBy(o.digest) : longChecksumCandidates(o.expected);
     // Only what this system computes; a candidate it lacks is named if the
     // others do not match.
-    std::vector<DigestAlgorithm> wanted, lacking;
-    for (const DigestAlgorithm a : candidates) (digestAvailable(a) ? wanted : lacking).push_back(a);
-    if (!candidates.empty() && wanted.empty()) {
-        warn(notAvailable(lacking.front()));
+    const Computable c = computable(candidates);
+    if (!candidates.empty() && c.computed.empty()) {
+        warn(notAvailable(c.lacking.front()));
         return kExitError;
     }
-    // The most likely algorithm first, the others only when it does not
-    // match, in a second read; what cannot be read twice (standard input, a
-    // pipe) is read once for all of them.
+    // What cannot be read twice (standard input, a pipe) is read once for
+    // every candidate.
     const sys::Inspected what = file == "-" ? sys::Inspected{} : sys::inspect(file, true);
-    const bool twice = file != "-" && what.error == 0 && what.kind == sys::EntryKind::File && wanted.size() > 1;
+    const bool rereadable = file != "-" && what.error == 0 && what.kind == sys::EntryKind::File;
     // Reads file for the algorithms of pass (none: the CRC-32); false when
     // it could not be read.
-    bool match = false;
-    const auto check = [&](Wanted pass) {
+    std::vector<DigestValue> computed;
+    bool crcMatch = false;
+    const auto read = [&](Wanted pass) {
         Outcome r;
         {
             const auto meter = progress.start(file);
@@ -149,16 +149,24 @@ int expect(const Options& o, const ProgressPolicy& progress) {
             return false;
         }
         // Equal after both are upper-cased, as the window compares.
-        match =
-            pass.empty() ? ascii::upper(o.expected) == r.upperHex : matchingDigest(o.expected, r.digests).has_value();
+        if (pass.empty()) crcMatch = ascii::upper(o.expected) == r.upperHex;
+        computed.insert(computed.end(), r.digests.begin(), r.digests.end());
         return true;
     };
-    const Wanted all(wanted);
-    if (!check(twice ? all.first(1) : all)) return kExitFailed;
-    if (!match && twice && !check(all.subspan(1))) return kExitFailed;
+    bool match = false;
+    if (candidates.empty()) {
+        if (!read({})) return kExitFailed;
+        match = crcMatch;
+    } else {
+        // The most likely first, the others only when it does not match.
+        for (std::vector<DigestAlgorithm> pass = nextRead(standing(c.computed, o.expected, computed), rereadable);
+             !pass.empty(); pass = nextRead(standing(c.computed, o.expected, computed), rereadable))
+            if (!read(pass)) return kExitFailed;
+        match = standing(c.computed, o.expected, computed).match.has_value();
+    }
     put(verdictLine(file, match ? "OK" : "FAILED"));
     if (!match)
-        for (const DigestAlgorithm a : lacking) warn(notAvailable(a) + "; it was not checked");
+        for (const DigestAlgorithm a : c.lacking) warn(notAvailable(a) + "; it was not checked");
     return match ? kExitOk : kExitFailed;
 }
 

@@ -62,6 +62,11 @@ Opened openForReading(const std::string& path);
 Opened openRegularFile(const std::string& path);
 // Up to size bytes; 0 at the end, -errno on failure.
 long readSome(int fd, char* into, std::size_t size);
+// Where an open descriptor stands, when it is a regular file, which can be
+// read again from there; -1 for anything else (a pipe, a terminal).
+std::int64_t rereadPoint(int fd);
+// Back to where rereadPoint said; false when it cannot be.
+bool seekTo(int fd, std::int64_t offset);
 void closeFile(int fd);
 
 // A folder held open while its files are read, so that each is opened by its

@@ -132,6 +132,15 @@ long readSome(int fd, char* into, std::size_t size) {
     }
 }
 
+std::int64_t rereadPoint(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    return at < 0 ? -1 : static_cast<std::int64_t>(at);
+}
+
+bool seekTo(int fd, std::int64_t offset) { return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) == offset; }
+
 void closeFile(int fd) { ::close(fd); }
 
 namespace {

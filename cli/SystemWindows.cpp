@@ -184,6 +184,21 @@ long readSome(int fd, char* into, std::size_t size) {
     return static_cast<long>(got);
 }
 
+std::int64_t rereadPoint(int fd) {
+    const auto h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    if (h == INVALID_HANDLE_VALUE || ::GetFileType(h) != FILE_TYPE_DISK) return -1;
+    LARGE_INTEGER at{};
+    if (!::SetFilePointerEx(h, LARGE_INTEGER{}, &at, FILE_CURRENT)) return -1;
+    return at.QuadPart;
+}
+
+bool seekTo(int fd, std::int64_t offset) {
+    const auto h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    LARGE_INTEGER to{};
+    to.QuadPart = offset;
+    return h != INVALID_HANDLE_VALUE && ::SetFilePointerEx(h, to, nullptr, FILE_BEGIN);
+}
+
 void closeFile(int fd) { ::_close(fd); }
 
 namespace {

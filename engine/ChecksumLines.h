@@ -8,11 +8,10 @@
 
 #include "engine/Digest.h"
 
-// Published checksums as text: the lines of the lists the usual tools write
-// (sha256sum, b2sum, md5sum, BSD-style and OpenSSL tag lines, SFV), and a
-// checksum as a person copies it from a download page. Plain text rules, no
-// hashing; the window and the command line read checksums through these
-// same rules.
+// Published checksums as text, line by line: the lines of the lists the usual
+// tools write (sha256sum, b2sum, md5sum, BSD-style and OpenSSL tag lines,
+// SFV). Plain text rules, no hashing; the window and the command line read
+// every list through these same rules (ChecksumList.h reads whole lists).
 
 bool isHexDigit(char c);
 // Non-empty and nothing but hex digits.
@@ -66,40 +65,38 @@ struct SfvLine {
 };
 std::optional<SfvLine> parseSfvLine(std::string_view line);
 
-// A checksum published for one file, read once from a text.
-struct PublishedDigest {
-    // Most likely first; exactly one when a tag names it; empty for a
-    // CRC-32 (only read from lists that may hold one).
-    std::vector<DigestAlgorithm> algorithms;
-    std::string digits;    // as written
-    std::string name;      // the name it was listed for; empty when none
-    std::size_t line = 0;  // its 1-based line in the text
+// How a list's lines are written.
+enum class ListFormat { Unknown, Plain, Sfv, Tag };
+
+// One checksum a list gives for one name.
+struct ListEntry {
+    std::string name;    // unescaped; may hold any byte but NUL
+    std::string digits;  // as written: 8 (a CRC-32) or as many as some digest makes (32 to 128)
+    ListFormat format = ListFormat::Unknown;
+    std::optional<DigestAlgorithm> tagged;  // the digest a tag names; nothing for CRC32 and untagged lines
+    bool crc32() const { return !tagged && digits.size() == 8; }
 };
 
-struct PublishedReading {
-    enum class Kind {
-        None,       // no checksum in any form read here
-        Found,      // digest holds the checksum for the file
-        NotListed,  // a list of checksums, none of them for the file
+// Reads a list's lines one at a time: the lines of this tool and of the usual
+// digest tools as ChecksumLineReader reads them, SFV lines besides (";"
+// comments). Holds the format the list has shown so far, which settles the
+// rare line that fits two formats ("12345678 abcdef01" is a file "abcdef01"
+// in the one-blank form of the usual tools, a file "12345678" in SFV). Until
+// a list has shown its format, such a line is read in the usual tools' forms.
+// A line holding a NUL is improperly formatted: no name holds one.
+class ListLineParser {
+public:
+    enum class Kind { Skip, Entry, Malformed };
+    struct Result {
+        Kind kind = Kind::Skip;
+        ListEntry entry;  // when Entry
     };
-    Kind kind = Kind::None;
-    PublishedDigest digest;  // when Found
+
+    // `line` without its "\n"; a trailing "\r" is dropped.
+    Result parse(std::string_view line);
+    ListFormat settled() const { return settled_; }
+
+private:
+    ChecksumLineReader lines_;
+    ListFormat settled_ = ListFormat::Unknown;
 };
-
-// A text a person pasted: read generously, never guessed. Blanks and line
-// breaks around it are ignored; one line may be a bare long checksum
-// (32 to 128 hex digits), a list line (above) or a labelled one
-// ("sha256:HASH", "SHA-256: HASH", any common spelling of a tag). Several
-// lines are a list: "#" comments, blank lines and other text are passed
-// over, an OpenPGP clear-signed message is read inside its armor (its
-// dash-escaped lines undone, its signature ignored), and the line whose
-// name ends in fileName is taken (in another letter case only when none is
-// spelled exactly so); a list whose lines name no file gives its longest
-// checksum. Tags are read in any letter case here. A single checksum is taken whatever name it was listed
-// for. CRC-32s are never read here: 8 digits keep their own rule.
-PublishedReading readPastedChecksum(std::string_view text, std::string_view fileName);
-
-// A list found beside a file: only the line that names exactly fileName
-// (or "./" fileName) counts, in any list form including SFV and CRC32
-// tags; a line naming a file elsewhere is never taken.
-PublishedReading readListBeside(std::string_view text, std::string_view fileName);

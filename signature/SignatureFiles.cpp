@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "common/FileInFolder.h"
+
 namespace signature {
 
 namespace {
@@ -20,25 +22,6 @@ std::string folderOf(const std::string& path) {
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
-}
-
-std::optional<std::string> resolved(const std::string& path) {
-    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    if (!real) return std::nullopt;
-    return std::string(real.get());
-}
-
-// A regular file in `folder`: itself, or a link that ends at a regular file
-// whose folder is the same folder.
-bool isFileInFolder(const std::string& candidate, const std::string& folder) {
-    struct stat st {};
-    if (::lstat(candidate.c_str(), &st) != 0) return false;
-    if (S_ISREG(st.st_mode)) return true;
-    if (!S_ISLNK(st.st_mode)) return false;
-    const auto target = resolved(candidate);
-    const auto home = resolved(folder);
-    if (!target || !home || folderOf(*target) != *home) return false;
-    return ::stat(target->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 // A text box: Change is raised synchronously after every change of the text,
-// whether typed, pasted or assigned, before the assignment returns. The
-// back colours green and red are the program's match and mismatch verdicts
-// and are also given as the box's accessible description.
+// whether typed, pasted or assigned, before the assignment returns. A back
+// colour may come with words that say what it means, which screen readers
+// are told: colour is never the only way a box says something.
 class TextBox : public QLineEdit {
     Q_OBJECT
 public:
@@ -15,26 +15,27 @@ public:
     QString Text() const { return text(); }
 
     std::uint32_t BackColor() const { return backColor_; }
+    // A back colour without words.
     void setBackColor(std::uint32_t oleColor);
-    // A back colour with the words that say what it means, for a verdict
-    // the colour's own words do not say ("SHA-256 matches", or why there is
-    // none); they become the tooltip and the accessible description.
+    // A back colour with the words that say what it means ("matches",
+    // "SHA-256 matches", or why there is no verdict); they become the
+    // tooltip and the accessible description.
     void setBackColor(std::uint32_t oleColor, const QString& verdict);
+    // The same, the words told to screen readers only: what the colour
+    // already shows the eye ("matches" for a plain green) needs no tooltip.
+    void setBackColorSpoken(std::uint32_t oleColor, const QString& verdict);
 
     bool Locked() const { return isReadOnly(); }
     void setLocked(bool locked) { setReadOnly(locked); }
 
-    // "matches" for green, "does not match" for red, empty otherwise.
-    static QString verdictDescription(std::uint32_t oleColor);
-
 signals:
     void Change();
-    // The verdict screen readers were just told ("matches", "does not
-    // match", or "" for none): once for each change of it.
+    // The words screen readers were just told ("" for none): once for each
+    // change of them.
     void VerdictAnnounced(const QString& verdict);
 
 private:
-    void applyBackColor();
+    void applyBackColor(const QString& verdict, const QString& toolTip);
     std::uint32_t backColor_;
-    QString verdictWords_;
+    QString toolTip_;
 };

@@ -6,7 +6,7 @@
 #include "tests/app/YieldScript.h"
 #include "tests/support/TempFiles.h"
 
-#include "engine/clsCRC32.h"
+#include "common/YieldHook.h"
 
 #include <QFile>
 #include <QStringList>
@@ -35,13 +35,11 @@ public:
             action();
         }
     }
-    std::shared_ptr<clsCRC32> engine() const override { return crcEngine; }
 
     bool isGone = false;
     std::vector<bool> busyChanges;
     QStringList failures;
     std::function<void()> whileFailureShows;
-    std::shared_ptr<clsCRC32> crcEngine = std::make_shared<clsCRC32>();
 };
 
 struct Written {
@@ -159,11 +157,9 @@ TEST_F(ChecksumRowsTest, ClearOvertakesBothRows)
 
 TEST_F(ChecksumRowsTest, TheWindowGoingAwayEndsTheChecksumCleanly)
 {
-    std::weak_ptr<clsCRC32> engine = view.crcEngine;
     script.actions[2] = [this] {
-        // Exit: the window unloads and releases its engine mid-read.
+        // Exit: the window unloads mid-read.
         view.isGone = true;
-        view.crcEngine.reset();
     };
 
     command(Row::First, pathBig);
@@ -171,8 +167,6 @@ TEST_F(ChecksumRowsTest, TheWindowGoingAwayEndsTheChecksumCleanly)
     EXPECT_TRUE(written.empty());
     EXPECT_EQ(script.block, 2);
     EXPECT_TRUE(view.failures.isEmpty());
-    // The checksum held the engine until its block returned, and no longer.
-    EXPECT_TRUE(engine.expired());
     EXPECT_EQ(view.busyChanges, (std::vector<bool>{true, false}));
     EXPECT_EQ(rows.running(), 0);
 }

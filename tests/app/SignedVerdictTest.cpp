@@ -86,6 +86,8 @@ public:
     {
         return files.write(QStringLiteral("dl/") + name, QByteArray::fromStdString(bytes));
     }
+    // The keys folder emptied: the signer's key is no longer added.
+    void removeKeys() { std::filesystem::remove(keys.path() / "data/velko-crc32/keys/signer.asc"); }
 
 protected:
     bool heard(const QString& part) const
@@ -231,15 +233,31 @@ TEST_F(SignedBox, AClearSignedListBesideOrPastedNamesItsSigner)
     EXPECT_EQ(clipboardColor(), OleColor::Green);
     EXPECT_EQ(words(), QStringLiteral("SHA-256 matches; ") + signedBy("the pasted text"));
 
-    // A line put before the signed block names the file too: the box's
-    // checksum is not the signed one, whatever the digest says.
+    // A line put before the signed block names the file too: only the
+    // signed part is read, whatever the line outside says, and the words
+    // say what was passed over.
     const std::string sha =
         hexOf(QByteArray::fromStdString(sf::readAll(sf::file("fedora/" + isoName))), QCryptographicHash::Sha256)
             .toStdString();
-    form->txtClipboard->setText(q(sha + "  " + isoName + "\n" + text));
+    const QString outside = QStringLiteral("; 1 line outside the signed text was not read");
+    for (const std::string& before : {sha, std::string(64, '0')}) {
+        form->txtClipboard->setText(q(before + "  " + isoName + "\n" + text));
+        settleSignatures();
+        EXPECT_EQ(clipboardColor(), OleColor::Green);
+        EXPECT_EQ(words(), QStringLiteral("SHA-256 matches; ") + signedBy("the pasted text") + outside);
+    }
+    // With the signer's key not added the signed line still decides, not
+    // the one before the block.
+    removeKeys();
+    form->txtClipboard->setText(QString());
+    form->txtClipboard->setText(q(std::string(64, '0') + "  " + isoName + "\n" + text));
     settleSignatures();
-    EXPECT_EQ(clipboardColor(), OleColor::Red);
-    EXPECT_TRUE(words().contains(QStringLiteral("not in the signed part of the pasted text"))) << words().toStdString();
+    EXPECT_EQ(clipboardColor(), OleColor::Green);
+    EXPECT_TRUE(
+        words().startsWith(QStringLiteral("SHA-256 matches; the pasted text is signed by a key you have "
+                                          "not added")))
+        << words().toStdString();
+    EXPECT_TRUE(words().endsWith(outside)) << words().toStdString();
 }
 
 // A signature of the file itself (file.iso.sig) verifies it with an empty

@@ -39,7 +39,7 @@ struct TallyCase {
     std::string out;  // standard output
     std::string err;  // standard error
     int status;
-    CheckTally::Signature signature = CheckTally::Signature::Other;
+    signature::Trust signature = signature::Trust::None;
 };
 
 std::ostream& operator<<(std::ostream& os, const TallyCase& c) { return os << c.title; }
@@ -251,9 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "b: FAILED (not checked: the list's signature is BAD)\n",
                   "sha256sum: WARNING: 2 listed files were not checked: the list's signature is BAD\n",
                   1,
-                  CheckTally::Signature::Bad},
-        TallyCase{
-            "signature BAD, status", {"--status"}, {{Met::Distrusted, "a"}}, "", "", 1, CheckTally::Signature::Bad},
+                  signature::Trust::Bad},
+        TallyCase{"signature BAD, status", {"--status"}, {{Met::Distrusted, "a"}}, "", "", 1, signature::Trust::Bad},
         // Nothing but bad lines under a BAD signature: still no checksum line.
         TallyCase{"signature BAD, only bad lines",
                   {},
@@ -261,29 +260,29 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "sha256sum: list: no properly formatted checksum lines found\n",
                   1,
-                  CheckTally::Signature::Bad},
+                  signature::Trust::Bad},
         TallyCase{"signature BAD, ignore missing",
                   {"--ignore-missing"},
                   {{Met::Distrusted, "a"}},
                   "a: FAILED (not checked: the list's signature is BAD)\n",
                   "sha256sum: WARNING: 1 listed file was not checked: the list's signature is BAD\n",
                   1,
-                  CheckTally::Signature::Bad},
+                  signature::Trust::Bad},
         TallyCase{"signature required, good",
                   {"--require-signature"},
                   {{Met::Ok, "a"}},
                   "a: OK\n",
                   "",
                   0,
-                  CheckTally::Signature::Good},
+                  signature::Trust::Good},
         TallyCase{"signature required, none",
                   {"--require-signature"},
                   {{Met::Ok, "a"}},
                   "a: OK\n",
                   "",
                   1,
-                  CheckTally::Signature::Other},
-        TallyCase{"signature good, not required", {}, {{Met::Ok, "a"}}, "a: OK\n", "", 0, CheckTally::Signature::Good},
+                  signature::Trust::None},
+        TallyCase{"signature good, not required", {}, {{Met::Ok, "a"}}, "a: OK\n", "", 0, signature::Trust::Good},
         TallyCase{"algorithm not available",
                   {},
                   {{Met::Ok, "a"}, {Met::Unavailable, "x"}, {Met::Unavailable, "y"}},
@@ -304,13 +303,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TallyNames, VerdictOfANameWithALineBreak) {
     const ParsedOptions parsed = parseOptions({"-c", "list"});
     ASSERT_TRUE(parsed.ok);
-    CheckTally tally(parsed.options, "list", CheckTally::Signature::Other);
+    CheckTally tally(parsed.options, "list", signature::Trust::None);
     EXPECT_EQ(tally.checked("a\nb", true).line, "\\a\\nb: OK\n");
     EXPECT_EQ(tally.malformed(4).error, "");
     // Without -a the lines are CRC-32 lines.
     const ParsedOptions warned = parseOptions({"-c", "--warn", "list"});
     ASSERT_TRUE(warned.ok);
-    CheckTally crc(warned.options, "list", CheckTally::Signature::Other);
+    CheckTally crc(warned.options, "list", signature::Trust::None);
     EXPECT_EQ(crc.malformed(4).error, "list: 4: improperly formatted CRC32 checksum line");
 }
 

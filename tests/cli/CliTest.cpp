@@ -917,6 +917,10 @@ struct ListShape {
     // What we say before coreutils' first word: of a clear-signed list, its
     // signature's verdict (a departure: coreutils checks no signature).
     std::string signatureLine = {};
+    // What coreutils is given instead, when we read less of the list: of a
+    // clear-signed one, its signed text alone (a departure: coreutils reads
+    // the armor and the signature as improperly formatted lines).
+    std::string theirList = {};
 };
 
 std::ostream& operator<<(std::ostream& os, const ListShape& s) { return os << s.what; }
@@ -962,9 +966,10 @@ TEST_P(ListShapes, AsCoreutilsReadsThem) {
     const std::string input = c.input.empty() ? "" : filled(c.input, maker);
     std::string listName = "list";
     if (list.find("sub/") != std::string::npos && list.find("$sub") == std::string::npos) listName = "sub/list";
-    add(listName, list);
     const std::vector<std::string> operand = {input.empty() ? listName : "-"};
+    add(listName, c.theirList.empty() ? list : filled(c.theirList, maker));
     const ToolRun theirs = coreutils(c.tool, with(c.theirs, operand), input);
+    add(listName, list);
     const ToolRun ours = run(with(c.ours, operand), input, folder.path());
     EXPECT_EQ(ours.out, theirs.out);
     EXPECT_EQ(withoutProgramName(ours.err, "velko-crc32sum"), c.signatureLine + withoutProgramName(theirs.err, c.tool));
@@ -976,8 +981,8 @@ const std::string kClearSignedTags =
     "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n# the release's files\nSHA256 (abc.txt) = $abc\n"
     "SHA256 (digits.txt) = $digits\n-----BEGIN PGP SIGNATURE-----\n\niHUEARYIAB0WIQT4AbCdEfGh\n=x2Yz\n"
     "-----END PGP SIGNATURE-----\n";
-// Its signature is no real one: it is said to be damaged, and the list is read
-// as it stands.
+// Its signature is no real one: it is said to be damaged, and only the
+// signed text is read all the same, as coreutils reads that text alone.
 ListShape clearSigned(const char* what, const char* tool, std::vector<std::string> theirs,
                       std::vector<std::string> ours) {
     return ListShape{what,
@@ -986,7 +991,8 @@ ListShape clearSigned(const char* what, const char* tool, std::vector<std::strin
                      std::move(ours),
                      kClearSignedTags,
                      "",
-                     "list: the signature cannot be checked: list has a damaged or cut-short signature\n"};
+                     "list: the signature cannot be checked: list has a damaged or cut-short signature\n",
+                     "# the release's files\nSHA256 (abc.txt) = $abc\nSHA256 (digits.txt) = $digits\n"};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1089,6 +1095,22 @@ TEST_F(DigestCliTest, DeparturesFromCoreutilsAreTheNotedOnes) {
     add("two", abc + "  abc.txt\n");
     EXPECT_EQ(coreutils("sha256sum", {"-c", "one", "two"}).out, "abc.txt: OK\n abc.txt: FAILED open or read\n");
     EXPECT_EQ(run({"-c", "one", "two"}, "", folder.path()).out, "abc.txt: OK\nabc.txt: OK\n");
+
+    // Of a clear-signed list only the signed text is read, whatever its
+    // signature's verdict (this one's is damaged): coreutils also reads the
+    // lines around the block, and its armor as improperly formatted lines.
+    add("clear", std::string(64, '0') + "  abc.txt\n-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n" + abc +
+                     "  abc.txt\n-----BEGIN PGP SIGNATURE-----\n\niHUEARYIAB0WIQT4AbCdEfGh\n=x2Yz\n"
+                     "-----END PGP SIGNATURE-----\n");
+    const ToolRun theirsClear = coreutils("sha256sum", {"-c", "clear"});
+    EXPECT_EQ(theirsClear.out, "abc.txt: FAILED\nabc.txt: OK\n");
+    EXPECT_EQ(theirsClear.exitCode, 1);
+    const ToolRun oursClear = run({"-c", "clear"}, "", folder.path());
+    EXPECT_EQ(oursClear.out, "abc.txt: OK\n");
+    EXPECT_EQ(oursClear.err,
+              "velko-crc32sum: clear: the signature cannot be checked: clear has a damaged or cut-short signature\n"
+              "velko-crc32sum: clear: 1 line outside the signed text was not read\n");
+    EXPECT_EQ(oursClear.exitCode, 0);
 
     // A line without a name is improperly formatted here; coreutils tries to
     // open a file with no name.

@@ -476,7 +476,8 @@ TEST_F(SignedList, AClearSignedListIsReadFromItsSignedPart) {
     const std::string evil = "SHA256 (" + iso + ") = " + std::string(64, '0') + "\n";
     put("dl/" + name, evil + clear + evil);
     ToolRun r = check({"-c", "--require-signature", name});
-    EXPECT_EQ(r.err, goodBySigner(name));
+    const std::string outsideNote = "velko-crc32sum: " + name + ": 2 lines outside the signed text were not read\n";
+    EXPECT_EQ(r.err, goodBySigner(name) + outsideNote);
     EXPECT_EQ(r.out, iso + ": OK\n");
     EXPECT_EQ(r.exitCode, 0);
 
@@ -492,17 +493,19 @@ TEST_F(SignedList, AClearSignedListIsReadFromItsSignedPart) {
     EXPECT_EQ(r.out, iso + kNotChecked);
     EXPECT_EQ(r.exitCode, 1);
 
-    // The signer's key not added: said, and the list is read as it stands,
-    // its armor lines improperly formatted, as without a signature.
+    // The signer's key not added: said, and still only the signed part is
+    // read: the lines put around the block are noted, never checked, and
+    // the armor is no improperly formatted line.
     removeKeys();
-    put("dl/" + name, clear);
+    put("dl/" + name, evil + clear + evil);
     r = check({"-c", name});
     EXPECT_EQ(r.err.rfind("velko-crc32sum: " + name + ": the list is signed by a key you have not added (" +
                               grouped(fingerprint("signer")) + ")",
                           0),
               0u)
         << r.err;
-    EXPECT_NE(r.err.find("lines are improperly formatted"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("improperly formatted"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(outsideNote), std::string::npos) << r.err;
     EXPECT_EQ(r.out, iso + ": OK\n");
     EXPECT_EQ(r.exitCode, 0);
 }

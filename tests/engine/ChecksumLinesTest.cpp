@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/ChecksumLines.h"
+#include "engine/ListedFile.h"
 
 namespace {
 

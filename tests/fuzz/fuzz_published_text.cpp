@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "engine/ChecksumLines.h"
+#include "engine/ListedFile.h"
 #include "engine/Digest.h"
 
 namespace {
@@ -44,13 +44,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
     const PublishedReading pasted = readPastedChecksum(text, name);
-    if (pasted.kind == PublishedReading::Kind::Found)
+    if (pasted.kind == PublishedReading::Kind::Found || pasted.kind == PublishedReading::Kind::Contradictory)
         checkDigest(pasted.digest, false);
+    if (pasted.kind == PublishedReading::Kind::Contradictory)
+        checkDigest(pasted.conflicting, false);
 
     const PublishedReading beside = readListBeside(text, name);
-    if (beside.kind == PublishedReading::Kind::Found) {
-        checkDigest(beside.digest, true);
-        require(beside.digest.name == name || beside.digest.name == std::string("./").append(name));
+    for (const PublishedDigest* d : {&beside.digest, &beside.conflicting}) {
+        if (beside.kind != PublishedReading::Kind::Contradictory && d == &beside.conflicting)
+            break;
+        if (beside.kind != PublishedReading::Kind::Found && beside.kind != PublishedReading::Kind::Contradictory)
+            break;
+        checkDigest(*d, true);
+        require(d->name == name || d->name == std::string("./").append(name));
     }
     return 0;
 }

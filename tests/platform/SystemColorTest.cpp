@@ -85,22 +85,33 @@ TEST(ClassicPalette, ShieldsEveryRoleOfAWindowAndItsChildrenFromTheDesktop)
         }
 }
 
-TEST(TextBoxVerdict, GreenAndRedAreToldInWords)
+// The box tells screen readers the words its colour came with, and nothing
+// of its own: what a green or a red box means is the program's to say.
+TEST(TextBoxVerdict, TheWordsGivenWithAColourAreToldAndNothingElse)
 {
     struct Case {
         std::uint32_t color;
-        const char* description;
+        const char* words;
     };
     const Case table[] = {{OleColor::Green, "matches"},
-                          {OleColor::Red, "does not match"},
-                          {OleColor::ButtonFace, ""},
-                          {OleColor::White, ""},
-                          {OleColor::fromRgb(0, 254, 0), ""}};
+                          {OleColor::Red, "SHA-256 does not match"},
+                          {OleColor::ButtonFace, "Verifying SHA-256 ..."},
+                          {OleColor::Green, ""},
+                          {OleColor::Red, ""}};
     TextBox box;
     for (const Case& c : table) {
-        box.setBackColor(c.color);
+        box.setBackColor(c.color, QString::fromUtf8(c.words));
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&box);
         ASSERT_NE(a, nullptr);
-        EXPECT_EQ(a->text(QAccessible::Description), QString::fromUtf8(c.description)) << std::hex << c.color;
+        EXPECT_EQ(a->text(QAccessible::Description), QString::fromUtf8(c.words)) << std::hex << c.color;
+        EXPECT_EQ(box.toolTip(), QString::fromUtf8(c.words));
+        EXPECT_EQ(box.BackColor(), c.color);
     }
+    // Words for screen readers only: no tooltip.
+    box.setBackColorSpoken(OleColor::Red, QStringLiteral("does not match"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&box)->text(QAccessible::Description),
+              QStringLiteral("does not match"));
+    EXPECT_EQ(box.toolTip(), QString());
+    box.setBackColor(OleColor::Green);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&box)->text(QAccessible::Description), QString());
 }

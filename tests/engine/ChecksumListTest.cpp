@@ -1,3 +1,5 @@
+// Reading whole checksum lists as every program here reads them: lines
+// split, their shapes, numbering, and the candidates an entry gives.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -8,38 +10,57 @@
 #include <utility>
 #include <vector>
 
-#include "cli/Checklist.h"
-#include "cli/NameEscape.h"
-
-using namespace crcsum;
+#include "engine/Candidates.h"
+#include "engine/ChecksumList.h"
 
 namespace {
 
+// A line as a test's message shows it: control characters escaped.
+std::string printable(std::string_view s) {
+    std::string out;
+    for (const char c : s) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            const char* hex = "0123456789abcdef";
+            out += "\\x";
+            out += hex[(c >> 4) & 0xF];
+            out += hex[c & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string upperOf(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
 struct ParseCase {
     std::string line;
-    LineParser::Kind kind;
+    ListLineParser::Kind kind;
     std::string name = {};  // Entry only
     std::string crc = {};   // Entry only
     ListFormat format = ListFormat::Unknown;
 };
 
-std::ostream& operator<<(std::ostream& os, const ParseCase& c) { return os << '"' << escapeName(c.line) << '"'; }
+std::ostream& operator<<(std::ostream& os, const ParseCase& c) { return os << '"' << printable(c.line) << '"'; }
 
 class ParseLine : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseLine, OnAFreshList) {
     const ParseCase& c = GetParam();
-    LineParser parser;
-    const LineParser::Result r = parser.parse(c.line);
+    ListLineParser parser;
+    const ListLineParser::Result r = parser.parse(c.line);
     ASSERT_EQ(r.kind, c.kind);
-    if (c.kind == LineParser::Kind::Entry) {
+    if (c.kind == ListLineParser::Kind::Entry) {
         EXPECT_EQ(r.entry.name, c.name);
-        EXPECT_EQ(r.entry.crc, c.crc);
+        EXPECT_EQ(upperOf(r.entry.digits), c.crc);
         EXPECT_EQ(r.entry.format, c.format);
     }
 }
 
-using K = LineParser::Kind;
+using K = ListLineParser::Kind;
 using F = ListFormat;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,38 +101,38 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ParseLine, ALineThatFitsTwoFormatsFollowsTheList) {
     const std::string ambiguous = "12345678  abcdef01";
     {
-        LineParser fresh;
+        ListLineParser fresh;
         const auto r = fresh.parse(ambiguous);
         EXPECT_EQ(r.entry.name, "abcdef01");
-        EXPECT_EQ(r.entry.crc, "12345678");
+        EXPECT_EQ(r.entry.digits, "12345678");
         EXPECT_EQ(fresh.settled(), ListFormat::Unknown) << "an ambiguous line settles nothing";
     }
     {
-        LineParser sfvList;
+        ListLineParser sfvList;
         ASSERT_EQ(sfvList.parse("first.bin 352441C2").entry.format, ListFormat::Sfv);
         const auto r = sfvList.parse(ambiguous);
         EXPECT_EQ(r.entry.name, "12345678");
-        EXPECT_EQ(r.entry.crc, "ABCDEF01");
+        EXPECT_EQ(upperOf(r.entry.digits), "ABCDEF01");
         EXPECT_EQ(r.entry.format, ListFormat::Sfv);
     }
     {
-        LineParser sfvList;
+        ListLineParser sfvList;
         sfvList.parse("first.bin 352441C2");
         const auto r = sfvList.parse("CRC32 (a) = 12345678");
         EXPECT_EQ(r.entry.name, "CRC32 (a) =");
         EXPECT_EQ(r.entry.format, ListFormat::Sfv);
-        LineParser fresh;
+        ListLineParser fresh;
         EXPECT_EQ(fresh.parse("CRC32 (a) = 12345678").entry.name, "a");
     }
     {
-        LineParser ownList;
+        ListLineParser ownList;
         ASSERT_EQ(ownList.parse("352441c2  first bin").entry.format, ListFormat::Plain);
         EXPECT_EQ(ownList.parse(ambiguous).entry.name, "abcdef01");
     }
 }
 
 // Hands out at most `step` bytes per read, so lines straddle reads.
-ReadFn trickle(std::string bytes, std::size_t step) {
+ListSource trickle(std::string bytes, std::size_t step) {
     auto state = std::make_shared<std::pair<std::string, std::size_t>>(std::move(bytes), 0);
     return [state, step](char* into, std::size_t size) -> long {
         const std::size_t n = std::min({step, size, state->first.size() - state->second});
@@ -121,70 +142,70 @@ ReadFn trickle(std::string bytes, std::size_t step) {
     };
 }
 
-std::vector<std::string> allLines(LineReader& reader, LineReader::Status& last) {
+std::vector<std::string> allLines(ListLineSplitter& reader, ListLineSplitter::Status& last) {
     std::vector<std::string> lines;
     std::string line;
-    while ((last = reader.next(line)) == LineReader::Status::Line) lines.push_back(line);
+    while ((last = reader.next(line)) == ListLineSplitter::Status::Line) lines.push_back(line);
     return lines;
 }
 
-TEST(LineReader, SplitsLinesWhateverTheReadSizes) {
+TEST(ListLineSplitter, SplitsLinesWhateverTheReadSizes) {
     const std::string text = "one\n\ntwo words\r\nlast without newline";
     const std::vector<std::string> want = {"one", "", "two words\r", "last without newline"};
     for (std::size_t step : {1u, 2u, 3u, 7u, 4096u}) {
-        LineReader reader(trickle(text, step));
-        LineReader::Status last{};
+        ListLineSplitter reader(trickle(text, step));
+        ListLineSplitter::Status last{};
         EXPECT_EQ(allLines(reader, last), want) << "step " << step;
-        EXPECT_EQ(last, LineReader::Status::End);
+        EXPECT_EQ(last, ListLineSplitter::Status::End);
     }
 }
 
-TEST(LineReader, TakesALineOfTheLimitAndRefusesOneByteMore) {
-    const std::string longest(LineReader::kMaxLine, 'x');
+TEST(ListLineSplitter, TakesALineOfTheLimitAndRefusesOneByteMore) {
+    const std::string longest(ListLineSplitter::kMaxLine, 'x');
     {
-        LineReader reader(trickle(longest + "\nnext\n", 5000));
-        LineReader::Status last{};
+        ListLineSplitter reader(trickle(longest + "\nnext\n", 5000));
+        ListLineSplitter::Status last{};
         const auto lines = allLines(reader, last);
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_TRUE(lines[0] == longest);
         EXPECT_EQ(lines[1], "next");
-        EXPECT_EQ(last, LineReader::Status::End);
+        EXPECT_EQ(last, ListLineSplitter::Status::End);
     }
     {
-        LineReader reader(trickle(longest, 5000));  // the limit at the very end, no "\n"
-        LineReader::Status last{};
+        ListLineSplitter reader(trickle(longest, 5000));  // the limit at the very end, no "\n"
+        ListLineSplitter::Status last{};
         EXPECT_EQ(allLines(reader, last).size(), 1u);
-        EXPECT_EQ(last, LineReader::Status::End);
+        EXPECT_EQ(last, ListLineSplitter::Status::End);
     }
     {
         // Whether the "\n" after the over-long line comes in the same read or later.
         for (std::size_t step : {1000u, 5000u, 70000u, 200000u}) {
-            LineReader reader(trickle("ok\n" + longest + "y\nnever seen\n", step));
-            LineReader::Status last{};
+            ListLineSplitter reader(trickle("ok\n" + longest + "y\nnever seen\n", step));
+            ListLineSplitter::Status last{};
             const auto lines = allLines(reader, last);
             EXPECT_EQ(lines.size(), 1u) << "step " << step;
-            EXPECT_EQ(last, LineReader::Status::TooLong) << "step " << step;
+            EXPECT_EQ(last, ListLineSplitter::Status::TooLong) << "step " << step;
             std::string line;
-            EXPECT_EQ(reader.next(line), LineReader::Status::TooLong) << "stays stopped";
+            EXPECT_EQ(reader.next(line), ListLineSplitter::Status::TooLong) << "stays stopped";
         }
     }
 }
 
-TEST(LineReader, AnEndlessSourceWithoutLineBreaksStopsAfterBoundedReading) {
+TEST(ListLineSplitter, AnEndlessSourceWithoutLineBreaksStopsAfterBoundedReading) {
     std::size_t handedOut = 0;
-    LineReader reader([&handedOut](char* into, std::size_t size) -> long {
+    ListLineSplitter reader([&handedOut](char* into, std::size_t size) -> long {
         std::memset(into, 0, size);
         handedOut += size;
         return static_cast<long>(size);
     });
     std::string line;
-    EXPECT_EQ(reader.next(line), LineReader::Status::TooLong);
-    EXPECT_LE(handedOut, 2 * LineReader::kMaxLine);
+    EXPECT_EQ(reader.next(line), ListLineSplitter::Status::TooLong);
+    EXPECT_LE(handedOut, 2 * ListLineSplitter::kMaxLine);
 }
 
-TEST(LineReader, AReadErrorIsReportedAndSticks) {
+TEST(ListLineSplitter, AReadErrorIsReportedAndSticks) {
     int calls = 0;
-    LineReader reader([&calls](char* into, std::size_t) -> long {
+    ListLineSplitter reader([&calls](char* into, std::size_t) -> long {
         if (calls++ == 0) {
             std::memcpy(into, "a\nb", 3);
             return 3;
@@ -192,26 +213,26 @@ TEST(LineReader, AReadErrorIsReportedAndSticks) {
         return -EIO;
     });
     std::string line;
-    ASSERT_EQ(reader.next(line), LineReader::Status::Line);
+    ASSERT_EQ(reader.next(line), ListLineSplitter::Status::Line);
     EXPECT_EQ(line, "a");
-    EXPECT_EQ(reader.next(line), LineReader::Status::Error);
+    EXPECT_EQ(reader.next(line), ListLineSplitter::Status::Error);
     EXPECT_EQ(reader.error(), EIO);
-    EXPECT_EQ(reader.next(line), LineReader::Status::Error);
+    EXPECT_EQ(reader.next(line), ListLineSplitter::Status::Error);
 }
 
-std::vector<ChecklistReader::Event> readAll(std::string_view bytes) {
-    ChecklistReader reader(memorySource(bytes));
-    std::vector<ChecklistReader::Event> events;
+std::vector<ChecksumListReader::Event> readAll(std::string_view bytes) {
+    ChecksumListReader reader(memoryListSource(bytes), ListShape::Plain);
+    std::vector<ChecksumListReader::Event> events;
     for (;;) {
         events.push_back(reader.next());
         const auto k = events.back().kind;
-        if (k == ChecklistReader::Kind::End || k == ChecklistReader::Kind::TooLong ||
-            k == ChecklistReader::Kind::ReadError)
+        if (k == ChecksumListReader::Kind::End || k == ChecksumListReader::Kind::TooLong ||
+            k == ChecksumListReader::Kind::ReadError)
             return events;
     }
 }
 
-TEST(ChecklistReader, SkipsAByteOrderMarkOnlyAtTheStart) {
+TEST(ChecksumListReader, SkipsAByteOrderMarkOnlyAtTheStart) {
     const auto events = readAll(
         "\xEF\xBB\xBF"
         "abc.txt 352441C2\n\xEF\xBB\xBF"
@@ -226,50 +247,30 @@ TEST(ChecklistReader, SkipsAByteOrderMarkOnlyAtTheStart) {
     const auto ownFormat = readAll(
         "\xEF\xBB\xBF"
         "352441c2  abc.txt\n");
-    ASSERT_EQ(ownFormat[0].kind, ChecklistReader::Kind::Entry);
+    ASSERT_EQ(ownFormat[0].kind, ChecksumListReader::Kind::Entry);
     EXPECT_EQ(ownFormat[0].entry.name, "abc.txt");
 }
 
-TEST(ChecklistReader, NumbersEveryLineAndGoesOnAfterAProblem) {
+TEST(ChecksumListReader, NumbersEveryLineAndGoesOnAfterAProblem) {
     const auto events = readAll("; comment\n\nabc.txt 352441C2\nrubbish\nb.txt 12345678");
     ASSERT_EQ(events.size(), 4u);
-    EXPECT_EQ(events[0].kind, ChecklistReader::Kind::Entry);
+    EXPECT_EQ(events[0].kind, ChecksumListReader::Kind::Entry);
     EXPECT_EQ(events[0].line, 3u);
-    EXPECT_EQ(events[1].kind, ChecklistReader::Kind::Malformed);
+    EXPECT_EQ(events[1].kind, ChecksumListReader::Kind::Malformed);
     EXPECT_EQ(events[1].line, 4u);
-    EXPECT_EQ(events[2].kind, ChecklistReader::Kind::Entry);
+    EXPECT_EQ(events[2].kind, ChecksumListReader::Kind::Entry);
     EXPECT_EQ(events[2].line, 5u);
-    EXPECT_EQ(events[3].kind, ChecklistReader::Kind::End);
+    EXPECT_EQ(events[3].kind, ChecksumListReader::Kind::End);
 }
 
-TEST(ChecklistReader, StopsAtAnOverLongLineAndSaysWhere) {
-    const std::string list = "abc.txt 352441C2\n" + std::string(LineReader::kMaxLine + 1, 'a') + "\nb.txt 12345678\n";
+TEST(ChecksumListReader, StopsAtAnOverLongLineAndSaysWhere) {
+    const std::string list =
+        "abc.txt 352441C2\n" + std::string(ListLineSplitter::kMaxLine + 1, 'a') + "\nb.txt 12345678\n";
     const auto events = readAll(list);
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1].kind, ChecklistReader::Kind::TooLong);
+    EXPECT_EQ(events[1].kind, ChecksumListReader::Kind::TooLong);
     EXPECT_EQ(events[1].line, 2u);
     EXPECT_NE(events[1].problem.find("65536"), std::string::npos) << events[1].problem;
-}
-
-TEST(ChecklistReader, WhatItWritesItReadsBack) {
-    const std::vector<std::string> names = {"plain", "a b",    "back\\slash", "new\nline", "cr\r",
-                                            "-",     "x) = y", "# hash",      ";semi"};
-    for (OutputStyle style : {OutputStyle::Plain, OutputStyle::Tag, OutputStyle::Sfv}) {
-        std::string list;
-        std::vector<std::string> written;
-        for (const auto& n : names)
-            if (auto line = formatLine(style, "e8b7be43", n)) {
-                list += *line;
-                written.push_back(n);
-            }
-        const auto events = readAll(list);
-        ASSERT_EQ(events.size(), written.size() + 1);
-        for (std::size_t i = 0; i < written.size(); ++i) {
-            EXPECT_EQ(events[i].kind, ChecklistReader::Kind::Entry);
-            EXPECT_EQ(events[i].entry.name, written[i]);
-            EXPECT_EQ(events[i].entry.crc, "E8B7BE43");
-        }
-    }
 }
 
 }  // namespace
@@ -284,11 +285,6 @@ std::string hexRun(std::size_t n, char first = 'a') {
     return s;
 }
 
-std::string upperOf(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 }  // namespace
 
 std::optional<DigestAlgorithm> firstOf(const std::vector<DigestAlgorithm>& algorithms) {
@@ -298,13 +294,13 @@ std::optional<DigestAlgorithm> firstOf(const std::vector<DigestAlgorithm>& algor
 
 TEST(DigestLines, UntaggedLinesOfTwoAlgorithmsLengthsTryTheMostLikelyFirst) {
     using A = DigestAlgorithm;
-    LineParser parser;
-    EXPECT_EQ(entryDigests(parser.parse(hexRun(64) + "  f").entry, std::nullopt),
+    ListLineParser parser;
+    EXPECT_EQ(listedCandidates(parser.parse(hexRun(64) + "  f").entry, std::nullopt),
               (std::vector<A>{A::Sha256, A::Sha3_256}));
-    EXPECT_EQ(entryDigests(parser.parse(hexRun(128) + "  f").entry, std::nullopt),
+    EXPECT_EQ(listedCandidates(parser.parse(hexRun(128) + "  f").entry, std::nullopt),
               (std::vector<A>{A::Sha512, A::Sha3_512, A::Blake2b512}));
-    EXPECT_EQ(entryDigests(parser.parse(hexRun(128) + "  f").entry, A::Sha512), (std::vector<A>{A::Sha512}));
-    EXPECT_TRUE(entryDigests(parser.parse("352441c2  f").entry, A::Sha512).empty());
+    EXPECT_EQ(listedCandidates(parser.parse(hexRun(128) + "  f").entry, A::Sha512), (std::vector<A>{A::Sha512}));
+    EXPECT_TRUE(listedCandidates(parser.parse("352441c2  f").entry, A::Sha512).empty());
 }
 
 TEST(DigestLines, TagOrDigitCountChoosesTheAlgorithm) {
@@ -350,21 +346,23 @@ TEST(DigestLines, TagOrDigitCountChoosesTheAlgorithm) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.line);
-        LineParser parser;
-        const LineParser::Result got = parser.parse(r.line);
-        ASSERT_EQ(got.kind, LineParser::Kind::Entry);
+        ListLineParser parser;
+        const ListLineParser::Result got = parser.parse(r.line);
+        ASSERT_EQ(got.kind, ListLineParser::Kind::Entry);
         EXPECT_EQ(got.entry.name, r.name);
-        EXPECT_EQ(got.entry.crc.size(), r.digits);
-        EXPECT_EQ(got.entry.crc, upperOf(got.entry.crc));
-        EXPECT_EQ(got.entry.digest, r.tagged);
-        EXPECT_EQ(firstOf(entryDigests(got.entry, std::nullopt)), r.chosen);
-        EXPECT_EQ(firstOf(entryDigests(got.entry, A::Sha3_256)), r.withSha3);
-        EXPECT_EQ(firstOf(entryDigests(got.entry, A::Blake2b512)), r.withBlake2);
+        EXPECT_EQ(got.entry.digits.size(), r.digits);
+        EXPECT_TRUE(isHexText(got.entry.digits));
+        EXPECT_EQ(got.entry.tagged, r.tagged);
+        EXPECT_EQ(firstOf(listedCandidates(got.entry, std::nullopt)), r.chosen);
+        EXPECT_EQ(firstOf(listedCandidates(got.entry, A::Sha3_256)), r.withSha3);
+        EXPECT_EQ(firstOf(listedCandidates(got.entry, A::Blake2b512)), r.withBlake2);
         // -a md5 never overrides a 64- or 128-digit line: MD5 makes 32.
-        EXPECT_EQ(firstOf(entryDigests(got.entry, A::Md5)), r.chosen);
+        EXPECT_EQ(firstOf(listedCandidates(got.entry, A::Md5)), r.chosen);
         // A tag names one algorithm; -a names one of its length.
-        if (r.tagged) EXPECT_EQ(entryDigests(got.entry, std::nullopt).size(), 1u);
-        EXPECT_EQ(entryDigests(got.entry, A::Blake2b512).size() > 1, !r.tagged && r.digits == 64);
+        if (r.tagged) {
+            EXPECT_EQ(listedCandidates(got.entry, std::nullopt).size(), 1u);
+        }
+        EXPECT_EQ(listedCandidates(got.entry, A::Blake2b512).size() > 1, !r.tagged && r.digits == 64);
     }
 }
 
@@ -387,9 +385,9 @@ TEST(DigestLines, WrongLengthsAndUnknownTagsAreMalformed) {
         std::string("MD5 (a\0b) = ", 12) + hexRun(32),
     };
     for (const std::string& line : bad) {
-        LineParser parser;
-        const LineParser::Result r = parser.parse(line);
-        EXPECT_EQ(r.kind, LineParser::Kind::Malformed) << escapeName(line) << " gave " << escapeName(r.entry.name);
+        ListLineParser parser;
+        const ListLineParser::Result r = parser.parse(line);
+        EXPECT_EQ(r.kind, ListLineParser::Kind::Malformed) << printable(line) << " gave " << printable(r.entry.name);
     }
 }
 
@@ -397,12 +395,12 @@ TEST(DigestLines, AMixedListReadsLineByLine) {
     const std::string list = "\xEF\xBB\xBF" + hexRun(64) + "  a\n" + "MD5 (b) = " + hexRun(32) + "\r\n" +
                              "352441c2  c\n" + "BLAKE2b (d) = " + hexRun(128) + "\n" + "garbage\n" + hexRun(40) +
                              " *e\n";
-    ChecklistReader reader(memorySource(list));
+    ChecksumListReader reader(memoryListSource(list), ListShape::Plain);
     std::vector<std::pair<std::string, std::size_t>> entries;
     std::vector<std::size_t> malformed;
-    for (ChecklistReader::Event e = reader.next(); e.kind != ChecklistReader::Kind::End; e = reader.next()) {
-        if (e.kind == ChecklistReader::Kind::Entry) entries.emplace_back(e.entry.name, e.entry.crc.size());
-        if (e.kind == ChecklistReader::Kind::Malformed) malformed.push_back(e.line);
+    for (ChecksumListReader::Event e = reader.next(); e.kind != ChecksumListReader::Kind::End; e = reader.next()) {
+        if (e.kind == ChecksumListReader::Kind::Entry) entries.emplace_back(e.entry.name, e.entry.digits.size());
+        if (e.kind == ChecksumListReader::Kind::Malformed) malformed.push_back(e.line);
     }
     const std::vector<std::pair<std::string, std::size_t>> want = {
         {"a", 64}, {"b", 32}, {"c", 8}, {"d", 128}, {"e", 40}};
