@@ -1121,6 +1121,91 @@ TEST_F(DigestCliTest, DeparturesFromCoreutilsAreTheNotedOnes) {
     EXPECT_NE(noName.err.find("WARNING: 1 line is improperly formatted"), std::string::npos) << noName.err;
 }
 
+// An untagged 64- or 128-digit line for something that is there only once
+// (a FIFO, /dev/null): every algorithm of that length is computed in its
+// one read, so a SHA3 or BLAKE2b line is OK, and a wrong one FAILED.
+TEST_F(DigestCliTest, WhatCannotBeReadAgainIsCheckedByEveryCandidateInItsOneRead) {
+    const auto python = [&](const char* algorithm, const std::string& bytes) {
+        const std::string py = std::string("import sys, hashlib; print(hashlib.new('") + algorithm +
+                               "', sys.stdin.buffer.read()).hexdigest(), end='')";
+        return runProgram("python3", {"-c", py}, bytes, folder.path()).out;
+    };
+    for (const char* algorithm : {"sha3_256", "sha3_512", "blake2b"}) {
+        SCOPED_TRACE(algorithm);
+        const std::string empty = python(algorithm, ""), abc = python(algorithm, "abc");
+        std::string wrong = empty;
+        wrong.back() = wrong.back() == '0' ? '1' : '0';
+        add("devnull.list", empty + "  /dev/null\n" + wrong + "  /dev/null\n");
+        ToolRun r = run({"-c", "devnull.list"}, "", folder.path());
+        EXPECT_EQ(r.out, "/dev/null: OK\n/dev/null: FAILED\n") << r.err;
+        EXPECT_EQ(r.exitCode, 1);
+
+        const std::string fifo = at("fifo");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::thread writer([&] {
+            for (int tries = 0; tries < 5000; ++tries) {
+                const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    (void)!::write(fd, "abc", 3);
+                    ::close(fd);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        add("fifo.list", abc + "  fifo\n");
+        r = run({"-c", "fifo.list"}, "", folder.path());
+        writer.join();
+        ::unlink(fifo.c_str());
+        EXPECT_EQ(r.out, "fifo: OK\n") << r.err;
+        EXPECT_EQ(r.exitCode, 0);
+    }
+}
+
+// A list is read as clear-signed when it holds a clear-signed block: a file
+// is looked through for one first, and then only its signed text is read;
+// a pipe is read up to the line that tells, and a block that comes after
+// checksum lines were answered stops it, in words.
+TEST_F(DigestCliTest, AClearSignedBlockAfterChecksumLinesStopsAPipedList) {
+    const std::string abc = coreutils("sha256sum", {"abc.txt"}).out.substr(0, 64);
+    const std::string list = abc + "  abc.txt\n-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n" + abc +
+                             "  digits.txt\n-----BEGIN PGP SIGNATURE-----\n\nxx\n-----END PGP SIGNATURE-----\n";
+    add("late", list);
+    const std::string damaged =
+        "velko-crc32sum: SIGNED: the signature cannot be checked: NAME has a damaged or cut-short signature\n";
+    const auto said = [&](const std::string& shown, const std::string& name) {
+        std::string words = damaged;
+        words.replace(words.find("SIGNED"), 6, shown);
+        words.replace(words.find("NAME"), 4, name);
+        return words + "velko-crc32sum: " + shown + ": 1 line outside the signed text was not read\n";
+    };
+    // The file, named or on standard input: only the signed line, which
+    // does not match digits.txt.
+    ToolRun r = run({"-c", "late"}, "", folder.path());
+    EXPECT_EQ(r.out, "digits.txt: FAILED\n");
+    EXPECT_EQ(r.err, said("late", "late") + "velko-crc32sum: WARNING: 1 computed checksum did NOT match\n");
+    EXPECT_EQ(r.exitCode, 1);
+    r = run({"-c", "-"}, list, folder.path());
+    EXPECT_EQ(r.out, "digits.txt: FAILED\n");
+    EXPECT_EQ(r.err, said("'standard input'", "standard input") +
+                         "velko-crc32sum: WARNING: 1 computed checksum did NOT match\n");
+
+    // Through a pipe: the first line was answered before the block showed.
+    r = runProgram("sh", {"-c", "cat late | \"$0\" -c -", VELKO_CRC32SUM}, "", folder.path());
+    EXPECT_EQ(r.out, "abc.txt: OK\n");
+    EXPECT_EQ(r.err,
+              "velko-crc32sum: 'standard input': 2: a clear-signed block begins here, after lines that are not "
+              "signed; the rest of the list is not read (name the list as a file to check only its signed part)\n");
+    EXPECT_EQ(r.exitCode, 1);
+
+    // A block that comes first in a pipe is read as a file's would be, its
+    // comments before it passed over.
+    r = runProgram("sh", {"-c", "{ echo '# sums'; sed 1d late; } | \"$0\" -c -", VELKO_CRC32SUM}, "", folder.path());
+    EXPECT_EQ(r.out, "digits.txt: FAILED\n");
+    EXPECT_EQ(r.err.find("a clear-signed block begins here"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("1 line outside the signed text was not read"), std::string::npos) << r.err;
+}
+
 TEST_F(DigestCliTest, ExpectTakesADigestOfAnyLength) {
     auto digits = [&](const char* tool) {
         return coreutils(tool, {"abc.txt"}).out.substr(0, coreutils(tool, {"abc.txt"}).out.find(' '));
