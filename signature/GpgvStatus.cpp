@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstddef>
 #include <optional>
+#include <utility>
 
 namespace signature {
 
@@ -253,12 +254,18 @@ int exitFor(const std::vector<StatusSignature>& sigs) {
     return 0;
 }
 
-bool sameKeyId(std::string_view a, std::string_view b) {
+// Whether two runs' words for a signature's key may name the same key: a
+// long key id is the end of a v4 fingerprint and the start of a v5 one.
+bool sameKey(std::string_view a, std::string_view b) {
     if (a.empty() || b.empty()) return true;
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto low = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-               return low(x) == low(y);
-           });
+    if (a.size() > b.size()) std::swap(a, b);
+    auto same = [](std::string_view x, std::string_view y) {
+        return std::equal(x.begin(), x.end(), y.begin(), [](char p, char q) {
+            auto low = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+            return low(p) == low(q);
+        });
+    };
+    return same(a, b.substr(0, a.size())) || same(a, b.substr(b.size() - a.size()));
 }
 
 }  // namespace
@@ -309,7 +316,7 @@ MergedRuns mergeRuns(const std::vector<GpgvRun>& runs) {
             if (i >= sigs.size()) continue;
             const StatusSignature& s = sigs[i];
             // The same place in the same signature file is the same signature.
-            if (best && !sameKeyId(best->keyId, s.keyId)) out.failed = true;
+            if (best && !sameKey(best->keyId, s.keyId)) out.failed = true;
             if (!best || gravity(s) > gravity(*best)) {
                 best = &s;
                 from = r;

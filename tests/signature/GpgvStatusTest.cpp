@@ -176,6 +176,12 @@ const std::string kDamagedKey =
     "[GNUPG:] NEWSIG\n"
     "[GNUPG:] ERRSIG 60CF0B7CDBAA7B5E 22 8 00 1797461732 6 1E2D6A475D6DB5BC2BC05B1260CF0B7CDBAA7B5E\n";
 const std::string kPlaintext = "[GNUPG:] PLAINTEXT 74 0 \n";
+// GOODSIG may name the key by its fingerprint where ERRSIG gives the key id.
+const std::string kGoodByFingerprint =
+    "[GNUPG:] NEWSIG\n"
+    "[GNUPG:] GOODSIG 1E2D6A475D6DB5BC2BC05B1260CF0B7CDBAA7B5E Test Signer <signer@example.org>\n"
+    "[GNUPG:] VALIDSIG 1E2D6A475D6DB5BC2BC05B1260CF0B7CDBAA7B5E 2026-12-16 1797461732 0 4 0 22 8 00 "
+    "1E2D6A475D6DB5BC2BC05B1260CF0B7CDBAA7B5E\n";
 
 }  // namespace
 
@@ -272,6 +278,13 @@ TEST(GpgvMergeRuns, EachSignatureFromTheRunThatHadItsKey) {
          {0}},
         {"an exit its findings do not explain", {{kNoKey, 2}, {kGood, 2}}, 0, Verdict::NotSignature, "", "", {1}},
         {"another key at the same place", {{kGood, 0}, {kOtherGood, 0}}, 0, Verdict::NotSignature, "", "", {0}},
+        {"the same key by its fingerprint in one run",
+         {{kNoKey, 2}, {kGoodByFingerprint, 0}},
+         0,
+         Verdict::Good,
+         kFpr,
+         signer,
+         {1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
