@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstddef>
 #include <optional>
+#include <utility>
 
 namespace signature {
 
@@ -218,6 +219,115 @@ Judgement judgeStatus(const StatusReport& report, int exitCode, int expectedPlai
     if (sigs.empty() && !report.noData && !report.badArmor && exitCode != 2)
         return {Verdict::VerifierFailed, {}, "gpgv reported no result (exit status " + std::to_string(exitCode) + ")"};
     return {Verdict::NotSignature, {}, {}};
+}
+
+namespace {
+
+using Outcome = StatusSignature::Outcome;
+
+bool noPublicKey(const StatusSignature& s) { return s.outcome == Outcome::Error && s.errorCode == 9; }
+
+// How grave a finding is, for choosing among runs.
+int gravity(const StatusSignature& s) {
+    switch (s.outcome) {
+        case Outcome::Bad: return 8;
+        case Outcome::RevokedKey: return 7;
+        case Outcome::ExpiredKey: return 6;
+        case Outcome::ExpiredSignature: return 5;
+        case Outcome::Good: return s.valid ? 3 : 4;
+        case Outcome::Error: return noPublicKey(s) ? 0 : 2;
+        case Outcome::Pending: return 1;
+    }
+    return 1;
+}
+
+// gpgv's exit status for these findings: 2 when one could not be checked
+// (it logged an error), else 1 for a BAD or expired signature, else 0.
+int exitFor(const std::vector<StatusSignature>& sigs) {
+    auto any = [&](auto&& test) { return std::any_of(sigs.begin(), sigs.end(), test); };
+    if (any([](const StatusSignature& s) { return s.outcome == Outcome::Error || s.outcome == Outcome::Pending; }))
+        return 2;
+    if (any([](const StatusSignature& s) {
+            return s.outcome == Outcome::Bad || s.outcome == Outcome::ExpiredSignature;
+        }))
+        return 1;
+    return 0;
+}
+
+// Whether two runs' words for a signature's key may name the same key: a
+// long key id is the end of a v4 fingerprint and the start of a v5 one.
+bool sameKey(std::string_view a, std::string_view b) {
+    if (a.empty() || b.empty()) return true;
+    if (a.size() > b.size()) std::swap(a, b);
+    auto same = [](std::string_view x, std::string_view y) {
+        return std::equal(x.begin(), x.end(), y.begin(), [](char p, char q) {
+            auto low = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+            return low(p) == low(q);
+        });
+    };
+    return same(a, b.substr(0, a.size())) || same(a, b.substr(b.size() - a.size()));
+}
+
+}  // namespace
+
+bool leavesUnsettled(const StatusReport& report) {
+    const auto& sigs = report.signatures;
+    if (std::any_of(sigs.begin(), sigs.end(), [](const StatusSignature& s) { return s.outcome == Outcome::Bad; }))
+        return false;
+    return std::any_of(sigs.begin(), sigs.end(), [](const StatusSignature& s) {
+        return s.outcome == Outcome::Error || s.outcome == Outcome::Pending;
+    });
+}
+
+bool findsAnyKey(const StatusReport& report) {
+    return std::any_of(report.signatures.begin(), report.signatures.end(),
+                       [](const StatusSignature& s) { return s.outcome != Outcome::Pending && !noPublicKey(s); });
+}
+
+MergedRuns mergeRuns(const std::vector<GpgvRun>& runs) {
+    MergedRuns merged;
+    if (runs.empty()) return merged;
+    if (runs.size() == 1) {
+        merged.run = runs.front();
+        merged.from.assign(merged.run.report.signatures.size(), 0);
+        return merged;
+    }
+    StatusReport& out = merged.run.report;
+    std::size_t count = 0;
+    bool explained = true;
+    int worstExit = 0;
+    for (const GpgvRun& run : runs) {
+        const StatusReport& r = run.report;
+        count = std::max(count, r.signatures.size());
+        out.plaintexts = std::max(out.plaintexts, r.plaintexts);
+        out.noData = out.noData || r.noData;
+        out.badArmor = out.badArmor || r.badArmor;
+        out.failed = out.failed || r.failed;
+        out.cutShort = out.cutShort || r.cutShort;
+        out.errorLocations.insert(out.errorLocations.end(), r.errorLocations.begin(), r.errorLocations.end());
+        explained = explained && run.exitCode == exitFor(r.signatures);
+        worstExit = std::max(worstExit, run.exitCode);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const StatusSignature* best = nullptr;
+        std::size_t from = 0;
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            const auto& sigs = runs[r].report.signatures;
+            if (i >= sigs.size()) continue;
+            const StatusSignature& s = sigs[i];
+            // The same place in the same signature file is the same signature.
+            if (best && !sameKey(best->keyId, s.keyId)) out.failed = true;
+            if (!best || gravity(s) > gravity(*best)) {
+                best = &s;
+                from = r;
+            }
+        }
+        out.signatures.push_back(*best);
+        merged.from.push_back(from);
+    }
+    merged.run.exitCode = exitFor(out.signatures);
+    if (!explained) merged.run.exitCode = std::max(merged.run.exitCode, worstExit);
+    return merged;
 }
 
 }  // namespace signature

@@ -65,4 +65,37 @@ struct Judgement {
 };
 Judgement judgeStatus(const StatusReport& report, int exitCode, int expectedPlaintexts);
 
+// One run of gpgv, read.
+struct GpgvRun {
+    StatusReport report;
+    int exitCode = 0;
+};
+
+// Whether a key the run did not see could change its verdict: a signature
+// was left unchecked (no public key, or another error that a missing or
+// unreadable key may cause) or without an outcome, and none is BAD, which no
+// other key can undo.
+bool leavesUnsettled(const StatusReport& report);
+
+// Whether the run found the key of at least one signature: one has an
+// outcome other than "no public key" (BAD counts: a run over other data than
+// the signed bytes tells which keyring holds a key).
+bool findsAnyKey(const StatusReport& report);
+
+// Runs of gpgv over the same signature and data, each with some of the keys,
+// read as one run that had them all. Each signature's finding comes from the
+// runs that had its key, the gravest when several did: BAD, revoked key,
+// expired key, expired signature, good without proof, good, could not be
+// checked, no outcome, no public key. A run may lack later signatures (gpgv
+// stops at a BAD one). What concerns the input (signed texts, errors, a cut
+// report) counts from every run; runs that name another key at the same
+// place cannot be judged good. The exit status is the one a single run would
+// give for the merged findings, or the worst of the runs' when one exited in
+// a way its own findings do not explain. One run is its own merge.
+struct MergedRuns {
+    GpgvRun run;
+    std::vector<std::size_t> from;  // for each signature, the run its finding came from
+};
+MergedRuns mergeRuns(const std::vector<GpgvRun>& runs);
+
 }  // namespace signature

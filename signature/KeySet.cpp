@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "signature/KeyPackets.h"
 #include "signature/OpenPgpData.h"
 #include "signature/SignatureFiles.h"
 
@@ -29,46 +30,83 @@ std::string absolute(const std::string& path) {
     return full.empty() ? path : full.lexically_normal().string();
 }
 
-// What one key file gives: binary packets to add, a keybox to name as it is,
-// or why it gives nothing (words that follow the file's name).
+// What one key file gives: keys to add (each its binary packets), a keybox
+// to name as it is,
+// or why it gives nothing or less than all it holds (words that follow the
+// file's name).
 struct KeyFileContents {
-    std::string packets;
+    std::vector<std::string> keys;
     bool keybox = false;
     std::string problem;
+    bool someUsed = false;  // the problem is about some of its keys; the others are used
 };
+
+// Words for the keys of a file that gpgv cannot read, after the file's name.
+std::string unreadableWords(const ReadableKeys& keys) {
+    const std::string total = std::to_string(keys.total);
+    const std::string which = "key " + std::to_string(keys.problemKey);
+    const int readable = static_cast<int>(keys.keys.size());
+    if (readable == 0) {
+        if (keys.total == 1) return "is " + keys.problem;
+        return "holds " + total + " keys, none that gpgv can read (" + which + " is " + keys.problem + ")";
+    }
+    const int skipped = keys.total - readable;
+    if (skipped == 1)
+        return "holds " + total + " keys, of which " + which + " is " + keys.problem +
+               "; that key is skipped, the others are used";
+    return "holds " + total + " keys, of which " + std::to_string(skipped) + " cannot be used (" + which + " is " +
+           keys.problem + "); those are skipped, the others are used";
+}
+
+constexpr const char* kSecretKeyWords =
+    "is a secret key; only public keys are used (export the public one with gpg --export)";
 
 KeyFileContents keyContents(std::string_view bytes) {
     KeyFileContents out;
-    switch (classifyOpenPgp(bytes)) {
-        case OpenPgpKind::Keybox: out.keybox = true; return out;
-        case OpenPgpKind::SecretKey:
-            out.problem = "is a secret key; only public keys are used (export the public one with gpg --export)";
-            return out;
-        case OpenPgpKind::Signature:
-        case OpenPgpKind::ClearSigned:
-        case OpenPgpKind::Message: out.problem = "is a signature or a signed message, not a public key"; return out;
-        case OpenPgpKind::Other: out.problem = "is not an OpenPGP public key"; return out;
-        case OpenPgpKind::PublicKey: break;
-    }
-    if (packetTags(bytes)) {
-        out.packets = std::string(bytes);
+    const OpenPgpKind kind = classifyOpenPgp(bytes);
+    const int firstTag = firstPacketTag(bytes);
+    if (kind == OpenPgpKind::Keybox) {
+        out.keybox = true;
         return out;
     }
-    // gpgv reads binary keyrings only: the armor is taken off here.
-    const Dearmored armor = dearmor(bytes);
-    if (!armor.error.empty()) {
-        out.problem = "is not a usable public key: " + armor.error;
+    if (kind == OpenPgpKind::SecretKey || firstTag == 5) {
+        out.problem = kSecretKeyWords;
         return out;
     }
-    for (const ArmorBlock& block : armor.blocks) {
-        if (block.label != "PUBLIC KEY BLOCK") continue;
-        const auto tags = packetTags(block.bytes);
-        if (!tags || tags->front() != 6) {
-            out.problem = "is not a usable public key: its armored block holds no key";
+    ReadableKeys keys;
+    if (firstTag == 6) {
+        // Binary keys, whole or not: a key cut short is named as one.
+        addReadableKeys(bytes, keys);
+    } else {
+        switch (kind) {
+            case OpenPgpKind::Signature:
+            case OpenPgpKind::ClearSigned:
+            case OpenPgpKind::Message: out.problem = "is a signature or a signed message, not a public key"; return out;
+            case OpenPgpKind::Other: out.problem = "is not an OpenPGP public key"; return out;
+            case OpenPgpKind::Keybox:
+            case OpenPgpKind::SecretKey:
+            case OpenPgpKind::PublicKey: break;
+        }
+        // gpgv reads binary keyrings only: the armor is taken off here.
+        const Dearmored armor = dearmor(bytes);
+        if (!armor.error.empty()) {
+            out.problem = "is not a usable public key: " + armor.error;
             return out;
         }
-        out.packets += block.bytes;
+        for (const ArmorBlock& block : armor.blocks) {
+            if (block.label != "PUBLIC KEY BLOCK") continue;
+            if (firstPacketTag(block.bytes) != 6) {
+                out.problem = "is not a usable public key: its armored block holds no key";
+                return out;
+            }
+            addReadableKeys(block.bytes, keys);
+        }
     }
+    if (!keys.problem.empty()) {
+        out.problem = unreadableWords(keys);
+        out.someUsed = !keys.keys.empty();
+    }
+    out.keys = std::move(keys.keys);
     return out;
 }
 
@@ -112,20 +150,47 @@ private:
     int error_;
 };
 
-// Adds the keys of one file; says why it gave none (empty when it gave some).
-std::string addKeyFile(const std::string& path, KeyringWriter& writer, std::vector<std::string>& keyrings) {
+// What one file gave.
+struct FileOutcome {
+    bool gaveKeys = false;
+    bool unreadable = false;  // not read at all: what it holds is unknown
+    std::string problem;      // words after the file's name; empty when all went in
+};
+
+// Adds the keys of one file to the private keyring and each on its own to a
+// new keyring beside it (a keybox is named as it is instead). Each key has a
+// keyring of its own, not each file: gpgv finds no key at all in a file that
+// holds one packet it cannot parse.
+FileOutcome addKeyFile(const std::string& path, KeyringWriter& writer, const std::string& privateKeyring,
+                       PreparedKeys& prepared) {
+    FileOutcome out;
     const SmallFile file = readSmallFile(path, kMaxKeyFile);
-    if (file.error) return "cannot be read: " + errorWords(file.error);
-    if (file.notRegular) return "is not a regular file";
-    if (file.tooLarge) return "is too large for a key file";
+    out.unreadable = !file.ok();
+    if (file.error) out.problem = "cannot be read: " + errorWords(file.error);
+    if (file.notRegular) out.problem = "is not a regular file";
+    if (file.tooLarge) out.problem = "is too large for a key file";
+    if (out.unreadable) return out;
     const KeyFileContents contents = keyContents(file.bytes);
     if (contents.keybox) {
-        keyrings.push_back(absolute(path));
-        return {};
+        prepared.keyrings.push_back(absolute(path));
+        prepared.separate.push_back(absolute(path));
+        out.gaveKeys = true;
+        return out;
     }
-    if (contents.problem.empty() && !writer.append(contents.packets))
-        return "cannot be copied for this check: " + errorWords(writer.error());
-    return contents.problem;
+    out.problem = contents.problem;
+    if (!contents.someUsed) out.problem += out.problem.empty() ? "" : "; skipped";
+    for (const std::string& key : contents.keys) {
+        const std::string separate = privateKeyring + "." + std::to_string(prepared.separate.size() + 1);
+        int error = writeNewFile(separate, key);
+        if (!error && !writer.append(key)) error = writer.error();
+        if (error) {
+            out.problem = "cannot be copied for this check: " + errorWords(error) + "; skipped";
+            return out;
+        }
+        prepared.separate.push_back(separate);
+        out.gaveKeys = true;
+    }
+    return out;
 }
 
 }  // namespace
@@ -146,6 +211,11 @@ PreparedKeys prepareKeys(const KeySources& sources, const std::string& privateKe
         return prepared;
     }
     prepared.keyrings.push_back(privateKeyring);
+    auto add = [&](const std::string& path) {
+        const FileOutcome outcome = addKeyFile(path, writer, privateKeyring, prepared);
+        if (outcome.gaveKeys) ++prepared.keyFiles;
+        return outcome;
+    };
 
     prepared.folder = sources.folder ? *sources.folder : defaultKeyFolder();
     if (!prepared.folder.empty()) {
@@ -158,22 +228,28 @@ PreparedKeys prepareKeys(const KeySources& sources, const std::string& privateKe
             const std::string path = prepared.folder + "/" + name;
             struct stat st {};
             if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-            const std::string problem = addKeyFile(path, writer, prepared.keyrings);
-            if (problem.empty()) {
-                ++prepared.keyFiles;
-            } else {
-                prepared.notes.push_back(name + " in the keys folder " + problem + "; skipped");
+            const FileOutcome outcome = add(path);
+            if (outcome.unreadable) {
+                prepared.notes.push_back(name + " in the keys folder " + outcome.problem + "; skipped");
+            } else if (!outcome.problem.empty()) {
+                prepared.notes.push_back(name + " in the keys folder " + outcome.problem);
             }
         }
     }
 
     for (const std::string& named : sources.keyrings) {
-        const std::string problem = addKeyFile(absolute(named), writer, prepared.keyrings);
-        if (!problem.empty()) {
-            prepared.unusable = "the keyring " + named + " " + problem;
-            return prepared;
+        const FileOutcome outcome = add(absolute(named));
+        if (outcome.problem.empty()) continue;
+        const std::string words = "the keyring " + named + " " + outcome.problem;
+        // One that cannot be read at all may hold what decides (a revocation):
+        // the first is the verdict's reason, any other a note.
+        if (!outcome.unreadable) {
+            prepared.notes.push_back(words);
+        } else if (prepared.unusable.empty()) {
+            prepared.unusable = words;
+        } else {
+            prepared.notes.push_back(words + "; skipped");
         }
-        ++prepared.keyFiles;
     }
     return prepared;
 }

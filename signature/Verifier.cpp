@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "signature/BoundedRun.h"
@@ -108,7 +110,10 @@ public:
         keys_ = prepareKeys(options_.keys, folder_.file("keys.gpg"));
         result_.notes = keys_.notes;
         result_.keyFolder = keys_.folder;
-        if (!keys_.unusable.empty()) return fail(Verdict::KeyringUnreadable, keys_.unusable);
+        // A named keyring that cannot be read is the verdict later, unless
+        // the other keys find the signature BAD; without a private keyring
+        // nothing can be checked at all.
+        if (keys_.keyrings.empty()) return fail(Verdict::KeyringUnreadable, keys_.unusable);
         return true;
     }
 
@@ -132,50 +137,123 @@ public:
         return true;
     }
 
-    // Runs gpgv on `positional` (paths in the private folder, or "-" for
-    // standard input) and judges its status.
-    SignatureResult run(std::vector<std::string> positional, int input, std::chrono::milliseconds extraTime,
-                        bool clearSigned) {
+    // Checks the signature with gpgv on `positional` (paths in the private
+    // folder, or "-" for standard input, which `data` then is: a regular file
+    // we opened, read anew from its start by each run) and judges the
+    // report. One run with every key is the rule. gpgv stops looking for keys
+    // at the first packet it cannot parse, in every keyring after it too, so
+    // when that run leaves a signature unsettled and the keys came from
+    // several files, gpgv runs again with each file's keys alone, and the
+    // findings are merged: no file can hide another's key. The time allowed
+    // is for the whole check.
+    SignatureResult verify(const std::vector<std::string>& positional, int data, std::chrono::milliseconds extraTime,
+                           bool clearSigned) {
+        allowance_ = options_.timeout + extraTime;
+        deadline_ = Clock::now() + allowance_;
+        std::vector<GpgvRun> runs;
+        std::vector<std::string> outputs;  // each run's signed text, for a clear-signed one
+        auto dataRun = [&](const std::vector<std::string>& keyrings) {
+            const std::string output =
+                clearSigned ? folder_.file(runs.empty() ? "signed" : ("signed." + std::to_string(runs.size())).c_str())
+                            : std::string();
+            if (data >= 0 && ::lseek(data, 0, SEEK_SET) != 0)
+                return fail(Verdict::VerifierFailed, "the signed data cannot be read again: " + errorWords(errno));
+            std::optional<GpgvRun> run = runOnce(keyrings, positional, data, output);
+            if (!run) return false;
+            runs.push_back(std::move(*run));
+            outputs.push_back(output);
+            return true;
+        };
+        if (!dataRun(keys_.keyrings)) return finish();
+        if (leavesUnsettled(runs.front().report) && keys_.separate.size() > 1) {
+            for (const std::string& keyring : keys_.separate) {
+                const std::vector<std::string> one{keyring};
+                if (!clearSigned) {
+                    // First without the data (gpgv then finds any signature
+                    // whose key it has BAD): a large file is read again only
+                    // with a keyring that holds a signer's key.
+                    const std::optional<GpgvRun> look = runOnce(one, positional, -1, {});
+                    if (!look) return finish();
+                    if (!findsAnyKey(look->report)) continue;
+                }
+                if (!dataRun(one)) return finish();
+                // BAD is BAD whatever else is there: no other key can undo it.
+                const auto& found = runs.back().report.signatures;
+                if (std::any_of(found.begin(), found.end(), [](const StatusSignature& sig) {
+                        return sig.outcome == StatusSignature::Outcome::Bad;
+                    }))
+                    break;
+            }
+        }
+        return conclude(mergeRuns(runs), outputs, clearSigned);
+    }
+
+    const PrivateFolder& folder() const { return folder_; }
+    SignatureResult& result() { return result_; }
+    void setSignatureBytes(std::string_view bytes) { signatureBytes_ = bytes; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // One run of gpgv with `keyrings`; nothing, with the verdict set, when
+    // it did not end by itself (or no time is left for it).
+    std::optional<GpgvRun> runOnce(const std::vector<std::string>& keyrings, const std::vector<std::string>& positional,
+                                   int input, const std::string& output) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(allowance_).count();
+        const std::string timedOut = "gpgv did not finish within " + std::to_string(seconds) + " s and was stopped";
+        if (options_.stop.stop_requested()) {
+            fail(Verdict::Stopped, {});
+            return std::nullopt;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now());
+        if (left <= std::chrono::milliseconds::zero()) {
+            fail(Verdict::VerifierTimedOut, timedOut);
+            return std::nullopt;
+        }
         RunRequest request;
         request.program = gpgv_;
         // SHA-1 signatures are refused, as collisions of SHA-1 can be made.
         request.arguments = {"--status-fd", "3", "--weak-digest", "SHA1"};
-        for (const std::string& keyring : keys_.keyrings) {
+        for (const std::string& keyring : keyrings) {
             request.arguments.push_back("--keyring");
             request.arguments.push_back(keyring);
         }
-        if (clearSigned) {
+        if (!output.empty()) {
             request.arguments.push_back("--output");
-            request.arguments.push_back(folder_.file("signed"));
+            request.arguments.push_back(output);
         }
         request.arguments.push_back("--");
-        for (std::string& p : positional) request.arguments.push_back(std::move(p));
+        request.arguments.insert(request.arguments.end(), positional.begin(), positional.end());
         // Nothing of ours changes what it does: an empty home of its own (no
         // configuration, no default keyring), untranslated, no agent.
         request.environment = {"GNUPGHOME=" + folder_.home(), "LC_ALL=C", "LANG=C", "PATH=/usr/bin:/bin"};
         request.input = input;
-        request.timeout = options_.timeout + extraTime;
+        request.timeout = left;
         request.stop = options_.stop;
 
         const RunResult run = runBounded(request);
         switch (run.end) {
             case RunResult::End::NotStarted:
                 fail(Verdict::VerifierFailed, "gpgv cannot be started: " + errorWords(run.startError));
-                return result_;
-            case RunResult::End::TimedOut: {
-                const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(request.timeout).count();
-                fail(Verdict::VerifierTimedOut,
-                     "gpgv did not finish within " + std::to_string(seconds) + " s and was stopped");
-                return result_;
-            }
-            case RunResult::End::Stopped: fail(Verdict::Stopped, {}); return result_;
+                return std::nullopt;
+            case RunResult::End::TimedOut: fail(Verdict::VerifierTimedOut, timedOut); return std::nullopt;
+            case RunResult::End::Stopped: fail(Verdict::Stopped, {}); return std::nullopt;
             case RunResult::End::TooMuchOutput:
                 fail(Verdict::VerifierFailed, "gpgv reported far more than any signature gives");
-                return result_;
-            case RunResult::End::Signalled: fail(Verdict::VerifierFailed, "gpgv ended unexpectedly"); return result_;
+                return std::nullopt;
+            case RunResult::End::Signalled:
+                fail(Verdict::VerifierFailed, "gpgv ended unexpectedly");
+                return std::nullopt;
             case RunResult::End::Exited: break;
         }
-        Judgement judged = judgeStatus(parseGpgvStatus(run.status), run.exitCode, clearSigned ? 1 : 0);
+        return GpgvRun{parseGpgvStatus(run.status), run.exitCode};
+    }
+
+    // The verdict of the merged findings; for a good clear-signed text, the
+    // signed part as the run that found the good signature wrote it out.
+    SignatureResult conclude(const MergedRuns& merged, const std::vector<std::string>& outputs, bool clearSigned) {
+        const StatusReport& report = merged.run.report;
+        Judgement judged = judgeStatus(report, merged.run.exitCode, clearSigned ? 1 : 0);
         result_.verdict = judged.verdict;
         result_.signer = std::move(judged.signer);
         result_.detail = std::move(judged.detail);
@@ -184,20 +262,42 @@ public:
             if (result_.detail.empty()) result_.detail = notSignatureWords(signatureBytes_, clearSigned);
             result_.detail = result_.signatureName + " " + result_.detail;
         }
+        if (result_.good() && clearSigned) {
+            // The good signature judgeStatus names is the first good one.
+            std::size_t i = 0;
+            while (i < report.signatures.size() &&
+                   !(report.signatures[i].outcome == StatusSignature::Outcome::Good && report.signatures[i].valid))
+                ++i;
+            const SmallFile signedPart = readSmallFile(outputs.at(merged.from.at(i)), kMaxSignedTextBytes);
+            if (!signedPart.ok()) {
+                fail(Verdict::VerifierFailed, "gpgv wrote out no signed text");
+            } else {
+                result_.signedText = signedPart.bytes;
+            }
+        }
+        return finish();
+    }
+
+    // A named keyring that could not be read may hold what decides (the
+    // signer's key, its revocation): only BAD, which no key can undo, is
+    // said without it. A stopped check is simply stopped.
+    SignatureResult finish() {
+        if (!keys_.unusable.empty() && result_.verdict != Verdict::Bad && result_.verdict != Verdict::Stopped) {
+            fail(Verdict::KeyringUnreadable, keys_.unusable);
+            result_.signer = {};
+            result_.signedText.clear();
+        }
         return result_;
     }
 
-    const PrivateFolder& folder() const { return folder_; }
-    SignatureResult& result() { return result_; }
-    void setSignatureBytes(std::string_view bytes) { signatureBytes_ = bytes; }
-
-private:
     const VerifyOptions& options_;
     PrivateFolder folder_;
     PreparedKeys keys_;
     std::string gpgv_;
     std::string signatureBytes_;
     SignatureResult result_;
+    std::chrono::milliseconds allowance_{0};
+    Clock::time_point deadline_;
 };
 
 // Opens a file for gpgv's standard input: never blocking on a FIFO, refusing
@@ -234,7 +334,7 @@ OpenedData openData(const std::string& path) {
 // Runs a detached check with the data on standard input; closes the data.
 SignatureResult runDetached(Check& check, OpenedData data) {
     const auto extra = std::chrono::seconds(data.size / kBytesPerExtraSecond);
-    SignatureResult result = check.run({check.folder().file("signature"), "-"}, data.fd, extra, false);
+    SignatureResult result = check.verify({check.folder().file("signature"), "-"}, data.fd, extra, false);
     ::close(data.fd);
     return result;
 }
@@ -287,17 +387,8 @@ SignatureResult verifyClearSigned(std::string_view text, std::string_view name, 
         check.fail(Verdict::VerifierFailed, "the text cannot be copied: " + errorWords(error));
         return check.result();
     }
-    SignatureResult result = check.run({message}, -1, {}, true);
-    if (!result.good()) return result;
     // What gpgv wrote out is exactly the signed part; only it is handed on.
-    const SmallFile signedPart = readSmallFile(check.folder().file("signed"), kMaxSignedTextBytes);
-    if (!signedPart.ok()) {
-        result.verdict = Verdict::VerifierFailed;
-        result.detail = "gpgv wrote out no signed text";
-        return result;
-    }
-    result.signedText = signedPart.bytes;
-    return result;
+    return check.verify({message}, -1, {}, true);
 }
 
 }  // namespace signature

@@ -148,3 +148,193 @@ TEST(JudgeStatus, EveryOutcome) {
 TEST(JudgeStatus, RefusedSha1IsNamed) {
     EXPECT_NE(judgeStatus(parseGpgvStatus(kSha1Refused), 2, 0).detail.find("SHA-1"), std::string::npos);
 }
+
+namespace {
+
+// A second signer's findings, as gpgv 2.2.40 words them.
+constexpr const char* kOtherFpr = "70C96668553D488F456737176B24E3E2BC751E2D";
+const std::string kOtherGood =
+    "[GNUPG:] NEWSIG other@example.org\n"
+    "[GNUPG:] GOODSIG 6B24E3E2BC751E2D Other Signer <other@example.org>\n"
+    "[GNUPG:] VALIDSIG 70C96668553D488F456737176B24E3E2BC751E2D 2026-12-16 1797461732 0 4 0 22 8 00 "
+    "70C96668553D488F456737176B24E3E2BC751E2D\n";
+const std::string kOtherBad =
+    "[GNUPG:] NEWSIG other@example.org\n"
+    "[GNUPG:] BADSIG 6B24E3E2BC751E2D Other Signer <other@example.org>\n";
+const std::string kOtherNoKey =
+    "[GNUPG:] NEWSIG other@example.org\n"
+    "[GNUPG:] ERRSIG 6B24E3E2BC751E2D 22 8 00 1797461732 9 70C96668553D488F456737176B24E3E2BC751E2D\n"
+    "[GNUPG:] NO_PUBKEY 6B24E3E2BC751E2D\n";
+// The first signer's key as a copy that holds its revocation.
+const std::string kRevokedCopy =
+    "[GNUPG:] NEWSIG\n"
+    "[GNUPG:] REVKEYSIG 60CF0B7CDBAA7B5E Test Signer <signer@example.org>\n"
+    "[GNUPG:] VALIDSIG 1E2D6A475D6DB5BC2BC05B1260CF0B7CDBAA7B5E 2026-12-16 1797461732 0 4 0 22 8 00 "
+    "1E2D6A475D6DB5BC2BC05B1260CF0B7CDBAA7B5E\n";
+// Its key found but unreadable (a keyring cut short in its keyblock).
+const std::string kDamagedKey =
+    "[GNUPG:] NEWSIG\n"
+    "[GNUPG:] ERRSIG 60CF0B7CDBAA7B5E 22 8 00 1797461732 6 1E2D6A475D6DB5BC2BC05B1260CF0B7CDBAA7B5E\n";
+const std::string kPlaintext = "[GNUPG:] PLAINTEXT 74 0 \n";
+// GOODSIG may name the key by its fingerprint where ERRSIG gives the key id.
+const std::string kGoodByFingerprint =
+    "[GNUPG:] NEWSIG\n"
+    "[GNUPG:] GOODSIG 1E2D6A475D6DB5BC2BC05B1260CF0B7CDBAA7B5E Test Signer <signer@example.org>\n"
+    "[GNUPG:] VALIDSIG 1E2D6A475D6DB5BC2BC05B1260CF0B7CDBAA7B5E 2026-12-16 1797461732 0 4 0 22 8 00 "
+    "1E2D6A475D6DB5BC2BC05B1260CF0B7CDBAA7B5E\n";
+
+}  // namespace
+
+// Runs of gpgv each with one file's keys, as one run that had them all.
+TEST(GpgvMergeRuns, EachSignatureFromTheRunThatHadItsKey) {
+    const std::string signer = "Test Signer <signer@example.org>";
+    const std::string other = "Other Signer <other@example.org>";
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, int>> runs;  // status, exit status
+        int plaintexts;
+        Verdict verdict;
+        std::string fingerprint;
+        std::string userId;
+        std::vector<std::size_t> from;
+    } cases[] = {
+        {"the key in a later run", {{kNoKey, 2}, {kNoKey, 2}, {kGood, 0}}, 0, Verdict::Good, kFpr, signer, {2}},
+        {"BAD where the key was", {{kNoKey, 2}, {kBad, 1}}, 0, Verdict::Bad, "60CF0B7CDBAA7B5E", signer, {1}},
+        {"BAD wins over a good copy", {{kGood, 0}, {kBad, 1}}, 0, Verdict::Bad, "60CF0B7CDBAA7B5E", signer, {1}},
+        {"a revoked copy wins over a good one",
+         {{kGood, 0}, {kRevokedCopy, 0}},
+         0,
+         Verdict::RevokedKey,
+         kFpr,
+         signer,
+         {1}},
+        {"a key damaged in one file, whole in another",
+         {{kDamagedKey, 2}, {kGood, 0}},
+         0,
+         Verdict::Good,
+         kFpr,
+         signer,
+         {1}},
+        {"the key in no run", {{kNoKey, 2}, {kNoKey, 2}}, 0, Verdict::UnknownKey, kFpr, "", {0}},
+        {"a run that ended mid-way", {{"[GNUPG:] NEWSIG\n", 2}, {kGood, 0}}, 0, Verdict::Good, kFpr, signer, {1}},
+        {"two signers, each key in its own file",
+         {{kGood + kOtherNoKey, 2}, {kNoKey + kOtherGood, 2}},
+         0,
+         Verdict::Good,
+         kFpr,
+         signer,
+         {0, 1}},
+        {"two signers, one key added nowhere",
+         {{kGood + kOtherNoKey, 2}, {kNoKey + kOtherNoKey, 2}},
+         0,
+         Verdict::Good,
+         kFpr,
+         signer,
+         {0, 0}},
+        {"the second signer BAD in its run",
+         {{kGood + kOtherNoKey, 2}, {kNoKey + kOtherBad, 1}},
+         0,
+         Verdict::Bad,
+         "6B24E3E2BC751E2D",
+         other,
+         {0, 1}},
+        // gpgv stops at a BAD signature: the later ones are missing there.
+        {"a run that stopped at BAD",
+         {{kNoKey + kOtherGood, 2}, {kBad, 1}},
+         0,
+         Verdict::Bad,
+         "60CF0B7CDBAA7B5E",
+         signer,
+         {1, 0}},
+        {"SHA-1 refused in every run", {{kSha1Refused, 2}, {kSha1Refused, 2}}, 0, Verdict::Unsupported, kFpr, "", {0}},
+        {"clear-signed, one text each",
+         {{kPlaintext + kNoKey, 2}, {kPlaintext + kGood, 0}},
+         1,
+         Verdict::Good,
+         kFpr,
+         signer,
+         {1}},
+        {"clear-signed, a second text in any run",
+         {{kSecondPlaintext, 2}, {kPlaintext + kNoKey, 2}},
+         1,
+         Verdict::NotSignature,
+         "",
+         "",
+         {0}},
+        // What is wrong with the input, or with a run, spoils a good finding.
+        {"damaged armor seen by one run",
+         {{kNoKey + "[GNUPG:] BADARMOR\n", 2}, {kGood, 0}},
+         0,
+         Verdict::NotSignature,
+         "",
+         "",
+         {1}},
+        {"a report cut short",
+         {{kGood, 0}, {kNoKey.substr(0, kNoKey.size() - 1), 2}},
+         0,
+         Verdict::VerifierFailed,
+         "",
+         "",
+         {0}},
+        {"an exit its findings do not explain", {{kNoKey, 2}, {kGood, 2}}, 0, Verdict::NotSignature, "", "", {1}},
+        {"another key at the same place", {{kGood, 0}, {kOtherGood, 0}}, 0, Verdict::NotSignature, "", "", {0}},
+        {"the same key by its fingerprint in one run",
+         {{kNoKey, 2}, {kGoodByFingerprint, 0}},
+         0,
+         Verdict::Good,
+         kFpr,
+         signer,
+         {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<GpgvRun> runs;
+        for (const auto& [status, exitCode] : c.runs) runs.push_back({parseGpgvStatus(status), exitCode});
+        const MergedRuns merged = mergeRuns(runs);
+        const Judgement j = judgeStatus(merged.run.report, merged.run.exitCode, c.plaintexts);
+        EXPECT_EQ(j.verdict, c.verdict) << j.detail;
+        EXPECT_EQ(j.signer.fingerprint, c.fingerprint);
+        EXPECT_EQ(j.signer.userId, c.userId);
+        EXPECT_EQ(merged.from, c.from);
+    }
+}
+
+TEST(GpgvMergeRuns, OneRunIsItsOwnMerge) {
+    for (const auto& [status, exitCode] : std::vector<std::pair<std::string, int>>{
+             {kGood, 0}, {kGood, 2}, {kGood + kNoKey, 2}, {kBad, 1}, {"", 2}, {"[GNUPG:] NEWSIG\n", 0}}) {
+        SCOPED_TRACE(status);
+        const GpgvRun run{parseGpgvStatus(status), exitCode};
+        const MergedRuns merged = mergeRuns({run});
+        EXPECT_EQ(merged.run.exitCode, exitCode);
+        EXPECT_EQ(merged.run.report.signatures.size(), run.report.signatures.size());
+        EXPECT_EQ(judgeStatus(merged.run.report, merged.run.exitCode, 0).verdict,
+                  judgeStatus(run.report, run.exitCode, 0).verdict);
+    }
+}
+
+// When one run with every key is not the last word, and what a run without
+// the signed data tells.
+TEST(GpgvMergeRuns, WhatCallsForRunsOnEachKeyring) {
+    const struct {
+        const char* name;
+        std::string status;
+        bool unsettled;
+        bool findsKey;
+    } cases[] = {
+        {"good", kGood, false, true},
+        {"no public key", kNoKey, true, false},
+        {"key found but unreadable", kDamagedKey, true, true},
+        {"SHA-1 refused", kSha1Refused, true, true},
+        {"no outcome", "[GNUPG:] NEWSIG\n", true, false},
+        {"good and a key not added", kGood + kOtherNoKey, true, true},
+        {"BAD and a key not added (BAD wins)", kOtherNoKey + kBad, false, true},
+        {"expired signature", kExpiredSig, false, true},
+        {"revoked", kRevoked, false, true},
+        {"no signature at all", "[GNUPG:] NODATA 1\n", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(leavesUnsettled(parseGpgvStatus(c.status)), c.unsettled);
+        EXPECT_EQ(findsAnyKey(parseGpgvStatus(c.status)), c.findsKey);
+    }
+}

@@ -7,10 +7,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "signature/SignatureWords.h"
+#include "tests/signature/CraftedKeys.h"
 #include "tests/signature/SignedFiles.h"
 
 using namespace signature;
@@ -37,6 +42,13 @@ VerifyOptions withKeys(const ScratchFolder& dir, std::initializer_list<const cha
 
 SignatureResult detached(const std::string& list, const std::string& sig, const VerifyOptions& options) {
     return verifyDetached(readAll(list), sig, options);
+}
+
+// A check of the made list and its signature, and how long it took.
+std::pair<SignatureResult, std::chrono::steady_clock::duration> timedCheck(const VerifyOptions& options) {
+    const auto start = std::chrono::steady_clock::now();
+    SignatureResult r = detached(file("cases/SUMS"), file("cases/SUMS.sig"), options);
+    return {std::move(r), std::chrono::steady_clock::now() - start};
 }
 
 void expectGoodBySigner(const SignatureResult& r) {
@@ -221,9 +233,8 @@ TEST(VerifyDetached, HangingVerifierTimesOutWithinSeconds) {
     VerifyOptions options = withKeys(dir, {"signer.asc"});
     options.searchPath = dir.program("gpgv", "#!/bin/sh\nexec /bin/sleep 60\n");
     options.timeout = 1s;
-    const auto start = std::chrono::steady_clock::now();
-    const SignatureResult r = detached(file("cases/SUMS"), file("cases/SUMS.sig"), options);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    const auto [r, took] = timedCheck(options);
+    EXPECT_LT(took, 5s);
     EXPECT_EQ(r.verdict, Verdict::VerifierTimedOut);
     EXPECT_EQ(r.detail, "gpgv did not finish within 1 s and was stopped");
 }
@@ -400,4 +411,283 @@ TEST(VerifyClearSigned, ChangedUnknownOrNotSigned) {
     const SignatureResult cut = verifyClearSigned(clear.substr(0, clear.size() - 40), "SUMS.clear", options);
     EXPECT_EQ(cut.verdict, Verdict::NotSignature) << cut.detail;
     EXPECT_EQ(verifyClearSigned(std::string(kMaxSignedTextBytes + 1, 'a'), "big", options).verdict, Verdict::TooLarge);
+}
+
+// Key files gpgv cannot read, before or after the signer's key (by name in
+// the folder, by order when named): each is skipped with words naming it,
+// and the verdict is the signer's key's alone, BAD for a list changed by one
+// byte and good for the list itself.
+TEST(VerifyDetached, KeyFilesGpgvCannotReadHideNoKey) {
+    const std::string signer = readAll(file("keys/signer.gpg"));
+    const struct {
+        const char* kind;
+        std::string bytes;
+        std::string words;  // after the file's name
+    } kinds[] = {
+        {"v6", crafted::armored(crafted::v6Key() + crafted::userId()),
+         "is a version 6 key, which gpgv cannot read (it reads version 4 keys); skipped"},
+        {"v5", crafted::v5Key() + crafted::userId(),
+         "is a version 5 key, which gpgv cannot read (it reads version 4 keys); skipped"},
+        {"damaged", crafted::damagedKey(), "is a damaged key (its key material does not fit its key packet); skipped"},
+        {"secret", readAll(file("keys/secret.asc")),
+         "is a secret key; only public keys are used (export the public one with gpg --export); skipped"},
+        {"random", crafted::noise(300, 1), "is not an OpenPGP public key; skipped"},
+        {"truncated", signer.substr(0, signer.size() / 2),
+         "is a key cut short (its last packet runs past the end of the file); skipped"},
+        {"text", "Keys go in this folder, one file each.\n", "is not an OpenPGP public key; skipped"},
+    };
+    const std::string list = readAll(file("debian/SHA256SUMS"));
+    const std::string sig = file("debian/SHA256SUMS.sign").string();
+    for (const auto& k : kinds) {
+        for (const bool named : {false, true}) {
+            for (const bool before : {true, false}) {
+                const std::string name = std::string(before ? "a-" : "z-") + k.kind + ".key";
+                SCOPED_TRACE(name + (named ? " named" : " in the folder"));
+                ScratchFolder dir;
+                VerifyOptions options;
+                std::string subject;
+                if (named) {
+                    const std::string path = dir.write(name, k.bytes);
+                    const std::string key = dir.copy("keys/signer.asc", "signer.asc");
+                    options.keys.folder = "";
+                    options.keys.keyrings = before ? std::vector{path, key} : std::vector{key, path};
+                    subject = "the keyring " + path;
+                } else {
+                    options = withKeys(dir, {"signer.asc"});
+                    dir.write("keys/" + name, k.bytes);
+                    subject = name + " in the keys folder";
+                }
+                const std::vector<std::string> notes{subject + " " + k.words};
+                const SignatureResult bad = verifyDetached(flipped(list, 5), sig, options);
+                EXPECT_EQ(bad.verdict, Verdict::Bad) << bad.detail;
+                EXPECT_EQ(bad.notes, notes);
+                EXPECT_TRUE(bad.signedText.empty());
+                const SignatureResult good = verifyDetached(list, sig, options);
+                expectGoodBySigner(good);
+                EXPECT_EQ(good.signedText, list);
+                EXPECT_EQ(good.notes, notes);
+            }
+        }
+    }
+}
+
+// A keyring gpgv stops in that no check of ours reads into (a keybox cut
+// short hides every keyring after it) hides no key all the same: when one
+// run leaves a signature unchecked, gpgv runs on each keyring alone.
+TEST(VerifySeveralKeyrings, NoKeyringHidesAnother) {
+    const std::string sums = readAll(file("cases/SUMS"));
+    const std::string clear = readAll(file("cases/SUMS.clear"));
+    std::string changedClear = clear;
+    changedClear.replace(changedClear.find("abc  file.iso"), 3, "abd");
+    const std::string iso = readAll(file("files/file.iso"));
+    using Check = std::function<SignatureResult(const VerifyOptions&, const ScratchFolder&)>;
+    const Check list = [&](const VerifyOptions& o, const ScratchFolder&) {
+        return verifyDetached(sums, file("cases/SUMS.sig"), o);
+    };
+    const Check changedList = [&](const VerifyOptions& o, const ScratchFolder&) {
+        return verifyDetached(flipped(sums, 1), file("cases/SUMS.sig"), o);
+    };
+    const Check twoSigners = [&](const VerifyOptions& o, const ScratchFolder&) {
+        return verifyDetached(sums, file("cases/SUMS.two.sig"), o);
+    };
+    const Check changedTwoSigners = [&](const VerifyOptions& o, const ScratchFolder&) {
+        return verifyDetached(flipped(sums, 1), file("cases/SUMS.two.sig"), o);
+    };
+    const Check clearSigned = [&](const VerifyOptions& o, const ScratchFolder&) {
+        return verifyClearSigned(clear, "SUMS.clear", o);
+    };
+    const Check changedClearSigned = [&](const VerifyOptions& o, const ScratchFolder&) {
+        return verifyClearSigned(changedClear, "SUMS.clear", o);
+    };
+    const Check fileItself = [&](const VerifyOptions& o, const ScratchFolder&) {
+        return verifyFileSignature(file("files/file.iso"), file("files/file.iso.sig"), o);
+    };
+    const Check changedFile = [&](const VerifyOptions& o, const ScratchFolder& dir) {
+        return verifyFileSignature(dir.write("file.iso", flipped(iso, 1000)), file("files/file.iso.sig"), o);
+    };
+    const struct {
+        const char* name;
+        std::initializer_list<const char*> folder;    // made keys in the keys folder
+        std::initializer_list<const char*> keyrings;  // named: made files, "cut.kbx" or "missing.gpg"
+        Check check;
+        Verdict verdict;
+        std::string who;  // whose key the verdict names
+        std::string signedText;
+    } cases[] = {
+        {"a list", {}, {"cut.kbx", "keys/signer.kbx"}, list, Verdict::Good, "signer", sums},
+        {"a list changed", {}, {"cut.kbx", "keys/signer.kbx"}, changedList, Verdict::Bad, "signer", ""},
+        {"two signers", {"other.gpg"}, {"cut.kbx", "keys/signer.kbx"}, twoSigners, Verdict::Good, "signer", sums},
+        {"two signers, changed",
+         {"other.gpg"},
+         {"cut.kbx", "keys/signer.kbx"},
+         changedTwoSigners,
+         Verdict::Bad,
+         "other",
+         ""},
+        {"a clear-signed text",
+         {},
+         {"cut.kbx", "keys/signer.kbx"},
+         clearSigned,
+         Verdict::Good,
+         "signer",
+         "abc  file.iso\n"},
+        {"a clear-signed text changed",
+         {},
+         {"cut.kbx", "keys/signer.kbx"},
+         changedClearSigned,
+         Verdict::Bad,
+         "signer",
+         ""},
+        {"a file", {}, {"cut.kbx", "keys/signer.kbx"}, fileItself, Verdict::Good, "signer", ""},
+        {"a file changed", {}, {"cut.kbx", "keys/signer.kbx"}, changedFile, Verdict::Bad, "signer", ""},
+        {"the signer's key added nowhere",
+         {"other.gpg"},
+         {"cut.kbx", "keys/other.kbx"},
+         list,
+         Verdict::UnknownKey,
+         "signer",
+         ""},
+        // A keyring that cannot be read keeps a good signature from counting,
+        // but not a BAD one from being said.
+        {"a keyring missing, the list changed",
+         {},
+         {"missing.gpg", "cut.kbx", "keys/signer.kbx"},
+         changedList,
+         Verdict::Bad,
+         "signer",
+         ""},
+        {"a keyring missing, the list whole",
+         {},
+         {"missing.gpg", "cut.kbx", "keys/signer.kbx"},
+         list,
+         Verdict::KeyringUnreadable,
+         "",
+         ""},
+        {"a keyring missing beside the folder's key, the list changed",
+         {"signer.asc"},
+         {"missing.gpg"},
+         changedList,
+         Verdict::Bad,
+         "signer",
+         ""},
+    };
+    const std::string kbx = readAll(file("keys/other.kbx"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder dir;
+        VerifyOptions options = withKeys(dir, c.folder);
+        for (const std::string named : c.keyrings) {
+            if (named == "cut.kbx") {
+                options.keys.keyrings.push_back(dir.write(named, kbx.substr(0, kbx.size() - 20)));
+            } else if (named == "missing.gpg") {
+                options.keys.keyrings.push_back((dir / named).string());
+            } else {
+                options.keys.keyrings.push_back(file(named).string());
+            }
+        }
+        const SignatureResult r = c.check(options, dir);
+        EXPECT_EQ(r.verdict, c.verdict) << r.detail;
+        // BADSIG names the long key id only.
+        const std::string fpr = c.who.empty() ? "" : fingerprint(c.who);
+        EXPECT_EQ(r.signer.fingerprint, c.verdict == Verdict::Bad ? fpr.substr(24) : fpr);
+        EXPECT_EQ(r.signedText, c.signedText);
+        if (c.verdict == Verdict::KeyringUnreadable) {
+            EXPECT_EQ(r.detail,
+                      "the keyring " + (dir / "missing.gpg").string() + " cannot be read: No such file or directory");
+        }
+    }
+}
+
+namespace {
+
+// A stand-in for gpgv that writes down each run's arguments (one line per
+// run), then reports the signature's key missing: a check then runs it on
+// each keyring alone. With `pause`, every run after the first waits that long.
+std::string recordingVerifier(const ScratchFolder& dir, const char* pause = nullptr) {
+    const std::string log = (dir / "runs.log").string();
+    std::string script = "#!/bin/sh\n";
+    if (pause) script += "[ -e '" + log + "' ] && /bin/sleep " + pause + "\n";
+    script += "echo \"$*\" >>'" + log +
+              "'\n"
+              "printf '[GNUPG:] NEWSIG\\n[GNUPG:] ERRSIG 56694BC92B5268A5 22 8 00 1 9 "
+              "85CFCAF15E50DC3337A1B80456694BC92B5268A5\\n[GNUPG:] NO_PUBKEY 56694BC92B5268A5\\n' >&3\n"
+              "exit 2\n";
+    return dir.program("gpgv", script);
+}
+
+}  // namespace
+
+// Every run keeps to the rules of one: options, then "--", then our own
+// copies; of the person's files only a keybox is named, by its full path.
+TEST(VerifySeveralKeyrings, EachRunNamesOnlyOurCopiesAndKeyboxes) {
+    ScratchFolder dir;
+    VerifyOptions options = withKeys(dir, {"signer.asc", "other.gpg"});
+    options.keys.keyrings = {file("keys/other.kbx").string()};
+    options.searchPath = recordingVerifier(dir);
+    const SignatureResult r = detached(file("cases/SUMS"), file("cases/SUMS.sig"), options);
+    EXPECT_EQ(r.verdict, Verdict::UnknownKey);
+    std::istringstream log(readAll(dir / "runs.log"));
+    std::vector<std::vector<std::string>> runs;
+    for (std::string line; std::getline(log, line);) {
+        std::istringstream words(line);
+        runs.emplace_back(std::istream_iterator<std::string>(words), std::istream_iterator<std::string>());
+    }
+    // Once with every keyring, then without the data on each alone (none
+    // has the key, so no run reads the data again).
+    ASSERT_EQ(runs.size(), 4u);
+    std::vector<std::string> alone;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& args = runs[i];
+        ASSERT_GE(args.size(), 8u);
+        EXPECT_EQ(std::vector(args.begin(), args.begin() + 4),
+                  (std::vector<std::string>{"--status-fd", "3", "--weak-digest", "SHA1"}));
+        EXPECT_EQ(std::vector(args.end() - 3, args.end()).front(), "--");
+        EXPECT_TRUE(args[args.size() - 2].ends_with("/signature"));
+        EXPECT_EQ(args.back(), "-");
+        const std::vector<std::string> keyrings(args.begin() + 4, args.end() - 3);
+        ASSERT_EQ(keyrings.size() % 2, 0u);
+        for (std::size_t k = 0; k < keyrings.size(); k += 2) {
+            EXPECT_EQ(keyrings[k], "--keyring");
+            const std::string& path = keyrings[k + 1];
+            EXPECT_TRUE(path == file("keys/other.kbx").string() || path.find("/velko-signature-") != std::string::npos)
+                << path;
+            EXPECT_EQ(path.find((dir / "keys").string()), std::string::npos) << path;
+        }
+        EXPECT_EQ(keyrings.size(), i == 0 ? 4u : 2u);
+        if (i > 0) alone.push_back(keyrings[1]);
+    }
+    EXPECT_EQ(alone.size(), 3u);
+    EXPECT_EQ(std::set<std::string>(alone.begin(), alone.end()).size(), 3u);
+}
+
+// A stop request ends whichever run is going; the time allowed is for the
+// whole check, not for each run.
+TEST(VerifySeveralKeyrings, StopAndTimeoutCoverEveryRun) {
+    {
+        ScratchFolder dir;
+        VerifyOptions options = withKeys(dir, {"signer.asc", "other.gpg"});
+        options.searchPath = recordingVerifier(dir, "60");
+        std::stop_source newer;
+        options.stop = newer.get_token();
+        std::thread overtake([&] {
+            std::this_thread::sleep_for(300ms);
+            newer.request_stop();
+        });
+        const auto [r, took] = timedCheck(options);
+        overtake.join();
+        EXPECT_LT(took, 3s);
+        EXPECT_EQ(r.verdict, Verdict::Stopped);
+    }
+    {
+        ScratchFolder dir;
+        VerifyOptions options = withKeys(dir, {"signer.asc", "other.gpg"});
+        // Each run alone would fit in the allowance; the three together do not.
+        options.searchPath = recordingVerifier(dir, "0.6");
+        options.timeout = 1s;
+        const auto [r, took] = timedCheck(options);
+        EXPECT_LT(took, 1500ms);
+        EXPECT_EQ(r.verdict, Verdict::VerifierTimedOut);
+        EXPECT_EQ(r.detail, "gpgv did not finish within 1 s and was stopped");
+    }
 }

@@ -3,8 +3,9 @@
 # per build (again when this script changes), into OUTDIR:
 #
 #   keys/       signer.asc, signer.gpg (the key the tests add), other.gpg (a key
-#               never added), expired.gpg, revoked.gpg, secret.asc; *.fpr hold
-#               each key's fingerprint
+#               never added), expired.gpg, revoked.gpg, secret.asc; signer.kbx
+#               and other.kbx, the same keys in keyboxes; *.fpr hold each key's
+#               fingerprint
 #   debian/     SHA256SUMS + SHA256SUMS.sign (armored detached signature)
 #   ubuntu/     SHA256SUMS + SHA256SUMS.gpg
 #   fedora/     a clear-signed *-CHECKSUM of BSD-style lines
@@ -125,6 +126,13 @@ done
 g --armor --export signer@test.invalid >"$stage/keys/signer.asc"
 g --armor --export other@test.invalid >"$stage/keys/other.asc"
 g --armor --pinentry-mode loopback --passphrase '' --export-secret-keys other@test.invalid >"$stage/keys/secret.asc"
+# Keyboxes (pubring.kbx), as a person's gpg keeps keys; writing one needs no agent.
+mkdir -m 700 "$work/kbx"
+for who in signer other; do
+  gpg --batch --quiet --no-tty --homedir "$work/kbx" --no-autostart --no-default-keyring \
+    --keyring "$stage/keys/$who.kbx" --import "$stage/keys/$who.gpg" 2>/dev/null
+done
+rm -f "$stage"/keys/*.kbx~
 
 echo "$script_sum" >"$stage/stamp"
 rm -rf "$out"
