@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/signature/CraftedKeys.h"
 #include "tests/signature/SignedFiles.h"
 
 namespace {
@@ -251,6 +252,22 @@ const Case kCases[] = {
      {"-c", "SHA256SUMS"},
      1,
      [] { return badLine("SHA256SUMS.gpg") + kDistrustedWarning; },
+     kAllDistrusted},
+    // A key file gpgv cannot read, sorted before the signer's, hides no key:
+    // the changed list is BAD, and the file is named.
+    {"BAD, a v6 key in the keys folder before the signer's",
+     [](SignedList& t) {
+         t.put("xdg/velko-crc32/keys/aaa-v6.asc", crafted::armored(crafted::v6Key() + crafted::userId()));
+         t.put("dl/SHA256SUMS", changedList());
+         t.put("dl/SHA256SUMS.sign", armoredSig());
+     },
+     {"-c", "SHA256SUMS"},
+     1,
+     [] {
+         return "velko-crc32sum: aaa-v6.asc in the keys folder is a version 6 key, which gpgv cannot read (it reads "
+                "version 4 keys); skipped\n" +
+                badLine("SHA256SUMS.sign") + kDistrustedWarning;
+     },
      kAllDistrusted},
     {"BAD, --quiet still says FAILED",
      [](SignedList& t) {
