@@ -14,7 +14,13 @@
 #            of 0-64 bytes in 1,000 folders.
 #   big      one page-cached 1 GiB file: ours with its default pool against the
 #            1 MiB read + ISA-L loop (isal_sum), then bench/whole-process.sh.
-# Usage: bench/many-files.sh BUILD_DIR [ROUNDS] [many|million|big]
+#   check    the 20,000 files of "many" checked against their SHA256SUMS
+#            (made by sha256sum), warm: ours -c with its default pool, ours
+#            -c -j 1 and coreutils' sha256sum -c; with VELKO_CHECK_OTHER=
+#            /path/to/another/velko-crc32sum, that build's -c too, in turn
+#            with the rest, to measure a change against the build before it.
+#            Run only when named (not part of the default three).
+# Usage: bench/many-files.sh BUILD_DIR [ROUNDS] [many|million|big|check]
 # The trees are made once (bench/make-tree.py, fixed seed) and reused:
 # ${VELKO_MANY_FILES_DIR:-/tmp/velko-many-files} and
 # ${VELKO_MILLION_DIR:-/tmp/velko-million}.
@@ -29,7 +35,7 @@ sum=$(cd "$build" && pwd)/cli/velko-crc32sum
 isal=$(cd "$build" && pwd)/bench/isal_sum
 floor=$(cd "$build" && pwd)/bench/floor_read
 case $rounds in '' | *[!0-9]* | 0) echo "ROUNDS must be a whole number above 0" >&2; exit 2 ;; esac
-case $only in '' | many | million | big) ;; *) echo "unknown part '$only' (many, million or big)" >&2; exit 2 ;; esac
+case $only in '' | many | million | big | check) ;; *) echo "unknown part '$only' (many, million, big or check)" >&2; exit 2 ;; esac
 
 need() {  # need PROGRAM PACKAGE
     command -v "$1" >/dev/null || { echo "$1 is missing: apt-get install $2" >&2; exit 2; }
@@ -271,12 +277,52 @@ part_big() {
     "$here/whole-process.sh" "$build" 1
 }
 
+part_check() {
+    local tree
+    tree=$(make_tree "${VELKO_MANY_FILES_DIR:-/tmp/velko-many-files}" 20000 65536 100 3)
+    local list=$work/SHA256SUMS
+    (cd "$tree" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum) >"$list"
+    local -A cmd=(
+        [ours]="cd $(printf %q "$tree") && $(printf %q "$sum") -c $(printf %q "$list")"
+        [j1]="cd $(printf %q "$tree") && $(printf %q "$sum") -c -j 1 $(printf %q "$list")"
+        [coreutils]="cd $(printf %q "$tree") && sha256sum -c $(printf %q "$list")"
+    )
+    local -A title=([ours]="ours -c, default pool" [j1]="ours -c -j 1" [coreutils]="sha256sum -c" [other]="")
+    local order=(ours j1 coreutils)
+    if [ -n "${VELKO_CHECK_OTHER:-}" ]; then
+        cmd[other]="cd $(printf %q "$tree") && $(printf %q "$VELKO_CHECK_OTHER") -c $(printf %q "$list")"
+        title[other]="the other build -c, default pool"
+        order+=(other)
+    fi
+    echo "== $(wc -l <"$list") files under $tree checked against their SHA256SUMS (warm)"
+    # Every program says the same, before anything is timed.
+    local p i
+    for p in "${order[@]}"; do bash -o pipefail -c "${cmd[$p]}" >"$work/check.$p.out"; done
+    for p in "${order[@]}"; do
+        if ! cmp -s "$work/check.coreutils.out" "$work/check.$p.out"; then
+            echo "${title[$p]} prints otherwise than sha256sum -c:" >&2
+            diff "$work/check.coreutils.out" "$work/check.$p.out" | head -20 >&2 || true
+            exit 1
+        fi
+    done
+    echo "checks: every program printed the same $(wc -l <"$work/check.ours.out") lines as sha256sum -c"
+    for ((i = 0; i < rounds; i++)); do
+        for p in "${order[@]}"; do run_timed "check.$p" "${cmd[$p]}"; done
+    done
+    printf '%-34s %9s %13s %9s %9s\n' program "wall s" "wall range" "CPU s" "ours x"
+    for p in "${order[@]}"; do
+        printf '%-34s %9s %13s %9s %8sx\n' "${title[$p]}" "$(median "check.$p" 1)" "$(spread "check.$p")" \
+            "$(median "check.$p" 2)" "$(ratio "$(median "check.$p" 1)" "$(median check.ours 1)")"
+    done
+    echo "(medians of $rounds; 'ours x' = that program's wall time / ours: above 1, ours is faster)"
+}
+
 echo "velko-crc32sum: $sum"
 echo "processor: $(lscpu | sed -n 's/^Model name: *//p') ($(nproc) CPUs), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 # (Called plainly, not inside && or ||, so that set -e holds in the parts.)
-for part in many million big; do
-    [ -z "$only" ] || [ "$only" = "$part" ] || continue
+for part in many million big check; do
+    if [ -z "$only" ]; then [ "$part" != check ] || continue; else [ "$only" = "$part" ] || continue; fi
     "part_$part"
     echo
 done
