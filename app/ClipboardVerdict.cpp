@@ -44,12 +44,14 @@ Signed signedWhat(SignatureChecks::Subject subject)
     return Signed::List;
 }
 
-// Whether the file at nativePath is one that can be read again: a regular
-// file (a pipe or a device gives its bytes once).
+// Whether the file at nativePath is one that can be read again, as the
+// reader tells it after its read: a regular file with a size (a pipe, a
+// device or a pseudo-file of /proc gives its bytes once).
 bool rereadable(const QByteArray& nativePath)
 {
     std::error_code error;
-    return std::filesystem::is_regular_file(std::filesystem::path(bytesOf(nativePath)), error);
+    const std::filesystem::path path(bytesOf(nativePath));
+    return std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) > 0 && !error;
 }
 
 }  // namespace

@@ -317,6 +317,33 @@ protected:
     QString path, sha256;
 };
 
+// A list that gives two different checksums for the file contradicts
+// itself: whichever line comes first, the box is never green, and its
+// words say so; the same text pasted, too.
+TEST_F(ListBesideBox, AListThatContradictsItselfIsNeverGreen)
+{
+    const QString twice[] = {
+        sha256 + QStringLiteral("  file.iso\n") + changedDigit(sha256) + QStringLiteral("  file.iso\n"),
+        changedDigit(sha256) + QStringLiteral("  ./file.iso\n") + sha256 + QStringLiteral(" *file.iso\n")};
+    for (const QString& list : twice) {
+        files.write(QStringLiteral("dl/SHA256SUMS"), list.toUtf8());
+        click(form->cmdClear);
+        browse(path);
+        EXPECT_EQ(clipboardColor(), OleColor::ButtonFace) << list.toStdString();
+        EXPECT_EQ(words(), QStringLiteral("SHA256SUMS contradicts itself: it gives two different SHA-256 or SHA3-256 "
+                                          "checksums for file.iso; the list has no signature"));
+        form->txtClipboard->setText(list);
+        EXPECT_EQ(clipboardColor(), OleColor::ButtonFace);
+        EXPECT_EQ(words(), QStringLiteral("the pasted text contradicts itself: it gives two different SHA-256 or "
+                                          "SHA3-256 checksums for file.iso"));
+    }
+    // Lines that agree are one checksum.
+    form->txtClipboard->setText(sha256 + QStringLiteral("  file.iso\n") + sha256.toUpper() +
+                                QStringLiteral("  ./file.iso\n"));
+    EXPECT_EQ(clipboardColor(), OleColor::Green);
+    EXPECT_EQ(words(), QStringLiteral("SHA-256 matches"));
+}
+
 TEST_F(ListBesideBox, FillsAnEmptyBoxAndNamesTheList)
 {
     files.write(

@@ -15,6 +15,10 @@
 #include <QFile>
 #include <QTest>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -216,6 +220,36 @@ TEST_F(PublishedChecksumBox, NoVerdictWhenTheFileIsGoneChangedOrCannotBeReadAgai
     form->txtClipboard->setText(sha256);
     EXPECT_NE(clipboardColor(), OleColor::Green);
     EXPECT_NE(clipboardColor(), OleColor::Red);
+}
+
+// A file that gives its bytes once (a FIFO) is read once for every
+// algorithm the box's checksum may be: a SHA3-256 is green, not "cannot be
+// read again" after SHA-256 did not match.
+TEST_F(PublishedChecksumBox, WhatIsThereOnceIsReadOnceForEveryCandidate)
+{
+    const QByteArray content("abc");
+    const QString fifo = files.path(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(qPrintable(fifo), 0600), 0);
+    startWith(QString());
+    const QString sha3 = hexOf(content, QCryptographicHash::Sha3_256);
+    form->txtClipboard->setText(sha3);
+    std::thread writer([&] {
+        for (int tries = 0; tries < 5000; ++tries) {
+            const int fd = ::open(qPrintable(fifo), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                (void)!::write(fd, content.constData(), std::size_t(content.size()));
+                ::close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    fakes.chooser->answers << fifo;
+    click(form->cmdBrowse);
+    writer.join();
+    EXPECT_EQ(form->txtVerify->Text(), QStringLiteral("352441c2"));
+    EXPECT_EQ(clipboardColor(), OleColor::Green);
+    EXPECT_EQ(clipboardWords(), QStringLiteral("SHA3-256 matches"));
 }
 
 // A newer first file or Clear overtakes the digest's read: it then writes
