@@ -58,6 +58,13 @@ bool readTagged(std::string_view rest, const Tag& tag, bool escaped, ChecksumLin
 
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
+std::string_view withoutBlanksAround(std::string_view s) {
+    const auto around = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!s.empty() && around(s.front())) s.remove_prefix(1);
+    while (!s.empty() && around(s.back())) s.remove_suffix(1);
+    return s;
+}
+
 bool isHexText(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), isHexDigit); }
 
 std::optional<std::string> unescapeListedName(std::string_view escaped) {

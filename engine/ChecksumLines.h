@@ -14,6 +14,8 @@
 // every list through these same rules (ChecksumList.h reads whole lists).
 
 bool isHexDigit(char c);
+// Text without the blanks, tabs and carriage returns around it.
+std::string_view withoutBlanksAround(std::string_view text);
 // Non-empty and nothing but hex digits.
 bool isHexText(std::string_view text);
 

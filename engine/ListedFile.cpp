@@ -10,14 +10,6 @@
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 bool isTagChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
 }
@@ -50,9 +42,9 @@ std::optional<DigestAlgorithm> labelAlgorithm(std::string_view label) {
 std::optional<PublishedDigest> readLabelled(std::string_view line) {
     const std::size_t mark = line.find_first_of(":=");
     if (mark == std::string_view::npos) return std::nullopt;
-    const std::optional<DigestAlgorithm> algorithm = labelAlgorithm(trimBlanks(line.substr(0, mark)));
+    const std::optional<DigestAlgorithm> algorithm = labelAlgorithm(withoutBlanksAround(line.substr(0, mark)));
     if (!algorithm) return std::nullopt;
-    const std::string_view digits = trimBlanks(line.substr(mark + 1));
+    const std::string_view digits = withoutBlanksAround(line.substr(mark + 1));
     if (digits.size() != digestHexLength(*algorithm) || !isHexText(digits)) return std::nullopt;
     return PublishedDigest{{*algorithm}, std::string(digits), {}, 0};
 }
@@ -79,7 +71,7 @@ PublishedDigest published(const ListEntry& entry, std::size_t line) {
 // A pasted line: a bare long checksum, a list line or a labelled one; no
 // CRC-32.
 std::optional<PublishedDigest> readPastedLine(std::string_view line, ChecksumLineReader& reader) {
-    const std::string_view bare = trimBlanks(line);
+    const std::string_view bare = withoutBlanksAround(line);
     if (bare.empty()) return std::nullopt;
     if (isHexText(bare) && !digestsOfLength(bare.size()).empty())
         return PublishedDigest{ofLength(bare.size()), std::string(bare), {}, 0};

@@ -642,6 +642,22 @@ TEST(CliProgress, CtrlCTakesTheLineAwayAndStopsAsInterrupted) {
     EXPECT_EQ(erase + 4, r.err.size()) << "nothing drawn after the erasure";
 }
 
+// Writes `bytes` into a FIFO once a reader has opened it; gives up after a
+// few seconds rather than hang the test.
+std::thread writeOnceOpened(const std::string& fifo, std::string bytes) {
+    return std::thread([fifo, bytes = std::move(bytes)] {
+        for (int tries = 0; tries < 5000; ++tries) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                (void)!::write(fd, bytes.data(), bytes.size());
+                ::close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+}
+
 // A FIFO reports length 0, like the pipe of a shell's <(printf abc): its
 // bytes count, not its size.
 TEST_F(CliTest, FifoIsCheckedByItsContentNotItsSize) {
@@ -658,19 +674,7 @@ TEST_F(CliTest, FifoIsCheckedByItsContentNotItsSize) {
     for (const auto& c : cases) {
         const std::string fifo = at("fifo");
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        // Writes "abc" once the tool has opened the FIFO; gives up after a
-        // few seconds rather than hang the test.
-        std::thread writer([&] {
-            for (int tries = 0; tries < 5000; ++tries) {
-                const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (fd >= 0) {
-                    (void)!::write(fd, "abc", 3);
-                    ::close(fd);
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
+        std::thread writer = writeOnceOpened(fifo, "abc");
         std::vector<std::string> args = c.options;
         args.push_back(fifo);
         const ToolRun r = run(args);
@@ -1142,17 +1146,7 @@ TEST_F(DigestCliTest, WhatCannotBeReadAgainIsCheckedByEveryCandidateInItsOneRead
 
         const std::string fifo = at("fifo");
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        std::thread writer([&] {
-            for (int tries = 0; tries < 5000; ++tries) {
-                const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (fd >= 0) {
-                    (void)!::write(fd, "abc", 3);
-                    ::close(fd);
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
+        std::thread writer = writeOnceOpened(fifo, "abc");
         add("fifo.list", abc + "  fifo\n");
         r = run({"-c", "fifo.list"}, "", folder.path());
         writer.join();
