@@ -140,8 +140,13 @@ ListText::Event ListText::next() {
                     ++outside_;
                 continue;
             case State::Header:
-                // "Hash: SHA256" and the like, up to a blank line.
-                if (bare.empty()) state_ = State::Signed;
+                // "Hash: SHA256" and the like, up to a blank line. A header
+                // that runs into the signature leaves no signed text, and
+                // the signature is not to be mistaken for it.
+                if (bare.empty())
+                    state_ = State::Signed;
+                else if (bare == kSignatureBegins)
+                    state_ = State::Signature;
                 continue;
             case State::Signed:
                 if (bare == kSignatureBegins) {
