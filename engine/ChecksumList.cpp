@@ -96,9 +96,11 @@ ListLineSplitter::Status ListLineSplitter::next(std::string& line) {
 bool isClearSignedHeader(std::string_view line) { return trimmed(line) == "-----BEGIN PGP SIGNED MESSAGE-----"; }
 
 ListShape shapeOf(std::string_view bytes) {
-    while (!bytes.empty()) {
+    // Lines as ListText reads them: a byte-order mark before line 1 is not
+    // part of its header.
+    for (std::size_t number = 1; !bytes.empty(); ++number) {
         const std::size_t end = bytes.find('\n');
-        if (isClearSignedHeader(bytes.substr(0, end))) return ListShape::ClearSigned;
+        if (isClearSignedHeader(listLine(bytes.substr(0, end), number))) return ListShape::ClearSigned;
         if (end == std::string_view::npos) break;
         bytes.remove_prefix(end + 1);
     }
@@ -249,6 +251,7 @@ ListPrelude readListPrelude(const ListSource& source, std::size_t limit) {
 ListShape scanListShape(const ListSource& source, std::size_t limit) {
     std::string held;       // the line not yet ended
     bool overlong = false;  // held is the end of a line too long to be armor
+    std::size_t lines = 0;  // lines ended, for listLine's byte-order mark
     char buffer[16 * 1024];
     for (std::size_t seen = 0; seen < limit;) {
         const long n = source(buffer, sizeof buffer);
@@ -256,8 +259,9 @@ ListShape scanListShape(const ListSource& source, std::size_t limit) {
         seen += static_cast<std::size_t>(n);
         held.append(buffer, static_cast<std::size_t>(n));
         std::size_t from = 0;
-        for (std::size_t nl; (nl = held.find('\n', from)) != std::string::npos; from = nl + 1, overlong = false)
-            if (!overlong && isClearSignedHeader(std::string_view(held).substr(from, nl - from)))
+        for (std::size_t nl; (nl = held.find('\n', from)) != std::string::npos;
+             from = nl + 1, overlong = false, ++lines)
+            if (!overlong && isClearSignedHeader(listLine(std::string_view(held).substr(from, nl - from), lines + 1)))
                 return ListShape::ClearSigned;
         held.erase(0, from);
         if (held.size() > ListLineSplitter::kMaxLine) {
@@ -265,7 +269,7 @@ ListShape scanListShape(const ListSource& source, std::size_t limit) {
             overlong = true;
         }
     }
-    return !overlong && isClearSignedHeader(held) ? ListShape::ClearSigned : ListShape::Plain;
+    return !overlong && isClearSignedHeader(listLine(held, lines + 1)) ? ListShape::ClearSigned : ListShape::Plain;
 }
 
 bool readsTheSame(std::string_view signedText, std::string_view list, ListShape shape) {
