@@ -244,7 +244,9 @@ ListPrelude readListPrelude(const ListSource& source, std::size_t limit) {
         for (std::size_t nl; (nl = prelude.taken.find('\n', examined)) != std::string::npos; examined = nl + 1)
             if (tells(std::string_view(prelude.taken).substr(examined, nl - examined))) return prelude;
     }
-    if (examined < prelude.taken.size()) tells(std::string_view(prelude.taken).substr(examined));
+    // A last line without its "\n"; short of the end, what follows the last
+    // "\n" may be the start of a line only.
+    if (prelude.ended && examined < prelude.taken.size()) tells(std::string_view(prelude.taken).substr(examined));
     return prelude;
 }
 
@@ -252,9 +254,11 @@ ListShape scanListShape(const ListSource& source, std::size_t limit) {
     std::string held;       // the line not yet ended
     bool overlong = false;  // held is the end of a line too long to be armor
     std::size_t lines = 0;  // lines ended, for listLine's byte-order mark
+    bool ended = false;     // held is a whole last line, not one cut by the limit
     char buffer[16 * 1024];
     for (std::size_t seen = 0; seen < limit;) {
         const long n = source(buffer, sizeof buffer);
+        ended = n == 0;
         if (n <= 0) break;
         seen += static_cast<std::size_t>(n);
         held.append(buffer, static_cast<std::size_t>(n));
@@ -269,7 +273,8 @@ ListShape scanListShape(const ListSource& source, std::size_t limit) {
             overlong = true;
         }
     }
-    return !overlong && isClearSignedHeader(listLine(held, lines + 1)) ? ListShape::ClearSigned : ListShape::Plain;
+    return ended && !overlong && isClearSignedHeader(listLine(held, lines + 1)) ? ListShape::ClearSigned
+                                                                                : ListShape::Plain;
 }
 
 bool readsTheSame(std::string_view signedText, std::string_view list, ListShape shape) {
