@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@ using armor::block;
 using armor::kByteOrderMark;
 using armor::kHeader;
 using listsources::drain;
+using listsources::endless;
 using listsources::pieces;
 using listsources::trickle;
 
@@ -75,12 +75,7 @@ TEST(ScanListShape, LooksNoFurtherThanAboutItsLimit) {
     EXPECT_EQ(scanListShape(memoryListSource(far), 1000), ListShape::Plain);
     // An endless source is read only that far.
     std::size_t handedOut = 0;
-    const ListSource endless = [&handedOut](char* into, std::size_t size) -> long {
-        std::memset(into, 'x', size);
-        handedOut += size;
-        return static_cast<long>(size);
-    };
-    EXPECT_EQ(scanListShape(endless, 100000), ListShape::Plain);
+    EXPECT_EQ(scanListShape(endless("x", handedOut), 100000), ListShape::Plain);
     EXPECT_GE(handedOut, 100000u);
     EXPECT_LE(handedOut, 100000u + ListLineSplitter::kMaxLine);
 }
@@ -161,13 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Prelude, StopsAboutItsLimitAndKeepsWhatItRead) {
     std::size_t handedOut = 0;
-    const ListSource endless = [&handedOut](char* into, std::size_t size) -> long {
-        const std::string line = "garbage\n";
-        for (std::size_t i = 0; i < size; ++i) into[i] = line[(handedOut + i) % line.size()];
-        handedOut += size;
-        return static_cast<long>(size);
-    };
-    const ListPrelude p = readListPrelude(endless, 100000);
+    const ListPrelude p = readListPrelude(endless("garbage\n", handedOut), 100000);
     EXPECT_EQ(p.shape, ListShape::Plain);
     EXPECT_FALSE(p.ended);
     EXPECT_EQ(p.taken.size(), handedOut);

@@ -53,6 +53,15 @@ inline ListSource pieces(std::vector<std::string> parts, long last = 0) {
     };
 }
 
+// `pattern` over and over without end, counting what it handed out.
+inline ListSource endless(std::string pattern, std::size_t& handedOut) {
+    return [pattern = std::move(pattern), &handedOut](char* into, std::size_t size) -> long {
+        for (std::size_t i = 0; i < size; ++i) into[i] = pattern[(handedOut + i) % pattern.size()];
+        handedOut += size;
+        return static_cast<long>(size);
+    };
+}
+
 // Everything a source gives up to its end; a failure ends it too.
 inline std::string drain(const ListSource& source) {
     std::string out;

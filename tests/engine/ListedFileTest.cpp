@@ -108,9 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    6},
         ListedCase{"OnlyTheSignatureNamesIt", kBeside,
-                   "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n" + kC +
-                       "  other.iso\n-----BEGIN PGP SIGNATURE-----\n\n" + kA +
-                       "  file.iso\n-----END PGP SIGNATURE-----\n",
+                   armor::kHeader + "\nHash: SHA256\n\n" + kC + "  other.iso\n" + armor::kSignature + "\n\n" + kA +
+                       "  file.iso\n" + armor::kEnd + "\n",
                    Kind::NotListed},
         ListedCase{"ByteOrderMark", kBeside, kByteOrderMark + kA + "  file.iso\n", Kind::Found, 1, kA},
         ListedCase{"ByteOrderMarkBeforeABlock", kBeside, kByteOrderMark + block(kA + "  file.iso\n"), Kind::Found, 4,
