@@ -92,9 +92,11 @@ ListLineSplitter::Status ListLineSplitter::next(std::string& line) {
 bool isClearSignedHeader(std::string_view line) { return trimmed(line) == "-----BEGIN PGP SIGNED MESSAGE-----"; }
 
 ListShape shapeOf(std::string_view bytes) {
-    while (!bytes.empty()) {
+    // Lines as ListText reads them: a byte-order mark before line 1 is not
+    // part of its header.
+    for (std::size_t number = 1; !bytes.empty(); ++number) {
         const std::size_t end = bytes.find('\n');
-        if (isClearSignedHeader(bytes.substr(0, end))) return ListShape::ClearSigned;
+        if (isClearSignedHeader(listLine(bytes.substr(0, end), number))) return ListShape::ClearSigned;
         if (end == std::string_view::npos) break;
         bytes.remove_prefix(end + 1);
     }
@@ -136,8 +138,13 @@ ListText::Event ListText::next() {
                     ++outside_;
                 continue;
             case State::Header:
-                // "Hash: SHA256" and the like, up to a blank line.
-                if (bare.empty()) state_ = State::Signed;
+                // "Hash: SHA256" and the like, up to a blank line. A header
+                // that runs into the signature leaves no signed text, and
+                // the signature is not to be mistaken for it.
+                if (bare.empty())
+                    state_ = State::Signed;
+                else if (bare == kSignatureBegins)
+                    state_ = State::Signature;
                 continue;
             case State::Signed:
                 if (bare == kSignatureBegins) {
@@ -233,22 +240,28 @@ ListPrelude readListPrelude(const ListSource& source, std::size_t limit) {
         for (std::size_t nl; (nl = prelude.taken.find('\n', examined)) != std::string::npos; examined = nl + 1)
             if (tells(std::string_view(prelude.taken).substr(examined, nl - examined))) return prelude;
     }
-    if (examined < prelude.taken.size()) tells(std::string_view(prelude.taken).substr(examined));
+    // A last line without its "\n"; short of the end, what follows the last
+    // "\n" may be the start of a line only.
+    if (prelude.ended && examined < prelude.taken.size()) tells(std::string_view(prelude.taken).substr(examined));
     return prelude;
 }
 
 ListShape scanListShape(const ListSource& source, std::size_t limit) {
     std::string held;       // the line not yet ended
     bool overlong = false;  // held is the end of a line too long to be armor
+    std::size_t lines = 0;  // lines ended, for listLine's byte-order mark
+    bool ended = false;     // held is a whole last line, not one cut by the limit
     char buffer[16 * 1024];
     for (std::size_t seen = 0; seen < limit;) {
         const long n = source(buffer, sizeof buffer);
+        ended = n == 0;
         if (n <= 0) break;
         seen += static_cast<std::size_t>(n);
         held.append(buffer, static_cast<std::size_t>(n));
         std::size_t from = 0;
-        for (std::size_t nl; (nl = held.find('\n', from)) != std::string::npos; from = nl + 1, overlong = false)
-            if (!overlong && isClearSignedHeader(std::string_view(held).substr(from, nl - from)))
+        for (std::size_t nl; (nl = held.find('\n', from)) != std::string::npos;
+             from = nl + 1, overlong = false, ++lines)
+            if (!overlong && isClearSignedHeader(listLine(std::string_view(held).substr(from, nl - from), lines + 1)))
                 return ListShape::ClearSigned;
         held.erase(0, from);
         if (held.size() > ListLineSplitter::kMaxLine) {
@@ -256,7 +269,8 @@ ListShape scanListShape(const ListSource& source, std::size_t limit) {
             overlong = true;
         }
     }
-    return !overlong && isClearSignedHeader(held) ? ListShape::ClearSigned : ListShape::Plain;
+    return ended && !overlong && isClearSignedHeader(listLine(held, lines + 1)) ? ListShape::ClearSigned
+                                                                                : ListShape::Plain;
 }
 
 bool readsTheSame(std::string_view signedText, std::string_view list, ListShape shape) {

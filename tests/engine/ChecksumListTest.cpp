@@ -12,6 +12,7 @@
 
 #include "engine/Candidates.h"
 #include "engine/ChecksumList.h"
+#include "tests/engine/ListSources.h"
 
 namespace {
 
@@ -131,16 +132,7 @@ TEST(ParseLine, ALineThatFitsTwoFormatsFollowsTheList) {
     }
 }
 
-// Hands out at most `step` bytes per read, so lines straddle reads.
-ListSource trickle(std::string bytes, std::size_t step) {
-    auto state = std::make_shared<std::pair<std::string, std::size_t>>(std::move(bytes), 0);
-    return [state, step](char* into, std::size_t size) -> long {
-        const std::size_t n = std::min({step, size, state->first.size() - state->second});
-        std::memcpy(into, state->first.data() + state->second, n);
-        state->second += n;
-        return static_cast<long>(n);
-    };
-}
+using listsources::trickle;
 
 std::vector<std::string> allLines(ListLineSplitter& reader, ListLineSplitter::Status& last) {
     std::vector<std::string> lines;
