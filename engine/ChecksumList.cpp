@@ -274,15 +274,24 @@ ListShape scanListShape(const ListSource& source, std::size_t limit) {
 }
 
 bool readsTheSame(std::string_view signedText, std::string_view list, ListShape shape) {
-    ChecksumListReader verified(memoryListSource(signedText), ListShape::Plain);
-    ChecksumListReader read(memoryListSource(list), shape);
+    ListText verified(memoryListSource(signedText), ListShape::Plain);
+    ListText read(memoryListSource(list), shape);
+    // The next line that says something, without the blanks at its end
+    // (the signature covers each line without them).
+    const auto next = [](ListText& text) {
+        for (;;) {
+            ListText::Event e = text.next();
+            if (e.kind != ListText::Kind::Line) return e;
+            while (!e.text.empty() && (e.text.back() == ' ' || e.text.back() == '\t')) e.text.remove_suffix(1);
+            if (!e.text.empty()) return e;
+        }
+    };
     for (;;) {
-        const ChecksumListReader::Event a = verified.next(), b = read.next();
+        const ListText::Event a = next(verified);
+        const std::string aText(a.text);  // valid only until the next call
+        const ListText::Event b = next(read);
         if (a.kind != b.kind) return false;
-        if (a.kind == ChecksumListReader::Kind::Malformed) continue;
-        if (a.kind != ChecksumListReader::Kind::Entry) return true;
-        if (a.entry.name != b.entry.name || a.entry.digits != b.entry.digits || a.entry.tagged != b.entry.tagged ||
-            a.entry.format != b.entry.format)
-            return false;
+        if (a.kind != ListText::Kind::Line) return true;
+        if (aText != b.text) return false;
     }
 }

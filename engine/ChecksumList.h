@@ -151,7 +151,8 @@ ListShape scanListShape(const ListSource& source, std::size_t limit);
 ListSource chainedListSource(std::string first, ListSource rest);
 
 // Whether the text a verifier wrote out as what a signature covers, read
-// as a plain list, gives the same lines (entries and improperly formatted
-// ones, in order) as `list` read in its shape: then what was verified is
-// what is checked.
+// as a plain list, holds the same lines, word for word and in order, as
+// `list` read in its shape (blank lines and the blanks at line ends aside,
+// which a signature does not cover): then what was verified is what is
+// read, by whatever rule reads it.
 bool readsTheSame(std::string_view signedText, std::string_view list, ListShape shape);

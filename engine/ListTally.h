@@ -37,10 +37,10 @@ public:
     std::size_t unreadable(const Rules& rules) const {
         return counts_.unreadable + (rules.ignoreMissing ? 0 : counts_.missing);
     }
-    // Whether the list passed: at least one file verified, none failed or
-    // unreadable or unchecked, no improperly formatted line under the strict
-    // rule, and never after a BAD signature, nor without a good one when
-    // one is required.
+    // Whether the list passed: at least one file verified, none failed,
+    // unreadable, unchecked or left for an algorithm this system lacks, no
+    // improperly formatted line under the strict rule, and never after a
+    // BAD signature, nor without a good one when one is required.
     bool passed(const Rules& rules, bool signatureGood, bool signatureBad) const;
 
 private:

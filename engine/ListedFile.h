@@ -12,7 +12,9 @@
 // ChecksumList (a clear-signed text's signed part alone), and both follow one
 // rule for a file named more than once: lines that agree are one checksum,
 // lines whose checksums of the same kind differ make the text contradict
-// itself, and no verdict comes from it.
+// itself, and no verdict comes from it. Two checksums are of the same kind
+// when an algorithm could have made both (an untagged 64-digit line and a
+// SHA3-256 tag, say): a list that might contradict itself is never green.
 
 // A checksum published for one file, read once from a text.
 struct PublishedDigest {
@@ -32,8 +34,9 @@ struct PublishedReading {
         Contradictory,  // two lines for the file give different checksums of one kind
     };
     Kind kind = Kind::None;
-    PublishedDigest digest;       // Found; Contradictory: the first line for the file
-    PublishedDigest conflicting;  // Contradictory: the first line that disagrees with it
+    PublishedDigest digest;       // Found: the first line for the file; Contradictory: the earlier of the
+                                  // first two lines that disagree
+    PublishedDigest conflicting;  // Contradictory: the later of them
     // Non-blank lines of a clear-signed text outside its signed part, which
     // were not read.
     std::size_t outsideLines = 0;

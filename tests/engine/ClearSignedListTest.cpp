@@ -220,6 +220,10 @@ INSTANTIATE_TEST_SUITE_P(
         SameCase{"ALineAdded", kVerified + "\n" + hex('d') + "  d.iso\n", false},
         SameCase{"ALineAddedInTheMiddle", replaced(kVerified, kLineB, hex('d') + "  d.iso\n" + kLineB), false},
         SameCase{"AnImproperLineAdded", replaced(kVerified, kLineB, "not a checksum\n" + kLineB), false},
+        // A comment or a line of prose is read too (a pasted text's label,
+        // "SHA-256: ..."), so it must be the signed one word for word.
+        SameCase{"ACommentDiffers", replaced(kVerified, "# release", "# other"), false},
+        SameCase{"BlanksAtALineEnd", replaced(kVerified, kLineB, kLineB + " \t"), true},
         SameCase{"LinesReordered", replaced(replaced(replaced(kVerified, kLineA, "@"), kLineB, kLineA), "@", kLineB),
                  false},
         SameCase{"DashEscapingLeft", replaced(kVerified, kLineB, "- " + kLineB), false},
