@@ -98,18 +98,4 @@ std::optional<std::string> signatureBeside(const std::string& path, Signed what)
     return what == Signed::List ? first(kListEndings) : first(kFileEndings);
 }
 
-bool holdsClearSigned(std::string_view text) {
-    constexpr std::string_view kHeader = "-----BEGIN PGP SIGNED MESSAGE-----";
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-            line.remove_suffix(1);
-        if (line == kHeader) return true;
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
-    return false;
-}
-
 }  // namespace signature

@@ -39,10 +39,4 @@ enum class Signed { List, File };
 // nothing outside the folder is read or followed. Nothing when none is there.
 std::optional<std::string> signatureBeside(const std::string& path, Signed what);
 
-// Whether a text holds a clear-signed message: one of its lines is
-// "-----BEGIN PGP SIGNED MESSAGE-----" (blanks and CR after it aside). Text
-// before the block does not hide it; gpgv checks the block and writes out
-// only its signed part.
-bool holdsClearSigned(std::string_view text);
-
 }  // namespace signature

@@ -63,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"ByteOrderMarkBeforeTheHeader", kByteOrderMark + block(kLine), ListShape::ClearSigned},
                       ShapeCase{"ByteOrderMarkBeforeAHeaderOnLineTwo", "x\n" + kByteOrderMark + kHeader + "\n",
                                 ListShape::Plain},
+                      // A detached signature pasted, or a signature's armor alone: no signed text.
+                      ShapeCase{"SignatureArmorIsNoHeader", "-----BEGIN PGP SIGNATURE-----\n", ListShape::Plain},
                       ShapeCase{"DashEscapedHeader", "- " + kHeader + "\n", ListShape::Plain},
                       ShapeCase{"HeaderInsideALine", "x " + kHeader + "\n" + kHeader + "x\n", ListShape::Plain},
                       ShapeCase{"NoHeader", "# c\n" + kLine, ListShape::Plain},

@@ -90,18 +90,3 @@ TEST(ReadSmallFile, LimitsAndKinds) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_TRUE(readSmallFile(fifo, 100).notRegular);
 }
-
-// Any line may begin the block: lines put before it must not hide the
-// signature, or the lines around it would be read as an unsigned list's.
-TEST(HoldsClearSigned, AHeaderLineAnywhere) {
-    EXPECT_TRUE(holdsClearSigned(signedfiles::readAll(signedfiles::file("cases/SUMS.clear"))));
-    EXPECT_TRUE(holdsClearSigned("\r\n  \n-----BEGIN PGP SIGNED MESSAGE-----\r\nHash: SHA256\r\n"));
-    EXPECT_TRUE(holdsClearSigned("abc  file\n-----BEGIN PGP SIGNED MESSAGE-----\n"));
-    EXPECT_TRUE(holdsClearSigned("abc  file\n-----BEGIN PGP SIGNED MESSAGE-----"));
-    EXPECT_FALSE(holdsClearSigned("-----BEGIN PGP SIGNATURE-----\n"));
-    // Dash-escaped, or inside another line: text, not a header.
-    EXPECT_FALSE(holdsClearSigned("- -----BEGIN PGP SIGNED MESSAGE-----\n"));
-    EXPECT_FALSE(holdsClearSigned("x -----BEGIN PGP SIGNED MESSAGE-----\n"));
-    EXPECT_FALSE(holdsClearSigned("-----BEGIN PGP SIGNED MESSAGE-----x\n"));
-    EXPECT_FALSE(holdsClearSigned(""));
-}
