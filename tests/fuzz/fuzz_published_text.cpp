@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "engine/ChecksumLines.h"
 #include "engine/ListedFile.h"
 #include "engine/Digest.h"
 
