@@ -1,6 +1,7 @@
 #include "app/AppSetup.h"
 #include "app/frmMain.h"
 #include "common/Version.h"
+#include "platform/services/EndOnSignal.h"
 #include "platform/services/Fonts.h"
 
 #include <QApplication>
@@ -51,6 +52,7 @@ int main(int argc, char* argv[])
     // Lets the desktop match the window with its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.larkbyte.VelkoCRC32"));
     setUpHost();
+    endOnSignals();
 
     QPointer<frmMain> form = new frmMain;
     frmMain::instance() = form;
@@ -64,8 +66,9 @@ int main(int argc, char* argv[])
                 return true;
         return false;
     }();
-    if (anyWindowOpen)
+    if (anyWindowOpen && !endRequestedBySignal())
         rc = QApplication::exec();
     delete form.data();
+    endAsTheSignalWould();
     return rc;
 }

@@ -86,9 +86,14 @@ int checkList(const std::string& listPath, const Options& o, ManyFiles& run) {
         reportListed(listPath, sys::errorText(errno));
         return kExitFailed;
     }
-    // The list's signature is said before any of its lines.
-    SignedList signedList =
-        checkListSignature(listPath, std::move(*toCheck), {o.signature, o.keyrings, o.signatureAsked()});
+    // The list's signature is said before any of its lines. An interruption
+    // meanwhile ends the program only once the check has cleaned up.
+    std::optional<SignedList> checked;
+    {
+        const sys::HeldInterruptions held;
+        checked = checkListSignature(listPath, std::move(*toCheck), {o.signature, o.keyrings, o.signatureAsked()});
+    }
+    SignedList& signedList = *checked;
     for (const std::string& note : signedList.notes) warn(note);
     if (!signedList.status.empty()) warn(shownList + ": " + signedList.status);
     // A list whose signature does not match it is not the one its publisher

@@ -49,6 +49,19 @@ bool isTerminal(int fd);
 void eraseLineOnInterrupt(int width);
 void setLineShown(bool shown);
 
+// While one lives, an interruption (Ctrl-C, a hang-up, termination) stops
+// the signature check that runs, rather than ending the program at once,
+// and is held: when it goes, once the check has removed what it made and
+// its verifier is gone, the program ends as the interruption would have
+// ended it. An interruption the program ignores (nohup) stays ignored.
+class HeldInterruptions {
+public:
+    HeldInterruptions();
+    ~HeldInterruptions();
+    HeldInterruptions(const HeldInterruptions&) = delete;
+    HeldInterruptions& operator=(const HeldInterruptions&) = delete;
+};
+
 // A file opened for reading: a C descriptor, or the error.
 struct Opened {
     int fd = -1;

@@ -14,9 +14,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <thread>
 
 #include "common/FileDescriptor.h"
+#include "signature/BoundedRun.h"
 
 namespace crcsum::sys {
 
@@ -89,6 +91,41 @@ void eraseLineOnInterrupt(int) {
 }
 
 void setLineShown(bool shown) { lineShown.store(shown); }
+
+namespace {
+
+constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
+std::atomic<int> heldSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler writes it");
+
+// During a signature check: stop its verifier, remember the signal.
+extern "C" void holdInterruption(int sig) {
+    int none = 0;
+    heldSignal.compare_exchange_strong(none, sig);
+    signature::stopAllRuns();
+}
+
+// The handlers in place before, restored when the hold ends.
+struct sigaction before[std::size(kInterruptions)];
+
+}  // namespace
+
+HeldInterruptions::HeldInterruptions() {
+    for (std::size_t i = 0; i < std::size(kInterruptions); ++i) {
+        struct sigaction hold {};
+        hold.sa_handler = holdInterruption;
+        sigemptyset(&hold.sa_mask);
+        ::sigaction(kInterruptions[i], nullptr, &before[i]);
+        if (before[i].sa_handler != SIG_IGN) ::sigaction(kInterruptions[i], &hold, nullptr);
+    }
+}
+
+HeldInterruptions::~HeldInterruptions() {
+    for (std::size_t i = 0; i < std::size(kInterruptions); ++i) ::sigaction(kInterruptions[i], &before[i], nullptr);
+    // What would have happened at once happens now: the progress line's
+    // handler takes it away, or the default action ends the program.
+    if (const int sig = heldSignal.load()) ::raise(sig);
+}
 
 Opened openForReading(const std::string& path) {
     Opened o;

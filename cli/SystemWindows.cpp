@@ -118,6 +118,10 @@ int errorWidth() {
     return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
+// No verifier on Windows: nothing to hold an interruption for.
+HeldInterruptions::HeldInterruptions() = default;
+HeldInterruptions::~HeldInterruptions() = default;
+
 void eraseLineOnInterrupt(int width) {
     // The console knows no "erase to the end of the line" of its own: spaces
     // over the line, then back to its start.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <thread>
 #include <utility>
@@ -76,6 +77,10 @@ std::vector<char*> pointers(const std::vector<std::string>& strings, const std::
     return out;
 }
 
+// Set from a signal handler: a plain atomic store is all it may do.
+std::atomic<bool> everyRunStopped{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets it");
+
 // Kills the child's whole group (a script's own children too) and reaps it.
 int killAndReap(pid_t pid) {
     ::kill(-pid, SIGKILL);
@@ -103,6 +108,10 @@ std::optional<std::string> findProgram(const std::string& name, const std::strin
     return std::nullopt;
 }
 
+void stopAllRuns() noexcept { everyRunStopped.store(true); }
+
+bool allRunsStopped() noexcept { return everyRunStopped.load(); }
+
 RunResult runBounded(const RunRequest& request) {
     const Clock::time_point start = Clock::now();
     const Clock::time_point deadline = start + request.timeout;
@@ -113,6 +122,7 @@ RunResult runBounded(const RunRequest& request) {
         return result;
     };
 
+    if (allRunsStopped() || request.stop.stop_requested()) return finish(RunResult::End::Stopped);
     Pipe status, errors;
     const Fd devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
     Fd nothing = raised(devNull.get());
@@ -170,7 +180,7 @@ RunResult runBounded(const RunRequest& request) {
         return finish(why);
     };
     auto mustStop = [&]() -> std::optional<RunResult::End> {
-        if (request.stop.stop_requested()) return RunResult::End::Stopped;
+        if (request.stop.stop_requested() || allRunsStopped()) return RunResult::End::Stopped;
         if (Clock::now() >= deadline) return RunResult::End::TimedOut;
         return std::nullopt;
     };

@@ -43,6 +43,13 @@ struct RunResult {
 
 RunResult runBounded(const RunRequest& request);
 
+// Stops every run of this process, as a stop request stops one (the
+// program started and not yet reaped is killed with its group), and starts
+// no new one: the program is ending on a signal. Async-signal-safe, so a
+// signal handler calls it; the runs notice within their poll slice.
+void stopAllRuns() noexcept;
+bool allRunsStopped() noexcept;
+
 // The first executable regular file named `name` in the folders of `path`
 // (as PATH lists them). Relative and empty entries are skipped: the current
 // folder is never searched.

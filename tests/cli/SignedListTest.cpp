@@ -7,7 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstring>
+#include <sstream>
+#include <thread>
 #include <functional>
 #include <string>
 #include <vector>
@@ -525,6 +530,61 @@ TEST_F(SignedList, AClearSignedListIsReadFromItsSignedPart) {
     EXPECT_NE(r.err.find(outsideNote), std::string::npos) << r.err;
     EXPECT_EQ(r.out, iso + ": OK\n");
     EXPECT_EQ(r.exitCode, 0);
+}
+
+// Ctrl-C, a hang-up or termination while gpgv checks the list: the tool
+// ends as that signal ends it, and leaves neither its temporary folder nor
+// the verifier behind (gpgv runs in a process group of its own, which no
+// terminal's signal reaches).
+TEST_F(SignedList, AnInterruptedCheckLeavesNothingBehind) {
+    put("dl/SHA256SUMS.sig", binarySig());
+    const std::string pidFile = (dir / "gpgv.pid").string();
+    // A verifier that never answers: it says who it is and waits.
+    setEnv("PATH", dir.program("gpgv", "#!/bin/sh\necho $$ > '" + pidFile + "'\nexec sleep 60\n") + ":/usr/bin:/bin");
+    fs::create_directories(dir / "tmp");
+    setEnv("TMPDIR", (dir / "tmp").string());
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        fs::remove(pidFile);
+        std::vector<std::string> argv{VELKO_CRC32SUM, "-c", "SHA256SUMS"};
+        std::vector<char*> cargv, cenv;
+        for (std::string& a : argv) cargv.push_back(a.data());
+        cargv.push_back(nullptr);
+        std::vector<std::string> envCopy = env;
+        for (std::string& e : envCopy) cenv.push_back(e.data());
+        cenv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addchdir_np(&actions, dl.c_str());
+        // The signals at their default action, as a shell in a terminal starts a program.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        pid_t pid = 0;
+        ASSERT_EQ(::posix_spawn(&pid, cargv[0], &actions, &attributes, cargv.data(), cenv.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        // Once gpgv runs, the signal.
+        pid_t gpgv = 0;
+        for (int tries = 0; tries < 2000 && gpgv == 0; ++tries) {
+            if (fs::exists(pidFile)) std::istringstream(readAll(pidFile)) >> gpgv;
+            if (gpgv == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_NE(gpgv, 0) << "gpgv never started";
+        ASSERT_EQ(::kill(pid, sig), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "a temporary folder is left";
+        EXPECT_EQ(::kill(gpgv, 0), -1) << "gpgv still runs";
+        if (::kill(gpgv, 0) == 0) ::kill(gpgv, SIGKILL);
+    }
 }
 
 // A list on standard input, its signature named.

@@ -1,8 +1,9 @@
 #!/bin/bash
-# The window's whole life, ended by its own buttons rather than by a signal,
-# as a person lives it: start, Browse and Escape, Exit; then again with the
-# products window open, which outlives Exit until it is closed. Each time the
-# program must end by itself with status 0. In the address and
+# The window's whole life, ended by its own buttons, as a person lives it:
+# start, Browse and Escape, Exit; then again with the products window open,
+# which outlives Exit until it is closed. Each time the program must end by
+# itself with status 0. Then ended by a signal during a signature check: it
+# ends as the signal would, leaving nothing behind. In the address and
 # undefined-behaviour sanitizers' build any report (a slot run on a button
 # that is being destroyed, memory used after it was freed, a leak at the
 # end) makes that status other than 0, and what the program said is shown.
@@ -138,6 +139,61 @@ if [ -n "$main" ]; then
 else
   fail "second life: the main window never appeared"
 fi
+
+# 3. A signal while the list beside the file has its signature checked:
+#    the program ends as that signal ends it, and leaves neither the check's
+#    temporary folder nor the verifier (in a process group of its own)
+#    behind. The verifier here never answers; it says who it is and waits.
+mkdir -p "$work/signed/bin" "$work/signed/tmp"
+printf abc >"$work/signed/a.iso"
+(cd "$work/signed" && sha256sum a.iso >SHA256SUMS)
+printf 'not really a signature\n' >"$work/signed/SHA256SUMS.sig"
+printf '#!/bin/sh\necho $$ > "%s"\nexec sleep 60\n' "$work/signed/gpgv.pid" >"$work/signed/bin/gpgv"
+chmod +x "$work/signed/bin/gpgv"
+for sig in TERM INT HUP; do
+  rm -f "$work/signed/gpgv.pid"
+  # As a shell in a terminal starts it: every such signal at its default.
+  env --default-signal=INT,TERM,HUP TMPDIR="$work/signed/tmp" PATH="$work/signed/bin:/usr/bin:/bin" \
+    "$app" "$work/signed/a.iso" 2>"$work/life-$sig.log" &
+  pid=$!
+  for ((i = 0; i < 150; i++)); do
+    [ -s "$work/signed/gpgv.pid" ] && break
+    sleep 0.2
+  done
+  gpgv=$(cat "$work/signed/gpgv.pid" 2>/dev/null)
+  if [ -z "$gpgv" ]; then
+    fail "SIG$sig: the list's signature was never checked"
+    kill "$pid" 2>/dev/null
+    pid=
+    continue
+  fi
+  kill -s "$sig" "$pid"
+  for ((i = 0; i < 50; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "SIG$sig: still running 10 s after the signal"
+    kill -9 "$pid" 2>/dev/null
+  fi
+  wait "$pid"
+  status=$?
+  pid=
+  want=$((128 + $(kill -l "$sig")))
+  if [ "$status" = "$want" ]; then pass "SIG$sig ended the program as it would"; else
+    fail "SIG$sig: status $status, not $want; it said:"
+    cat "$work/life-$sig.log" >&2
+  fi
+  if [ -z "$(ls -A "$work/signed/tmp")" ]; then pass "SIG$sig: no temporary folder left"; else
+    fail "SIG$sig: left $(ls "$work/signed/tmp")"
+  fi
+  if kill -0 "$gpgv" 2>/dev/null; then
+    fail "SIG$sig: the verifier still runs"
+    kill -9 "$gpgv"
+  else
+    pass "SIG$sig: the verifier is gone"
+  fi
+done
 
 echo "e2e life: $passed passed, $failed failed"
 [ "$failed" = 0 ]
