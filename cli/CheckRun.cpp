@@ -79,9 +79,11 @@ int checkList(const std::string& listPath, const Options& o, ManyFiles& run) {
     if (listPath != "-") folder = listPath.substr(0, sys::folderLength(listPath));
     const std::string shownList = quoteName(listPath == "-" ? "standard input" : listPath);
 
-    // A person typing the list sees each answer before typing the next line.
-    const bool typed = sys::isTerminal(list.fd);
-    std::optional<ListToCheck> toCheck = listToCheck(list.fd);
+    // A list that comes as it is written (a person typing, a slow pipe) is
+    // answered line by line: before waiting for more of it, every line read
+    // so far is checked and said.
+    const int fd = list.fd;
+    std::optional<ListToCheck> toCheck = listToCheck(fd);
     if (!toCheck) {
         reportListed(listPath, sys::errorText(errno));
         return kExitFailed;
@@ -100,12 +102,16 @@ int checkList(const std::string& listPath, const Options& o, ManyFiles& run) {
     // signed: none of its checksums is worth a file's reading.
     const bool distrusted = signedList.trust == signature::Trust::Bad;
 
-    ChecksumListReader reader(std::move(signedList.read), signedList.shape);
+    ChecksumListReader reader(
+        [&run, fd, read = std::move(signedList.read)](char* into, std::size_t size) {
+            if (sys::inputWaiting(fd)) run.catchUp();
+            return read(into, size);
+        },
+        signedList.shape);
     // Counted as the results are handed on, on this thread.
     CheckTally tally(o, shownList, signedList.trust);
     bool stopped = false, listFailed = false;
     while (!stopped && !output.failed()) {
-        if (typed) run.catchUp();
         ChecksumListReader::Event e = reader.next();
         switch (e.kind) {
             case ChecksumListReader::Kind::End: stopped = true; continue;

@@ -75,6 +75,9 @@ Opened openForReading(const std::string& path);
 Opened openRegularFile(const std::string& path);
 // Up to size bytes; 0 at the end, -errno on failure.
 long readSome(int fd, char* into, std::size_t size);
+// Whether reading fd now would wait for its writer (a pipe or a terminal
+// with nothing in it yet); never for a file.
+bool inputWaiting(int fd);
 // Where an open descriptor stands, when it is a regular file, which can be
 // read again from there; -1 for anything else (a pipe, a terminal).
 std::int64_t rereadPoint(int fd);

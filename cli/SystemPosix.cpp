@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/ioctl.h>
@@ -167,6 +168,11 @@ long readSome(int fd, char* into, std::size_t size) {
         if (n >= 0) return static_cast<long>(n);
         if (errno != EINTR) return -errno;
     }
+}
+
+bool inputWaiting(int fd) {
+    pollfd ready{fd, POLLIN, 0};
+    return ::poll(&ready, 1, 0) == 0;
 }
 
 std::int64_t rereadPoint(int fd) {

@@ -188,6 +188,19 @@ long readSome(int fd, char* into, std::size_t size) {
     return static_cast<long>(got);
 }
 
+bool inputWaiting(int fd) {
+    const auto h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    if (h == INVALID_HANDLE_VALUE) return false;
+    switch (::GetFileType(h)) {
+        case FILE_TYPE_PIPE: {
+            DWORD available = 0;
+            return ::PeekNamedPipe(h, nullptr, 0, nullptr, &available, nullptr) && available == 0;
+        }
+        case FILE_TYPE_CHAR: return isConsole(h);  // a person typing
+        default: return false;
+    }
+}
+
 std::int64_t rereadPoint(int fd) {
     const auto h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     if (h == INVALID_HANDLE_VALUE || ::GetFileType(h) != FILE_TYPE_DISK) return -1;

@@ -2105,6 +2105,50 @@ bool waitForText(int fd, std::string& got, const std::string& text, int ms) {
 // A list typed on a terminal (-c -) is answered line by line: each verdict
 // shows before the next line is typed, with one reader and with the pool of
 // several, on the terminal itself and through a pipe.
+// A list written into a pipe a line at a time (a slow writer) is answered
+// line by line whatever its form, before the writer writes the next line.
+TEST_F(CliTest, AListFromASlowPipeIsAnsweredLineByLine) {
+    struct Shape {
+        const char* what;
+        std::vector<std::string> lines;  // each answered before the next is written
+        std::vector<std::string> verdicts;
+    };
+    const Shape shapes[] = {
+        {"this tool's lines",
+         {"352441c2  abc.txt\n", "00000000  digits.txt\n"},
+         {"abc.txt: OK\n", "digits.txt: FAILED\n"}},
+        {"a comment first",
+         {"# sums\n352441c2  abc.txt\n", "cbf43926  digits.txt\n"},
+         {"abc.txt: OK\n", "digits.txt: OK\n"}},
+        {"SFV", {"abc.txt 352441C2\n", "digits.txt CBF43926\n"}, {"abc.txt: OK\n", "digits.txt: OK\n"}},
+        {"BSD tags",
+         {"CRC32 (abc.txt) = 352441c2\n", "CRC32 (digits.txt) = cbf43926\n"},
+         {"abc.txt: OK\n", "digits.txt: OK\n"}},
+    };
+    for (const Shape& shape : shapes) {
+        int in[2], out[2];
+        ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        const int errFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const pid_t pid = startWith({VELKO_CRC32SUM, "-c", "-"}, in[0], out[1], errFd, folder.path());
+        ::close(errFd);
+        ::close(in[0]);
+        ::close(out[1]);
+        std::string answered;
+        for (std::size_t i = 0; i < shape.lines.size(); ++i) {
+            ASSERT_EQ(::write(in[1], shape.lines[i].data(), shape.lines[i].size()),
+                      static_cast<ssize_t>(shape.lines[i].size()));
+            EXPECT_TRUE(waitForText(out[0], answered, shape.verdicts[i], 5000))
+                << shape.what << ": no answer to line " << i + 1 << " before the next";
+        }
+        ::close(in[1]);
+        exitWithin(pid, 10);
+        waitForText(out[0], answered, "never", 500);
+        ::close(out[0]);
+        EXPECT_EQ(answered, shape.verdicts[0] + shape.verdicts[1]) << shape.what;
+    }
+}
+
 TEST_F(CliTest, AListTypedOnATerminalIsAnsweredLineByLine) {
     struct Typed {
         std::string line;

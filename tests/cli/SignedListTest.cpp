@@ -9,6 +9,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <sstream>
@@ -585,6 +586,43 @@ TEST_F(SignedList, AnInterruptedCheckLeavesNothingBehind) {
         EXPECT_EQ(::kill(gpgv, 0), -1) << "gpgv still runs";
         if (::kill(gpgv, 0) == 0) ::kill(gpgv, SIGKILL);
     }
+}
+
+// A clear-signed list whose block begins far into it (a long comment
+// header) is still the signed list it is, as a file and through a pipe, and
+// improperly formatted lines inside it are numbered from the file's start.
+TEST_F(SignedList, AClearSignedBlockFarIntoTheListIsFound) {
+    const std::string name = "Fedora-Workstation-40-1.14-x86_64-CHECKSUM";
+    const std::string iso = "Fedora-Workstation-Live-x86_64-40-1.14.iso";
+    dir.copy("fedora/" + iso, "dl/" + iso);
+    std::string header;
+    while (header.size() < 100 * 1024) header += "# a long note about the release, line after line\n";
+    const auto headerLines = static_cast<std::size_t>(std::count(header.begin(), header.end(), '\n'));
+    const std::string list = header + readAll(file("fedora/" + name));
+    put("dl/" + name, list);
+    const std::string outside = "velko-crc32sum: " + name + ": " + std::to_string(headerLines) +
+                                " lines outside the signed text were not read\n";
+    ToolRun r = check({"-c", "--require-signature", name});
+    EXPECT_EQ(r.err, goodBySigner(name) + outside);
+    EXPECT_EQ(r.out, iso + ": OK\n");
+    EXPECT_EQ(r.exitCode, 0);
+
+    const ToolRun piped =
+        runProgram("sh", dl, {"-c", "cat \"$1\" | \"$0\" -c --require-signature -", VELKO_CRC32SUM, name}, env);
+    EXPECT_EQ(piped.err, goodBySigner("'standard input'") + "velko-crc32sum: 'standard input': " +
+                             std::to_string(headerLines) + " lines outside the signed text were not read\n");
+    EXPECT_EQ(piped.out, iso + ": OK\n");
+    EXPECT_EQ(piped.exitCode, 0);
+
+    // The fixture's block: the armor header, "Hash:", a blank line, then the
+    // comment of line 4 and the checksum of line 5 of the block.
+    const std::string damaged = header + "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n# x\nnot a checksum\n" +
+                                "-----BEGIN PGP SIGNATURE-----\n\nxx\n-----END PGP SIGNATURE-----\n";
+    put("dl/damaged", damaged);
+    r = check({"-c", "-w", "damaged"});
+    EXPECT_NE(r.err.find("damaged: " + std::to_string(headerLines + 5) + ": improperly formatted CRC32 checksum line"),
+              std::string::npos)
+        << r.err;
 }
 
 // A list on standard input, its signature named.
