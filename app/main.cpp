@@ -1,5 +1,6 @@
 #include "app/AppSetup.h"
 #include "app/frmMain.h"
+#include "common/ThreadsEnded.h"
 #include "common/Version.h"
 #include "platform/services/EndOnSignal.h"
 #include "platform/services/Fonts.h"
@@ -44,31 +45,35 @@ int main(int argc, char* argv[])
     int toolkitArgc = argc > 0 ? 1 : 0;
     char* toolkitArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
 
-    QApplication app(toolkitArgc, toolkitArgv);
-    // The window's class and the name in the task switcher: the name the
-    // window and its menu entry show.
-    QApplication::setApplicationName(QStringLiteral("Velko-Quorbit"));
-    QApplication::setApplicationVersion(QStringLiteral(VELKO_VERSION));
-    // Lets the desktop match the window with its menu entry and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("com.larkbyte.VelkoCRC32"));
-    setUpHost();
-    endOnSignals();
-
-    QPointer<frmMain> form = new frmMain;
-    frmMain::instance() = form;
-    loadMainWindow(*form, request);
-
-    // Exit may already have been chosen during start-up's yields.
     int rc = 0;
-    const bool anyWindowOpen = [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible())
-                return true;
-        return false;
-    }();
-    if (anyWindowOpen && !endRequestedBySignal())
-        rc = QApplication::exec();
-    delete form.data();
+    {
+        QApplication app(toolkitArgc, toolkitArgv);
+        // The window's class and the name in the task switcher: the name the
+        // window and its menu entry show.
+        QApplication::setApplicationName(QStringLiteral("Velko-Quorbit"));
+        QApplication::setApplicationVersion(QStringLiteral(VELKO_VERSION));
+        // Lets the desktop match the window with its menu entry and icon.
+        QGuiApplication::setDesktopFileName(QStringLiteral("com.larkbyte.VelkoCRC32"));
+        setUpHost();
+        endOnSignals();
+
+        QPointer<frmMain> form = new frmMain;
+        frmMain::instance() = form;
+        loadMainWindow(*form, request);
+
+        // Exit may already have been chosen during start-up's yields.
+        const bool anyWindowOpen = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    return true;
+            return false;
+        }();
+        if (anyWindowOpen && !endRequestedBySignal())
+            rc = QApplication::exec();
+        delete form.data();
+    }
+    // The toolkit's threads finish their last steps before the program ends.
+    awaitOtherThreadsEnded(std::chrono::seconds(1));
     endAsTheSignalWould();
     return rc;
 }
