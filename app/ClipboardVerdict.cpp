@@ -73,20 +73,24 @@ bool ClipboardVerdict::fromList(const QString& text) const
 
 PublishedReading ClipboardVerdict::reading(const QString& text, std::vector<DigestAlgorithm>* uncomputable) const
 {
-    PublishedReading r;
-    if (fromList(text)) {
-        r = list_->found.reading;
-    } else {
-        const QByteArray bytes = text.toUtf8();
-        const QByteArray name = SystemNames::encode(firstName());
-        r = readPastedChecksum(std::string_view(bytes.constData(), std::size_t(bytes.size())),
-                               std::string_view(name.constData(), std::size_t(name.size())));
+    const bool listed = fromList(text);
+    if (!lastRead_ || lastRead_->text != text || lastRead_->fileName != firstName() || lastRead_->fromList != listed) {
+        PublishedReading r;
+        if (listed) {
+            r = list_->found.reading;
+        } else if (text.size() <= kMostText) {
+            const QByteArray bytes = text.toUtf8();
+            const QByteArray name = SystemNames::encode(firstName());
+            r = readPastedChecksum(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                                   std::string_view(name.constData(), std::size_t(name.size())));
+        }
+        const Computable c = computable(r.digest.algorithms);
+        r.digest.algorithms = c.computed;
+        lastRead_ = Read{text, firstName(), listed, std::move(r), c.lacking};
     }
-    const Computable c = computable(r.digest.algorithms);
     if (uncomputable)
-        *uncomputable = c.lacking;
-    r.digest.algorithms = c.computed;
-    return r;
+        *uncomputable = lastRead_->uncomputable;
+    return lastRead_->reading;
 }
 
 QString ClipboardVerdict::subject(const PublishedDigest& digest, const std::vector<DigestAlgorithm>& algorithms,
@@ -261,6 +265,7 @@ void ClipboardVerdict::shutdown()
 void ClipboardVerdict::forgetList()
 {
     list_.reset();
+    lastRead_.reset();
 }
 
 void ClipboardVerdict::textChanged()
@@ -283,6 +288,10 @@ void ClipboardVerdict::judgeWithoutReference()
     // No first checksum: the box keeps its colour. While a first file is
     // read, a digest for it waits for that read, in words.
     const QString text = box_->Text();
+    if (text.size() > kMostText) {
+        show({Kind::Unverified, VerdictWords::tooLong(kMostText)});
+        return;
+    }
     const PublishedReading r = reading(text);
     if (reading_ && r.kind == PublishedReading::Kind::Found && !r.digest.algorithms.empty())
         show({Kind::Pending, VerdictWords::verifying(subject(r.digest, {r.digest.algorithms.front()}, text))});
@@ -332,6 +341,7 @@ void ClipboardVerdict::fillFromListBeside(const QString& path)
     // Set first, so that the box's Change knows the text as the list's.
     const QString text = fromBytes(found->reading.digest.digits);
     list_ = FromList{text, std::move(*found)};
+    lastRead_.reset();
     box_->setText(text);
 }
 
@@ -380,6 +390,10 @@ void ClipboardVerdict::judge()
 {
     rows_.overtake(ChecksumRows::Row::Clipboard);
     const QString text = box_->Text();
+    if (text.size() > kMostText) {
+        show({Kind::Unverified, VerdictWords::tooLong(kMostText)});
+        return;
+    }
     std::vector<DigestAlgorithm> uncomputable;
     const PublishedReading r = reading(text, &uncomputable);
     switch (r.kind) {

@@ -46,6 +46,12 @@ public:
     using Checksum = ChecksumRows::Checksum;
     using Collector = PublishedChecksum::Collector;
 
+    // The most text the box takes whole, in characters: far more than any
+    // checksum list (a 100,000-line SHA256SUMS is about 8 MB). The box is
+    // given one character more, so that a longer text, cut there, is known
+    // to be too long: nothing in it is verified, and its words say so.
+    static constexpr int kMostText = 16 * 1024 * 1024;
+
     // box: the clipboard box; reference: the first checksum's box.
     ClipboardVerdict(Form& form, TextBox* box, TextBox* reference, ChecksumRows& rows);
 
@@ -146,4 +152,14 @@ private:
     std::optional<SignatureSubject> signature_;                 // the check started for the box now
     std::optional<SignatureChecks::Outcome> signatureOutcome_;  // its verdict, once known
     std::uint64_t signatureTicket_ = 0;
+    // The last text read and what it gave (a long list is read once, not
+    // at every step of judging it).
+    struct Read {
+        QString text;
+        QString fileName;
+        bool fromList = false;
+        PublishedReading reading;
+        std::vector<DigestAlgorithm> uncomputable;
+    };
+    mutable std::optional<Read> lastRead_;
 };

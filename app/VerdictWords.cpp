@@ -112,6 +112,14 @@ QString notNamed(const QString& fileName)
     return QStringLiteral("the pasted list does not name ") + fileName;
 }
 
+QString tooLong(int most)
+{
+    return QStringLiteral(
+               "not verified: the text is longer than the box takes whole (%1 MiB), far longer than any "
+               "checksum list; it may have been cut")
+        .arg(most / (1024 * 1024));
+}
+
 QString contradicts(const QString& source, const std::vector<DigestAlgorithm>& digests, const QString& fileName)
 {
     QString s = source + QStringLiteral(" contradicts itself: it gives two different ") + algorithms(digests) +

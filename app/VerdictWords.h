@@ -39,6 +39,8 @@ QString notComputedHere();
 QString fileChanged();
 
 QString notNamed(const QString& fileName);
+// The box holds more text than it takes whole (most, in characters).
+QString tooLong(int most);
 // source: "the pasted text" or the list's file name; algorithms: the kind
 // of the two checksums.
 QString contradicts(const QString& source, const std::vector<DigestAlgorithm>& algorithms, const QString& fileName);

@@ -57,6 +57,9 @@ frmMain::frmMain(QWidget* parent) : Form(parent), dlgMount(this)
     connect(cbPaste, &VistaButton::Click, this, &frmMain::cbPaste_Click);
     connect(chkUppercase, &CheckBox::Click, this, &frmMain::chkUppercase_Click);
     connect(txtClipboard, &TextBox::Change, this, &frmMain::txtClipboard_Change);
+    // A pasted list is taken whole; one character more than that shows a
+    // text was cut, which its verdict then says.
+    txtClipboard->setMaxLength(ClipboardVerdict::kMostText + 1);
 
     // Names for screen readers: each box by the label beside it, each picture
     // button by what it does (captioned buttons are named by their caption).

@@ -255,6 +255,35 @@ INSTANTIATE_TEST_SUITE_P(
               "does not match"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// A pasted list of 100,000 lines (about 8 MB) naming the file near its end
+// is taken whole: the box holds the very text and the file's line is found.
+// A text longer than the box takes is never cut in silence: it is not
+// verified, in words.
+TEST_F(VerdictBox, ALongPastedListIsTakenWholeAndALongerOneRefusedInWords)
+{
+    const QByteArray content("abc");
+    startWith(files.write(QStringLiteral("file.iso"), content));
+    QString list;
+    for (int i = 0; i < 100'000; ++i) {
+        if (i == 99'990)
+            list += hexOf(content, QCryptographicHash::Sha256) + QStringLiteral("  file.iso\n");
+        list += QString(64, QLatin1Char('a')) + QStringLiteral("  other-%1.iso\n").arg(i);
+    }
+    ASSERT_GT(list.size(), 8'000'000);
+    Clipboard::SetText(list);
+    click(form->cbPaste);
+    EXPECT_EQ(form->txtClipboard->Text(), list);
+    EXPECT_EQ(clipboardColor(), OleColor::Green);
+    EXPECT_EQ(words(), QStringLiteral("SHA-256 matches"));
+
+    const QString tooLong = list + QString(ClipboardVerdict::kMostText, QLatin1Char(' '));
+    Clipboard::SetText(tooLong);
+    click(form->cbPaste);
+    EXPECT_EQ(clipboardColor(), OleColor::ButtonFace);
+    EXPECT_EQ(words(), QStringLiteral("not verified: the text is longer than the box takes whole (16 MiB), far longer "
+                                      "than any checksum list; it may have been cut"));
+}
+
 // The upper-case switch turns a pasted list's names and tags to upper case:
 // its line for the file is still found.
 TEST_F(VerdictBox, AListStaysReadAfterTheUpperCaseSwitch)
