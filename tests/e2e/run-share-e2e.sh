@@ -52,13 +52,13 @@ fi
 # button is pointed at and clicked; then the Tweet button is double-clicked,
 # which is one click and must open one page. Every call must reach the
 # opener byte for byte, one argument each, in order.
-tweet='https://twitter.com/home?status=http://www.larkbyte.com Message%20to%20post%20to%20Twitter%20%28140%20characters%20max%29.'
+tweet='https://twitter.com/home?status=http://www.larkbyte.com Velko-CRC32%20-%20a%20free%20CRC-32%20and%20SHA-256%20checksum%20utility'
 bands=(
   "40|$tweet"
   "130|https://www.facebook.com/sharer/sharer.php?u=http://www.larkbyte.com"
   "195|https://plus.google.com/share?url=http://www.larkbyte.com"
-  "240|https://www.linkedin.com/shareArticle?mini=true&url=http://www.larkbyte.com&title=LinkedIn%20share%20title&summary=Message%20to%20post%20to%20LinkedIn."
-  "280|http://pinterest.com/pin/create/button/?url=http://www.larkbyte.com&media=http://www.larkbyte.com/images/velko-crc32-box.jpg&description=Message%20to%20post%20to%20Pinterest"
+  "240|https://www.linkedin.com/shareArticle?mini=true&url=http://www.larkbyte.com&title=Velko-CRC32&summary=Velko-CRC32%20-%20a%20free%20CRC-32%20and%20SHA-256%20checksum%20utility"
+  "280|http://pinterest.com/pin/create/button/?url=http://www.larkbyte.com&media=http://www.larkbyte.com/images/velko-crc32-box.jpg&description=Velko-CRC32%20-%20a%20free%20CRC-32%20and%20SHA-256%20checksum%20utility"
   "40|$tweet|double"
 )
 expected="$work/expected.args"

@@ -38,14 +38,25 @@ TEST_F(MainWindowShare, LiesOnTheWindowInFrontOfTheBackground)
     EXPECT_EQ(share->IMG()->Picture().size(), QSize(310, 33));
 }
 
-// Nothing is stored with the window, so every property has its default, the
-// two addresses being the program's settings.
-TEST_F(MainWindowShare, EveryPropertyAtItsDefault)
+// What is posted is the program's own words, the same for every network,
+// never the control's placeholders; the rest keeps its defaults, the two
+// addresses being the program's settings.
+const QString kPosted = QStringLiteral("Velko-CRC32 - a free CRC-32 and SHA-256 checksum utility");
+
+TEST_F(MainWindowShare, PostsTheProgramsOwnWordsAndKeepsTheOtherDefaults)
 {
     EXPECT_EQ(share->UrlToShare(), webAddresses().share.urlToShare);
     EXPECT_EQ(share->PostPhotoUrlPinterest(), webAddresses().share.postPhotoUrlPinterest);
     EXPECT_EQ(share->TooltipTwitter(), QStringLiteral("Share on twitter."));
-    EXPECT_EQ(share->PostTitleLinkedIn(), QStringLiteral("LinkedIn share title"));
+    EXPECT_EQ(share->PostTitleLinkedIn(), QStringLiteral("Velko-CRC32"));
+    for (const QString& posted : {share->PostMessageTwitter(), share->PostMessagePinterest(),
+                                  share->PostMessageLinkedin()})
+        EXPECT_EQ(posted, kPosted);
+    // Twitter's address is cut to 140 characters: the shared address, a
+    // space and the encoded words fit whole.
+    EXPECT_LE(webAddresses().share.twitterPrefix.size() + webAddresses().share.urlToShare.size() + 1 +
+                  QString(kPosted).replace(QLatin1Char(' '), QStringLiteral("%20")).size(),
+              140);
     EXPECT_TRUE(share->SelectedNetwork().isEmpty());
 }
 
@@ -65,8 +76,8 @@ TEST_F(MainWindowShare, ClickOnTweetOpensTheTwitterSharePage)
     const auto& call = fakes.shell->calls.first();
     EXPECT_EQ(call.owner.data(), form.get());
     EXPECT_EQ(call.verb, QStringLiteral("open"));
-    EXPECT_EQ(call.address, webAddresses().share.twitterPrefix + webAddresses().share.urlToShare +
-                                QStringLiteral(" Message%20to%20post%20to%20Twitter%20%28140%20characters%20max%29."));
+    EXPECT_EQ(call.address, webAddresses().share.twitterPrefix + webAddresses().share.urlToShare + QLatin1Char(' ') +
+                                QString(kPosted).replace(QLatin1Char(' '), QStringLiteral("%20")));
     EXPECT_EQ(webAddresses().share.twitterPrefix.size(), 32);
     EXPECT_EQ(img->ToolTipText(), QStringLiteral("Share on twitter."));
 }
