@@ -23,7 +23,9 @@
 # replaces), and platform/testing/ may include every folder of platform/.
 #
 # Every quoted include must be rooted at the repository ("engine/FileReader.h"),
-# so its layer shows in the line itself. Prints file:line of each offence.
+# so its layer shows in the line itself. Every source outside the build
+# folders belongs to a folder with a rule here: a new folder fails the check
+# until it has one. Prints file:line of each offence.
 set -euo pipefail
 root="$(cd "${1:-$(dirname "$0")/..}" && pwd)"
 cd "$root"
@@ -80,10 +82,16 @@ platform_allowed() {
 known=" common engine signature platform controls shadow app cli tests bench tools "
 status=0
 while IFS= read -r -d '' file; do
+  file=${file#./}
   layer_of "$file"
   from=$layer
   allowed "$from"
-  [[ -n $may ]] || continue
+  # A new folder is a new room: it gets a rule here before it gets code.
+  if [[ -z $may ]]; then
+    echo "$file: ${from:-$file} has no rule in check-layers.sh: say what it may include" >&2
+    status=1
+    continue
+  fi
   while IFS=: read -r line target; do
     top=${target%%/*}
     if [[ $target != */* || $known != *" $top "* ]]; then
@@ -120,7 +128,7 @@ while IFS= read -r -d '' file; do
       fi
     fi
   done < <(awk -F'"' '/^[[:space:]]*#[[:space:]]*include[[:space:]]*"/ { print FNR ":" $2 }' "$file")
-done < <(find common engine signature platform controls shadow app cli tests bench tools \
+done < <(find . \( -path ./.git -o -path './build*' \) -prune -o \
   -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) -print0 | sort -z)
 
 if ((status)); then

@@ -40,5 +40,23 @@ for plant in "${plants[@]}"; do
     failed=1
   fi
 done
-((failed == 0)) && echo "check-layers-test: every planted upward include was caught"
+# A source in a folder the check has no rule for fails it, named.
+for room in "newroom/Thing.cpp|newroom has no rule" "controls/dial/Dial.cpp|controls/dial has no rule" \
+  "platform/widgets/Knob.cpp|platform/widgets/ is no folder of platform's order"; do
+  IFS='|' read -r file words <<<"$room"
+  rm -rf "$scratch/tree"
+  mkdir "$scratch/tree"
+  cp -r "$root"/{common,engine,signature,platform,controls,shadow,app,cli,tools} "$scratch/tree/"
+  mkdir -p "$scratch/tree/tests" "$scratch/tree/bench" "$(dirname "$scratch/tree/$file")"
+  printf '#include "platform/services/Shell.h"\n' >"$scratch/tree/$file"
+  if "$check" "$scratch/tree" >"$scratch/out" 2>&1; then
+    echo "FAIL: $file, in a folder without a rule, passed the check" >&2
+    failed=1
+  elif ! grep -qF "$words" "$scratch/out"; then
+    echo "FAIL: $file: expected \"$words\", got:" >&2
+    cat "$scratch/out" >&2
+    failed=1
+  fi
+done
+((failed == 0)) && echo "check-layers-test: every planted upward include and every folder without a rule was caught"
 exit $failed
