@@ -40,8 +40,18 @@ std::string quoteName(std::string_view name) {
         quote = quote || !plain(u);
     }
     if (!quote) return std::string(name);
-    if (name.find('\'') == std::string_view::npos) return "'" + std::string(name) + "'";
-    if (name.find_first_of("\"$`\\!") == std::string_view::npos) return "\"" + std::string(name) + "\"";
+    // Appended piece by piece: GCC 12 warns of an overlap that cannot be
+    // (-Wrestrict) when the name is put between marks with operator+.
+    const auto between = [name](char mark) {
+        std::string out;
+        out.reserve(name.size() + 2);
+        out += mark;
+        out += name;
+        out += mark;
+        return out;
+    };
+    if (name.find('\'') == std::string_view::npos) return between('\'');
+    if (name.find_first_of("\"$`\\!") == std::string_view::npos) return between('"');
     std::string out = "'";
     for (const char c : name) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";

@@ -63,7 +63,9 @@ sanitizer_env() {
 
 stage_release() {
   banner "Release build and the whole suite"
-  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DVELKO_BUILD_TESTS=ON "${launcher[@]}"
+  # Every warning GCC gives is an error here: a new one fails the run.
+  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DVELKO_BUILD_TESTS=ON -DVELKO_WERROR=ON \
+    "${launcher[@]}"
   cmake --build "$root/build" -j"$jobs"
   cd "$root/build"
   ctest --output-on-failure --no-tests=error --timeout 600 -j"$jobs"

@@ -1343,9 +1343,9 @@ protected:
         add("t/new\nline", "escaped too");
         add("t/closed/hidden", "never read");
         add("t/zz/last", std::string(300000, 'z'));
-        ::symlink("sub/one", at("t/link-to-file").c_str());
-        ::symlink("sub", at("t/link-to-folder").c_str());
-        ::symlink("missing", at("t/m-dangling").c_str());
+        ASSERT_EQ(::symlink("sub/one", at("t/link-to-file").c_str()), 0);
+        ASSERT_EQ(::symlink("sub", at("t/link-to-folder").c_str()), 0);
+        ASSERT_EQ(::symlink("missing", at("t/m-dangling").c_str()), 0);
         ::mkfifo(at("t/pipe").c_str(), 0644);
         files.insert(files.end(), {at("t/link-to-file"), at("t/link-to-folder"), at("t/m-dangling"), at("t/pipe")});
         ::chmod(at("t/closed").c_str(), 0);
@@ -1401,7 +1401,7 @@ TEST_F(TreeTest, EveryNumberOfReadersGivesTheSameOutput) {
 }
 
 TEST_F(TreeTest, DereferenceWalksLinkedFoldersAndReportsALoopOnce) {
-    ::symlink("..", at("t/sub/up").c_str());
+    ASSERT_EQ(::symlink("..", at("t/sub/up").c_str()), 0);
     files.push_back(at("t/sub/up"));
     const ToolRun r = runUnprivileged({"-r", "-L", "t/sub"}, folder.path());
     EXPECT_EQ(r.out, line("two two", "t/sub/deeper/two") + line("one", "t/sub/one") +

@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 // What one entry of a test tree is.
 struct Entry {
     enum class Kind { File, Folder, Link, Fifo } kind;
-    std::string path;    // relative to the tree's root
-    std::string target;  // for links, as written into the link
+    std::string path;         // relative to the tree's root
+    std::string target = {};  // for links, as written into the link
 };
 
 std::string said(const WalkStep& s) {

@@ -168,7 +168,9 @@ TEST_P(ListLines, AreReadAsCoreutilsReadsThem) {
         last = reader.read(c.lines[i]);
         EXPECT_EQ(last.kind, c.kinds[i]) << "line " << i + 1;
     }
-    if (last.kind == ChecksumLineReader::Kind::Checksum) EXPECT_EQ(last.line.name, c.lastName);
+    if (last.kind == ChecksumLineReader::Kind::Checksum) {
+        EXPECT_EQ(last.line.name, c.lastName);
+    }
 }
 
 using K = ChecksumLineReader::Kind;

@@ -570,7 +570,9 @@ TEST_F(StreamTest, RegularOnlyRefusesAnythingButARegularFileUnread) {
             const std::string label = std::string(c.name) + (withEngine ? " (checksum)" : " (bytes alone)");
             EXPECT_EQ(r.status, c.status) << label << ": " << r.errorDescription;
             EXPECT_EQ(r.errorNumber, c.number) << label;
-            if (withEngine) EXPECT_EQ(r.text, c.text) << label;
+            if (withEngine) {
+                EXPECT_EQ(r.text, c.text) << label;
+            }
             if (refused) {
                 EXPECT_EQ(r.errorDescription, "not a regular file") << label;
                 EXPECT_EQ(asked, 0) << label << ": nothing waited on or read";
