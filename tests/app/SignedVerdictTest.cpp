@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
+#include <csignal>
 #include <string>
 #include <thread>
 
@@ -355,36 +357,62 @@ TEST_F(SignedBox, AStaleResultIsNeverShown)
     }
 }
 
-// A verifier that hangs is stopped by a newer file, by Clear and by the
-// window's going, at once, not after its time runs out.
+// A verifier that hangs is stopped by a newer file, a newer text, Clear and
+// the window's going, at once, not after its time runs out; none of them
+// leaves the check's temporary folder or the verifier behind.
 TEST_F(SignedBox, AHangingVerifierIsStoppedNotWaitedFor)
 {
     const QString iso = place(std::string("debian/") + kIso, QString::fromLatin1(kIso));
     place("debian/SHA256SUMS", QStringLiteral("SHA256SUMS"));
     place("debian/SHA256SUMS.sign", QStringLiteral("SHA256SUMS.sign"));
-    const ScopedEnv path("PATH", keys.program("gpgv", "#!/bin/sh\nexec /bin/sleep 60\n"));
+    const std::string pidFile = (keys.path() / "gpgv.pid").string();
+    const ScopedEnv path("PATH", keys.program("gpgv", "#!/bin/sh\necho $$ > '" + pidFile + "'\nexec /bin/sleep 60\n"));
+    std::filesystem::create_directories(keys.path() / "tmp");
+    const ScopedEnv tmp("TMPDIR", (keys.path() / "tmp").string());
     ASSERT_TRUE(QDir().mkpath(files.path(QStringLiteral("elsewhere"))));
     const QString lonely = files.write(QStringLiteral("elsewhere/lonely.bin"), "abc");
 
-    const std::function<void()> overtakers[] = {
-        [&] { browse(lonely); },
-        [&] { click(form->cmdClear); },
-        [&] { delete form.data(); },
+    const struct {
+        const char* what;
+        std::function<void()> overtake;
+    } overtakers[] = {
+        {"a newer file", [&] { browse(lonely); }},
+        {"a newer text", [&] { form->txtClipboard->setText(QStringLiteral("352441c2")); }},
+        {"Clear", [&] { click(form->cmdClear); }},
+        {"the window's going", [&] { delete form.data(); }},
     };
-    for (const auto& overtake : overtakers) {
+    for (const auto& o : overtakers) {
+        SCOPED_TRACE(o.what);
+        std::filesystem::remove(pidFile);
+        click(form->cmdClear);
         browse(iso);
         ASSERT_TRUE(form->signaturePending());
         EXPECT_EQ(clipboardColor(), OleColor::ButtonFace);
+        // Once gpgv runs, the newer thing.
+        pid_t gpgv = 0;
+        for (int tries = 0; tries < 2000 && gpgv == 0; ++tries) {
+            if (std::filesystem::exists(pidFile))
+                std::istringstream(sf::readAll(pidFile)) >> gpgv;
+            if (gpgv == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_NE(gpgv, 0) << "gpgv never started";
         const auto start = std::chrono::steady_clock::now();
-        overtake();
+        o.overtake();
         if (form)
             settleSignatures();
         // Far less than gpgv's sleep or the verifier's own time limit.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         if (form) {
-            EXPECT_TRUE(words().isEmpty()) << words().toStdString();
             EXPECT_NE(clipboardColor(), OleColor::Green);
+            EXPECT_EQ(form->signatureThreads(), 0);
         }
+        EXPECT_TRUE(std::filesystem::is_empty(keys.path() / "tmp")) << "a temporary folder is left";
+        EXPECT_EQ(::kill(gpgv, 0), -1) << "gpgv still runs";
+        if (::kill(gpgv, 0) == 0)
+            ::kill(gpgv, SIGKILL);
+        if (!form)
+            break;
     }
 }
 
