@@ -34,8 +34,12 @@ CheckTally::Said CheckTally::malformed(std::size_t line) {
     if (distrusted_) return {};
     tally_.addMalformed();
     if (!o_.warn) return {};
-    const std::string lineKind = std::string(o_.digest ? digestTag(*o_.digest) : "CRC32") + " checksum line";
-    return {shownList_ + ": " + std::to_string(line) + ": improperly formatted " + lineKind, {}};
+    // coreutils names the algorithm without its length (b2sum -l 256 says
+    // BLAKE2b), so SHA3-256 and SHA3-512 lines are both SHA3 lines.
+    std::string_view kind = o_.digest ? digestTag(*o_.digest) : "CRC32";
+    kind = kind.substr(0, kind.find('-'));
+    return {shownList_ + ": " + std::to_string(line) + ": improperly formatted " + std::string(kind) + " checksum line",
+            {}};
 }
 
 CheckTally::Said CheckTally::unavailable(std::string_view name, DigestAlgorithm algorithm) {
@@ -83,9 +87,10 @@ CheckTally::End CheckTally::end() const {
               " not checked: the digest is not available on this system");
         const std::string because = " not checked: " + notCheckedBecause(signature_);
         count(n.notChecked, "listed file was", "listed files were", because.c_str());
+        // As sha256sum, which says this too only without --status.
+        if (!distrusted_ && tally_.verified() == 0 && tally_.unreadable(rules_) == 0 && o_.ignoreMissing)
+            e.warnings.push_back(shownList_ + ": no file was verified");
     }
-    if (!distrusted_ && tally_.verified() == 0 && tally_.unreadable(rules_) == 0 && o_.ignoreMissing)
-        e.warnings.push_back(shownList_ + ": no file was verified");
     e.status = tally_.passed(rules_, signature_ == Trust::Good, signature_ == Trust::Bad) ? kExitOk : kExitFailed;
     return e;
 }

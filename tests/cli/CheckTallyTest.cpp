@@ -162,6 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "sha256sum: list: no file was verified\n",
                   1},
+        // --status says nothing of it either.
+        TallyCase{
+            "only missing, ignored, status", {"--ignore-missing", "--status"}, {{Met::Missing, "missing"}}, "", "", 1},
         TallyCase{"only missing and a bad line, ignored",
                   {"--ignore-missing"},
                   {{Met::Malformed}, {Met::Missing, "missing"}},
@@ -314,6 +317,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "sha256sum: list: no properly formatted checksum lines found\n",
                   1,
                   signature::Trust::CannotBeChecked},
+        // --warn names SHA-3 lines as coreutils names an algorithm, without
+        // its length (b2sum -l 256 says BLAKE2b).
+        TallyCase{"SHA3-256 lines, warn",
+                  {"-a", "sha3-256", "--warn"},
+                  {{Met::Ok, "a"}, {Met::Malformed}},
+                  "a: OK\n",
+                  "sha256sum: list: 2: improperly formatted SHA3 checksum line\n" + kMalformed1,
+                  0},
+        TallyCase{"SHA3-512 lines, warn",
+                  {"-a", "sha3-512", "--warn"},
+                  {{Met::Malformed}, {Met::Ok, "a"}},
+                  "a: OK\n",
+                  "sha256sum: list: 1: improperly formatted SHA3 checksum line\n" + kMalformed1,
+                  0},
         TallyCase{"signature good, not required", {}, {{Met::Ok, "a"}}, "a: OK\n", "", 0, signature::Trust::Good},
         TallyCase{"algorithm not available",
                   {},
