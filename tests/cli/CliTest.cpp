@@ -1116,6 +1116,38 @@ TEST_F(DigestCliTest, DeparturesFromCoreutilsAreTheNotedOnes) {
               "velko-crc32sum: clear: 1 line outside the signed text was not read\n");
     EXPECT_EQ(oursClear.exitCode, 0);
 
+    // The tags newer coreutils writes (cksum -a sha2 -l 384 --tag, -a sha3):
+    // coreutils 9.1 knows none of them, we read each as the algorithm it
+    // names, OpenSSL's form too.
+    const auto digits = [&](const ToolRun& made) { return made.out.substr(0, made.out.find(' ')); };
+    const std::string newer[][2] = {
+        {"SHA2-224", digits(coreutils("sha224sum", {"abc.txt"}))},
+        {"SHA2-256", abc},
+        {"SHA2-384", digits(coreutils("sha384sum", {"abc.txt"}))},
+        {"SHA2-512", digits(coreutils("sha512sum", {"abc.txt"}))},
+        {"SHA3-256", digits(run({"-a", "sha3-256", "abc.txt"}, "", folder.path()))},
+        {"SHA3-512", digits(run({"-a", "sha3-512", "abc.txt"}, "", folder.path()))},
+    };
+    for (const auto& [tag, hex] : newer) {
+        for (const std::string& line : {tag + " (abc.txt) = " + hex + "\n", tag + "(abc.txt)= " + hex + "\n"}) {
+            add("newer", line);
+            const ToolRun theirsNewer = coreutils("cksum", {"-c", "newer"});
+            EXPECT_EQ(theirsNewer.exitCode, 1) << line;
+            EXPECT_EQ(theirsNewer.err, "cksum: newer: no properly formatted checksum lines found\n") << line;
+            const ToolRun oursNewer = run({"-c", "newer"}, "", folder.path());
+            EXPECT_EQ(oursNewer.out, "abc.txt: OK\n") << line;
+            EXPECT_EQ(oursNewer.err, "") << line;
+            EXPECT_EQ(oursNewer.exitCode, 0) << line;
+        }
+    }
+    // b2sum reads BLAKE2b of any length (-l 256): here only BLAKE2b-512 is
+    // computed, so another length's line is improperly formatted.
+    add("b2-256", coreutils("b2sum", {"-l", "256", "--tag", "abc.txt"}).out);
+    EXPECT_EQ(coreutils("b2sum", {"-c", "b2-256"}).out, "abc.txt: OK\n");
+    const ToolRun short256 = run({"-c", "b2-256"}, "", folder.path());
+    EXPECT_EQ(short256.err, "velko-crc32sum: b2-256: no properly formatted checksum lines found\n");
+    EXPECT_EQ(short256.exitCode, 1);
+
     // A line without a name is improperly formatted here; coreutils tries to
     // open a file with no name.
     add("noname", "SHA256 () = " + abc + "\n" + abc + "  abc.txt\n");
