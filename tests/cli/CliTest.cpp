@@ -538,8 +538,10 @@ TEST_F(CliTest, HelpVersionAndUsageErrors) {
     EXPECT_EQ(help.exitCode, 0);
     for (const char* part : {"--check", "--expect=HEX", "--upper", "--sfv", "--tag", "--quiet", "--status",
                              "--ignore-missing", "--zero", "Exit status:", "0  every checksum",
-                             "1  a FILE that could not be read, or a checksum that did not match", "2  a usage error"})
+                             "1  a FILE that could not be read, or a checksum that did not match", "a usage error"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    // Every failure exits 1, as in coreutils.
+    EXPECT_EQ(help.out.find("  2  "), std::string::npos);
 }
 
 // Standard error as a terminal (a pseudo-terminal), or as a file.

@@ -221,8 +221,11 @@ TEST(Options, HelpAndManPageDescribeEveryOption) {
                   std::string::npos)
             << name;
     }
-    for (const char* status : {".B 0\n", ".B 1\n", ".B 2\n"}) EXPECT_NE(man.str().find(status), std::string::npos);
-    for (const char* status : {"  0  ", "  1  ", "  2  "}) EXPECT_NE(help.find(status), std::string::npos);
+    for (const char* status : {".B 0\n", ".B 1\n"}) EXPECT_NE(man.str().find(status), std::string::npos);
+    for (const char* status : {"  0  ", "  1  "}) EXPECT_NE(help.find(status), std::string::npos);
+    // Every failure exits 1, a usage error too, as in coreutils.
+    EXPECT_EQ(man.str().find(".B 2\n"), std::string::npos);
+    EXPECT_EQ(help.find("  2  "), std::string::npos);
 }
 
 }  // namespace
