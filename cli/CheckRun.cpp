@@ -99,8 +99,9 @@ int checkList(const std::string& listPath, const Options& o, ManyFiles& run) {
     for (const std::string& note : signedList.notes) warn(note);
     if (!signedList.status.empty()) warn(shownList + ": " + signedList.status);
     // A list whose signature does not match it is not the one its publisher
-    // signed: none of its checksums is worth a file's reading.
-    const bool distrusted = signedList.trust == signature::Trust::Bad;
+    // signed, and one without the good signature required is not known to
+    // be: none of its checksums is worth a file's reading.
+    const bool distrusted = CheckTally::distrusts(o, signedList.trust);
 
     ChecksumListReader reader(
         [&run, fd, read = std::move(signedList.read)](char* into, std::size_t size) {

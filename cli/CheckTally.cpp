@@ -7,19 +7,39 @@ namespace crcsum {
 
 using signature::Trust;
 
+namespace {
+
+ListTally::Rules rulesOf(const Options& o) { return {o.strict, o.ignoreMissing, o.requireSignature}; }
+
+// Why the listed files of a distrusted list are not read.
+std::string notCheckedBecause(Trust signature) {
+    return signature == Trust::Bad ? "the list's signature is BAD" : "the list has no good signature";
+}
+
+}  // namespace
+
+bool CheckTally::distrusts(const Options& o, Trust signature) {
+    return !ListTally::entriesChecked(rulesOf(o), signature == Trust::Good, signature == Trust::Bad);
+}
+
 CheckTally::CheckTally(const Options& o, std::string shownList, Trust signature)
     : o_(o),
       shownList_(std::move(shownList)),
       signature_(signature),
-      rules_{o.strict, o.ignoreMissing, o.requireSignature} {}
+      rules_(rulesOf(o)),
+      distrusted_(distrusts(o, signature)) {}
 
 CheckTally::Said CheckTally::malformed(std::size_t line) {
-    // Nothing more is said of a list whose signature is BAD.
-    if (signature_ == Trust::Bad) return {};
+    // Nothing more is said of a list whose files are not read.
+    if (distrusted_) return {};
     tally_.addMalformed();
     if (!o_.warn) return {};
-    const std::string lineKind = std::string(o_.digest ? digestTag(*o_.digest) : "CRC32") + " checksum line";
-    return {shownList_ + ": " + std::to_string(line) + ": improperly formatted " + lineKind, {}};
+    // coreutils names the algorithm without its length (b2sum -l 256 says
+    // BLAKE2b), so SHA3-256 and SHA3-512 lines are both SHA3 lines.
+    std::string_view kind = o_.digest ? digestTag(*o_.digest) : "CRC32";
+    kind = kind.substr(0, kind.find('-'));
+    return {shownList_ + ": " + std::to_string(line) + ": improperly formatted " + std::string(kind) + " checksum line",
+            {}};
 }
 
 CheckTally::Said CheckTally::unavailable(std::string_view name, DigestAlgorithm algorithm) {
@@ -30,7 +50,7 @@ CheckTally::Said CheckTally::unavailable(std::string_view name, DigestAlgorithm 
 CheckTally::Said CheckTally::distrusted(std::string_view name) {
     tally_.add(ListTally::Outcome::NotChecked);
     if (o_.status) return {};
-    return {{}, verdictLine(name, "FAILED (not checked: the list's signature is BAD)")};
+    return {{}, verdictLine(name, "FAILED (not checked: " + notCheckedBecause(signature_) + ")")};
 }
 
 CheckTally::Said CheckTally::checked(std::string_view name, bool match) {
@@ -65,12 +85,13 @@ CheckTally::End CheckTally::end() const {
         count(n.failed, "computed checksum", "computed checksums", " did NOT match");
         count(n.unavailable, "listed file was", "listed files were",
               " not checked: the digest is not available on this system");
-        count(n.notChecked, "listed file was", "listed files were", " not checked: the list's signature is BAD");
+        const std::string because = " not checked: " + notCheckedBecause(signature_);
+        count(n.notChecked, "listed file was", "listed files were", because.c_str());
+        // As sha256sum, which says this too only without --status.
+        if (!distrusted_ && tally_.verified() == 0 && tally_.unreadable(rules_) == 0 && o_.ignoreMissing)
+            e.warnings.push_back(shownList_ + ": no file was verified");
     }
-    const bool bad = signature_ == Trust::Bad;
-    if (!bad && tally_.verified() == 0 && tally_.unreadable(rules_) == 0 && o_.ignoreMissing)
-        e.warnings.push_back(shownList_ + ": no file was verified");
-    e.status = tally_.passed(rules_, signature_ == Trust::Good, bad) ? kExitOk : kExitFailed;
+    e.status = tally_.passed(rules_, signature_ == Trust::Good, signature_ == Trust::Bad) ? kExitOk : kExitFailed;
     return e;
 }
 

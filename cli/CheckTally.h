@@ -24,9 +24,14 @@ namespace crcsum {
 class CheckTally {
 public:
     // shownList: the list's name as messages quote it; signature: what the
-    // list's signature turned out to be (after a BAD one no listed file is
-    // read, and none passes).
+    // list's signature turned out to be (after a BAD one, or with
+    // --require-signature after any but a good one, no listed file is read,
+    // and none passes).
     CheckTally(const Options& o, std::string shownList, signature::Trust signature);
+
+    // Whether, under these options, a list whose signature turned out so is
+    // one whose listed files are not read at all (each is distrusted()).
+    static bool distrusts(const Options& o, signature::Trust signature);
 
     // What one line of the list makes the run say: a message on standard
     // error (without the program's name), then a line on standard output
@@ -39,7 +44,7 @@ public:
     Said malformed(std::size_t line);
     // A listed file whose only algorithms this system does not compute.
     Said unavailable(std::string_view name, DigestAlgorithm algorithm);
-    // A listed file not read because the list's signature is BAD.
+    // A listed file not read because of the list's signature (distrusts()).
     Said distrusted(std::string_view name);
     // A listed file read: whether its checksum is the listed one.
     Said checked(std::string_view name, bool match);
@@ -59,6 +64,7 @@ private:
     std::string shownList_;
     signature::Trust signature_;
     ListTally::Rules rules_;
+    bool distrusted_;
     ListTally tally_;
 };
 

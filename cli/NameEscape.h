@@ -27,6 +27,17 @@ std::optional<std::string> unescapeName(std::string_view escaped);
 // escapeName does instead.
 std::string quoteName(std::string_view name);
 
+// How coreutils quotes an argument in a usage error: with '...' in a locale
+// whose characters are not UTF-8, with ‘...’ in one whose are.
+enum class Quotes { Ascii, Utf8 };
+
+// An argument quoted as coreutils quotes it in a usage error ("invalid
+// argument ‘x’ for ‘--algorithm’"): a control character written as C writes
+// it in a string ("\n", "\033"), a backslash doubled, a byte that is no
+// printable character of the locale in octal, and with ASCII quotes a
+// single quote as "\'".
+std::string localeQuoted(std::string_view text, Quotes quotes);
+
 enum class OutputStyle { Plain, Sfv, Tag };
 
 // The line (with its "\n") that lists `name` with the checksum `crc` (8

@@ -43,7 +43,8 @@ const char* const kHelp =
     "      --tag             print BSD-style lines: \"CRC32 (name) = crc\",\n"
     "                        \"SHA256 (name) = digest\", \"BLAKE2b (name) = ...\"\n"
     "\n"
-    "The following five options are useful only when checking:\n"
+    "The following five options are useful only when verifying checksums (-c);\n"
+    "of --quiet, --status and --warn the last one given counts:\n"
     "      --ignore-missing  don't fail or report status for missing files\n"
     "  -q, --quiet           don't print OK for each file that matches\n"
     "      --status          print no line per file and no summary (errors\n"
@@ -71,8 +72,9 @@ const char* const kHelp =
     "\n"
     "When checking, a list is read as sha256sum -c reads it: \"checksum  name\",\n"
     "\"checksum *name\", \"checksum name\" (one blank or tab), BSD-style lines\n"
-    "\"TAG (name) = checksum\" and OpenSSL's \"TAG(name)= checksum\", # starts a\n"
-    "comment; besides, SFV lines (\"name crc\", ; starts a comment), mixed, with\n"
+    "\"TAG (name) = checksum\" and OpenSSL's \"TAG(name)= checksum\" (also with the\n"
+    "SHA2-224, SHA2-256, SHA2-384 and SHA2-512 tags of newer coreutils), # starts\n"
+    "a comment; besides, SFV lines (\"name crc\", ; starts a comment), mixed, with\n"
     "CR LF or LF line ends and an optional UTF-8 byte-order mark. Each line is\n"
     "checked with the algorithm its tag names, else the one its number of\n"
     "digits gives; 64 digits are SHA-256, else SHA3-256, and 128 digits\n"
@@ -92,30 +94,45 @@ const char* const kHelp =
     "signature with its signer's name and full fingerprint, a BAD signature\n"
     "(then no listed file is checked, each line says FAILED and the exit\n"
     "status is 1), a signature by a key you have not added (its fingerprint),\n"
-    "no signature, or why the signature cannot be checked. Only the signed\n"
+    "no signature, or why the signature cannot be checked. With\n"
+    "--require-signature, anything but a good signature is as a BAD one: no\n"
+    "listed file is checked, each line says \"FAILED (not checked: the list has\n"
+    "no good signature)\", and the exit status is 1. Only the signed\n"
     "part of a clear-signed list is read when its signature is good. A list\n"
     "with no signature, checked without these options, gets no such line.\n"
     "\n"
     "The Windows build takes the digests from the system (CNG), which has no\n"
     "SHA-224 and no BLAKE2b, and SHA-3 only on recent versions. There, -a\n"
-    "naming one it lacks is refused with exit status 2, and a list line that\n"
+    "naming one it lacks is refused with exit status 1, and a list line that\n"
     "needs one is reported and fails the check (exit status 1). It has no\n"
-    "OpenPGP verifier: it refuses the signature options (exit status 2) and\n"
+    "OpenPGP verifier: it refuses the signature options (exit status 1) and\n"
     "checks no signature.\n"
     "\n"
     "On a terminal, a run that takes more than a second shows its progress on\n"
     "standard error: a single file's share done, else the files and bytes read.\n"
+    "\n"
+    "Where it departs from coreutils 9.1 on purpose: a relative name found\n"
+    "nowhere from the current folder is looked up from the list's folder (as\n"
+    "SFV tools do); an entry named - is the file called -, never standard\n"
+    "input; untagged 64 and 128 digits may also be SHA-3 or BLAKE2b (see\n"
+    "above); the way of writing untagged lines is settled list by list; a\n"
+    "line without a name, or longer than 65536 bytes, is no checksum line;\n"
+    "newer coreutils' SHA2- and SHA3- tags are read, BLAKE2b of a length other\n"
+    "than 512 bits is not (it is not computed here); a verdict line escapes a\n"
+    "name as its checksum line does; -w without -a names CRC32 lines (cksum:\n"
+    "CRC); of a clear-signed list only the signed text is read; and the\n"
+    "signature's line and verdicts above.\n"
     "\n"
     "Exit status:\n"
     "  0  every checksum was printed, or every listed file matched\n"
     "  1  a FILE that could not be read, or a checksum that did not match;\n"
     "     with -c also a list that could not be read or holds no properly\n"
     "     formatted line (with --strict any improperly formatted line); with\n"
-    "     -r also a folder that could not be read; also a list whose\n"
-    "     signature is BAD (with --require-signature, any list without a good\n"
-    "     signature); also output that could not be written, which ends the\n"
-    "     run\n"
-    "  2  a usage error\n"
+    "     -r also a folder that could not be read; with --sfv a name an SFV\n"
+    "     line cannot hold; also a list whose signature is BAD (with\n"
+    "     --require-signature, any list without a good signature); also output\n"
+    "     that could not be written, which ends the run; also a usage error, as\n"
+    "     coreutils' checksum tools exit for every failure\n"
     "Every file is still attempted after any other failure.\n";
 
 namespace {
@@ -164,6 +181,53 @@ ParsedOptions failed(std::string message) {
     return p;
 }
 
+// What glibc's getopt_long says of the long option `arg` ("--name" or
+// "--name=value") that it refused, in its words, so that the Windows build
+// (a BSD getopt_long) says the same.
+std::string longOptionProblem(std::string_view arg) {
+    const std::string_view text = arg.substr(2);
+    const std::string_view name = text.substr(0, text.find('='));
+    std::vector<const option*> found;
+    for (const option* o = kLongOptions; o->name; ++o) {
+        const std::string_view candidate = o->name;
+        if (candidate == name) {
+            found = {o};
+            break;
+        }
+        if (candidate.starts_with(name)) found.push_back(o);
+    }
+    if (found.empty()) return "unrecognized option '" + std::string(arg) + "'";
+    if (found.size() > 1) {
+        std::string words = "option '" + std::string(arg) + "' is ambiguous; possibilities:";
+        for (const option* o : found) words += " '--" + std::string(o->name) + "'";
+        return words;
+    }
+    const std::string full = "'--" + std::string(found.front()->name) + "'";
+    if (found.front()->has_arg == no_argument) return "option " + full + " doesn't allow an argument";
+    return "option " + full + " requires an argument";
+}
+
+// Whether c is one of the short options.
+bool isShortOption(int c) {
+    for (const option* o = kLongOptions; o->name; ++o)
+        if (o->val == c && c < 256) return true;
+    return false;
+}
+
+// An -a value that names nothing, as cksum refuses one.
+std::string invalidAlgorithm(std::string_view given, Quotes quotes) {
+    std::string words = "invalid argument " + localeQuoted(given, quotes) + " for " +
+                        localeQuoted("--algorithm", quotes) + "\nValid arguments are:\n  - " +
+                        localeQuoted("crc32", quotes);
+    for (const DigestAlgorithm a : allDigestAlgorithms()) words += "\n  - " + localeQuoted(digestOptionName(a), quotes);
+    return words;
+}
+
+// The words of coreutils for an option that only checking uses.
+std::string onlyWhenChecking(std::string_view option) {
+    return "the --" + std::string(option) + " option is meaningful only when verifying checksums";
+}
+
 ParsedOptions only(Mode mode) {
     ParsedOptions p;
     p.ok = true;
@@ -185,7 +249,7 @@ std::vector<std::string> longOptionNames() {
     return names;
 }
 
-ParsedOptions parseOptions(const std::vector<std::string>& args) {
+ParsedOptions parseOptions(const std::vector<std::string>& args, Quotes quotes) {
     // getopt_long reorders its argv, so it gets a private copy.
     std::vector<std::string> storage;
     storage.reserve(args.size() + 1);
@@ -199,6 +263,14 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     Options o;
     std::string algorithm = "crc32";
     bool check = false, expect = false, sfv = false, tag = false;
+    // Of --quiet, --status and --warn the last one given counts, as in
+    // coreutils; its name, for the usage error.
+    const char* verbosity = nullptr;
+    const auto setVerbosity = [&](const char* name, bool& flag) {
+        o.quiet = o.status = o.warn = false;
+        flag = true;
+        verbosity = name;
+    };
     optind = 0;  // start afresh (glibc), also after an earlier parse
     opterr = 0;  // messages are ours
     for (;;) {
@@ -206,6 +278,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         if (c == -1) break;
         switch (c) {
             case 'a':
+                // Refused at once, as cksum refuses it, before any later option.
+                if (std::string_view(optarg) != "crc32" && !digestByOptionName(optarg))
+                    return failed(invalidAlgorithm(optarg, quotes));
                 algorithm = optarg;
                 o.algorithmGiven = true;
                 break;
@@ -228,53 +303,50 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             }
             case kSfv: sfv = true; break;
             case kTag: tag = true; break;
-            case 'q': o.quiet = true; break;
-            case kStatus: o.status = true; break;
+            case 'q': setVerbosity("quiet", o.quiet); break;
+            case kStatus: setVerbosity("status", o.status); break;
             case kIgnoreMissing: o.ignoreMissing = true; break;
             case kStrict: o.strict = true; break;
-            case 'w': o.warn = true; break;
+            case 'w': setVerbosity("warn", o.warn); break;
             case kSignature: o.signature = optarg; break;
             case kKeyring: o.keyrings.emplace_back(optarg); break;
             case kRequireSignature: o.requireSignature = true; break;
             // Nothing else matters then.
             case 'h': return only(Mode::Help);
             case kVersion: return only(Mode::Version);
-            // The BSD getopt_long of Windows builds also says ':' for an
-            // argument given to an option that takes none (--check=yes).
+            // In glibc's words. A missing argument is that of the last
+            // argument; the BSD getopt_long of Windows builds also says ':'
+            // for an argument given to an option that takes none
+            // (--check=yes).
             case ':':
-                if (optopt == 'e') return failed("option '--expect' (-e) requires an argument");
-                if (optopt == 'a') return failed("option '--algorithm' (-a) requires an argument");
-                if (optopt == 'j') return failed("option '--jobs' (-j) requires an argument");
-                if (optopt == kSignature) return failed("option '--signature' requires an argument");
-                if (optopt == kKeyring) return failed("option '--keyring' requires an argument");
-                [[fallthrough]];
             default: {
                 const char* arg = optind >= 1 && optind <= argc ? argv[static_cast<std::size_t>(optind - 1)] : "";
-                if (optopt > 0 && optopt < 256 && !(arg[0] == '-' && arg[1] == '-'))
-                    return failed(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
-                return failed(std::string("unrecognized, ambiguous or misused option '") + arg + "'");
+                // A valid short option that is refused was written long.
+                const bool writtenLong = c == ':' ? std::string_view(arg).starts_with("--")
+                                                  : optopt == 0 || optopt >= 256 || isShortOption(optopt);
+                if (writtenLong && std::string_view(arg).starts_with("--")) return failed(longOptionProblem(arg));
+                if (c == ':')
+                    return failed(std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'");
+                return failed(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
             }
         }
     }
     for (int i = optind; i < argc; ++i) o.files.emplace_back(argv[static_cast<std::size_t>(i)]);
     if (o.files.empty()) o.files.emplace_back("-");
 
-    if (algorithm != "crc32") {
-        o.digest = digestByOptionName(algorithm);
-        if (!o.digest)
-            return failed("invalid argument '" + algorithm +
-                          "' for '--algorithm' (valid: crc32, md5, sha1, sha224, "
-                          "sha256, sha384, sha512, sha3-256, sha3-512, blake2b)");
-    }
+    if (algorithm != "crc32") o.digest = digestByOptionName(algorithm);
     if (sfv && o.digest)
         return failed("--sfv lists hold CRC-32s only; it cannot be used with --algorithm=" + algorithm);
     if (sfv && tag) return failed("--sfv and --tag cannot be used together");
     if (check && expect) return failed("--check and --expect cannot be used together");
+    // coreutils' usage errors in coreutils' order and words, ours beside them.
     if ((check || expect) && o.zero) return failed("the --zero option is not supported when verifying checksums");
+    if (check && tag) return failed("the --tag option is meaningless when verifying checksums");
     if ((check || expect) && (o.upper || sfv || tag))
         return failed("--upper, --sfv and --tag apply only when printing checksums");
-    if (!check && (o.quiet || o.status || o.ignoreMissing || o.strict || o.warn))
-        return failed("--quiet, --status, --ignore-missing, --strict and --warn apply only with --check");
+    if (!check && o.ignoreMissing) return failed(onlyWhenChecking("ignore-missing"));
+    if (!check && verbosity) return failed(onlyWhenChecking(verbosity));
+    if (!check && o.strict) return failed(onlyWhenChecking("strict"));
     if (!check && o.signatureAsked())
         return failed("--signature, --keyring and --require-signature apply only with --check");
     if (o.signature && o.files.size() != 1) return failed("--signature is the signature of one list; name one list");

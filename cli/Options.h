@@ -39,14 +39,16 @@ struct Options {
 struct ParsedOptions {
     bool ok = false;
     Options options;
-    std::string error;  // when !ok: one line, without the program's name
+    std::string error;  // when !ok: without the program's name; the lines of an invalid -a's list after the first
 };
 
 // Parses the arguments after the program's name with getopt_long: bundled
 // short options, "--opt=value" and "--opt value", unambiguous prefixes of
-// long options, "--" ending options, operands anywhere. Not reentrant
-// (getopt keeps global state).
-ParsedOptions parseOptions(const std::vector<std::string>& args);
+// long options, "--" ending options, operands anywhere. Usage errors are
+// worded as coreutils' checksum tools word them (an invalid -a as cksum's,
+// its argument quoted with `quotes`). Not reentrant (getopt keeps global
+// state).
+ParsedOptions parseOptions(const std::vector<std::string>& args, Quotes quotes = Quotes::Ascii);
 
 // How many files are read at once when -j is not given: several per core,
 // since the storage, not the processor, sets the pace of small files.

@@ -39,7 +39,7 @@ void printLine(const Options& o, const Outcome& r, const std::string& name, int&
         formatLine(o.style, upper ? r.upperHex : ascii::lower(r.upperHex), name, tag, o.zero);
     if (!line) {
         warn(escapeName(name) + ": " + kSfvCannotHold);
-        status = kExitError;
+        status = kExitFailed;
         return;
     }
     put(*line);
@@ -128,7 +128,7 @@ int expect(const Options& o, const ProgressPolicy& progress) {
     const Computable c = computable(candidates);
     if (!candidates.empty() && c.computed.empty()) {
         warn(notAvailable(c.lacking.front()));
-        return kExitError;
+        return kExitFailed;
     }
     // What cannot be read twice (standard input, a pipe) is read once for
     // every candidate.

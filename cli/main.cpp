@@ -2,7 +2,13 @@
 // of files from the command line, through the same engine and block reader
 // as the window.
 
+#ifndef _WIN32
+#include <langinfo.h>
+#include <locale.h>
+#endif
+
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "cli/CheckRun.h"
@@ -22,19 +28,33 @@ namespace {
 
 int usageError(const std::string& message) {
     sys::writeErr("velko-crc32sum: " + message + "\nTry 'velko-crc32sum --help' for more information.\n");
-    return kExitError;
+    return kExitFailed;
+}
+
+// How coreutils quotes in this locale (LC_ALL, LC_CTYPE, LANG): curved
+// quotes where its characters are UTF-8. Asked without changing the
+// program's own locale, which stays "C".
+Quotes localeQuotes() {
+#ifndef _WIN32
+    if (const locale_t chosen = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
+        const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, chosen), "UTF-8") == 0;
+        ::freelocale(chosen);
+        if (utf8) return Quotes::Utf8;
+    }
+#endif
+    return Quotes::Ascii;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const ParsedOptions parsed = parseOptions(sys::start(argc, argv));
+    const ParsedOptions parsed = parseOptions(sys::start(argc, argv), localeQuotes());
     if (!parsed.ok) return usageError(parsed.error);
     // A digest named by -a that this system does not compute is refused
     // before any file is read.
     if (parsed.options.algorithmGiven && parsed.options.digest && !digestAvailable(*parsed.options.digest)) {
         warn(notAvailable(*parsed.options.digest));
-        return kExitError;
+        return kExitFailed;
     }
     if (parsed.options.signatureAsked() && !signaturesChecked())
         return usageError(

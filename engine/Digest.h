@@ -31,7 +31,8 @@ std::string_view digestDisplayName(DigestAlgorithm algorithm);
 // The tag of a BSD-style line "TAG (name) = hex", as the usual tools write
 // it: "MD5", "SHA1", "SHA256", "SHA3-256", "BLAKE2b".
 std::string_view digestTag(DigestAlgorithm algorithm);
-// The algorithm a BSD tag names ("BLAKE2b-512" too); nothing for others.
+// The algorithm a BSD tag names ("BLAKE2b-512" and newer coreutils'
+// "SHA2-256", "SHA2-384", ... too); nothing for others.
 std::optional<DigestAlgorithm> digestByTag(std::string_view tag);
 
 // Whether this system's library computes the algorithm. libcrypto computes

@@ -61,9 +61,24 @@ std::string_view digestDisplayName(DigestAlgorithm algorithm) { return entry(alg
 
 std::string_view digestTag(DigestAlgorithm algorithm) { return entry(algorithm).tag; }
 
+// Tags the usual tools also write: b2sum's "BLAKE2b-<bits>" (for lengths
+// other than its default), and the SHA-2 tags of newer coreutils' cksum -a
+// sha2 -l <bits> --tag.
+struct OtherTag {
+    std::string_view tag;
+    DigestAlgorithm algorithm;
+};
+constexpr std::array<OtherTag, 5> kOtherTags{{
+    {"BLAKE2b-512", DigestAlgorithm::Blake2b512},
+    {"SHA2-224", DigestAlgorithm::Sha224},
+    {"SHA2-256", DigestAlgorithm::Sha256},
+    {"SHA2-384", DigestAlgorithm::Sha384},
+    {"SHA2-512", DigestAlgorithm::Sha512},
+}};
+
 std::optional<DigestAlgorithm> digestByTag(std::string_view tag) {
-    // b2sum writes "BLAKE2b-<bits>" for lengths other than its default.
-    if (tag == "BLAKE2b-512") return DigestAlgorithm::Blake2b512;
+    for (const OtherTag& other : kOtherTags)
+        if (other.tag == tag) return other.algorithm;
     for (const Entry& e : kCatalog)
         if (e.tag == tag) return e.algorithm;
     return std::nullopt;

@@ -13,8 +13,7 @@ void ListTally::add(Outcome outcome) {
 }
 
 bool ListTally::passed(const Rules& rules, bool signatureGood, bool signatureBad) const {
-    if (signatureBad || counts_.notChecked) return false;
-    if (rules.requireSignature && !signatureGood) return false;
+    if (!entriesChecked(rules, signatureGood, signatureBad) || counts_.notChecked) return false;
     return verified() > 0 && counts_.failed == 0 && unreadable(rules) == 0 &&
            (counts_.malformed == 0 || !rules.strict) && counts_.unavailable == 0;
 }

@@ -14,7 +14,7 @@ public:
         Unreadable,   // it could not be read
         Missing,      // it does not exist
         Unavailable,  // every algorithm that could have made it is one this system does not compute
-        NotChecked,   // not read: the list's signature is BAD
+        NotChecked,   // not read: the list's signature is BAD, or not good when one is required
     };
     struct Rules {
         bool strict = false;            // an improperly formatted line fails the list
@@ -36,6 +36,12 @@ public:
     // missing ones are ignored).
     std::size_t unreadable(const Rules& rules) const {
         return counts_.unreadable + (rules.ignoreMissing ? 0 : counts_.missing);
+    }
+    // Whether the files a list names are worth reading at all: not after a
+    // BAD signature (the list is not the one its publisher signed), nor
+    // without a good one when one is required.
+    static bool entriesChecked(const Rules& rules, bool signatureGood, bool signatureBad) {
+        return !signatureBad && (signatureGood || !rules.requireSignature);
     }
     // Whether the list passed: at least one file verified, none failed,
     // unreadable, unchecked or left for an algorithm this system lacks, no

@@ -162,6 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "sha256sum: list: no file was verified\n",
                   1},
+        // --status says nothing of it either.
+        TallyCase{
+            "only missing, ignored, status", {"--ignore-missing", "--status"}, {{Met::Missing, "missing"}}, "", "", 1},
         TallyCase{"only missing and a bad line, ignored",
                   {"--ignore-missing"},
                   {{Met::Malformed}, {Met::Missing, "missing"}},
@@ -275,13 +278,59 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   0,
                   signature::Trust::Good},
+        // Any signature but a good one, when one is required: as after a
+        // BAD one, nothing is read, each line says why, and a bad line is
+        // not counted.
         TallyCase{"signature required, none",
-                  {"--require-signature"},
-                  {{Met::Ok, "a"}},
-                  "a: OK\n",
-                  "",
+                  {"--require-signature", "--warn"},
+                  {{Met::Distrusted, "a"}, {Met::Malformed}},
+                  "a: FAILED (not checked: the list has no good signature)\n",
+                  "sha256sum: WARNING: 1 listed file was not checked: the list has no good signature\n",
                   1,
                   signature::Trust::None},
+        TallyCase{"signature required, key not added",
+                  {"--require-signature", "--quiet"},
+                  {{Met::Distrusted, "a"}, {Met::Distrusted, "b"}},
+                  "a: FAILED (not checked: the list has no good signature)\n"
+                  "b: FAILED (not checked: the list has no good signature)\n",
+                  "sha256sum: WARNING: 2 listed files were not checked: the list has no good signature\n",
+                  1,
+                  signature::Trust::KeyNotAdded},
+        TallyCase{"signature required, expired, ignore missing",
+                  {"--require-signature", "--ignore-missing"},
+                  {{Met::Distrusted, "a"}},
+                  "a: FAILED (not checked: the list has no good signature)\n",
+                  "sha256sum: WARNING: 1 listed file was not checked: the list has no good signature\n",
+                  1,
+                  signature::Trust::Expired},
+        TallyCase{"signature required, revoked, status",
+                  {"--require-signature", "--status"},
+                  {{Met::Distrusted, "a"}},
+                  "",
+                  "",
+                  1,
+                  signature::Trust::Revoked},
+        TallyCase{"signature required, cannot be checked, only bad lines",
+                  {"--require-signature"},
+                  {{Met::Malformed}},
+                  "",
+                  "sha256sum: list: no properly formatted checksum lines found\n",
+                  1,
+                  signature::Trust::CannotBeChecked},
+        // --warn names SHA-3 lines as coreutils names an algorithm, without
+        // its length (b2sum -l 256 says BLAKE2b).
+        TallyCase{"SHA3-256 lines, warn",
+                  {"-a", "sha3-256", "--warn"},
+                  {{Met::Ok, "a"}, {Met::Malformed}},
+                  "a: OK\n",
+                  "sha256sum: list: 2: improperly formatted SHA3 checksum line\n" + kMalformed1,
+                  0},
+        TallyCase{"SHA3-512 lines, warn",
+                  {"-a", "sha3-512", "--warn"},
+                  {{Met::Malformed}, {Met::Ok, "a"}},
+                  "a: OK\n",
+                  "sha256sum: list: 1: improperly formatted SHA3 checksum line\n" + kMalformed1,
+                  0},
         TallyCase{"signature good, not required", {}, {{Met::Ok, "a"}}, "a: OK\n", "", 0, signature::Trust::Good},
         TallyCase{"algorithm not available",
                   {},
@@ -297,6 +346,28 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "sha256sum: x: SHA-224 is not available on this system\n",
                   1}));
+
+// Which lists' files are read at all: not after a BAD signature, nor
+// after any but a good one when --require-signature asks for one.
+TEST(TallySignature, DistrustsEveryListWithoutTheSignatureAskedFor) {
+    using signature::Trust;
+    struct Row {
+        Trust trust;
+        bool plain, required;  // distrusted without and with --require-signature
+    };
+    const Row rows[] = {
+        {Trust::Good, false, false},   {Trust::Bad, true, true},      {Trust::KeyNotAdded, false, true},
+        {Trust::Expired, false, true}, {Trust::Revoked, false, true}, {Trust::CannotBeChecked, false, true},
+        {Trust::None, false, true},
+    };
+    const ParsedOptions plain = parseOptions({"-c", "list"});
+    const ParsedOptions required = parseOptions({"-c", "--require-signature", "list"});
+    ASSERT_TRUE(plain.ok && required.ok);
+    for (const Row& r : rows) {
+        EXPECT_EQ(CheckTally::distrusts(plain.options, r.trust), r.plain) << static_cast<int>(r.trust);
+        EXPECT_EQ(CheckTally::distrusts(required.options, r.trust), r.required) << static_cast<int>(r.trust);
+    }
+}
 
 // A name that needs escaping is written in the verdict line as in a checksum
 // line, with a backslash in front.

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -64,10 +65,21 @@ int waitExit(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// This process's environment with LC_ALL set to `locale` (as it is when
+// none is given).
+std::vector<std::string> environmentIn(const char* locale) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (!locale || std::strncmp(*e, "LC_ALL=", 7) != 0) env.emplace_back(*e);
+    if (locale) env.push_back(std::string("LC_ALL=") + locale);
+    return env;
+}
+
 // Runs `program` (found on PATH unless it holds a "/") with args, stdin fed
-// from `input`, in folder `cwd`.
+// from `input`, in folder `cwd`, with LC_ALL set to `locale` when one is given.
 ToolRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input,
-                   const std::string& cwd) {
+                   const std::string& cwd, const char* locale = nullptr) {
+    std::vector<std::string> env = environmentIn(locale);
     TempPath in, out, err;
     in.write(input);
     std::vector<std::string> argv{program};
@@ -82,7 +94,8 @@ ToolRun runProgram(const std::string& program, const std::vector<std::string>& a
     if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     pid_t pid = 0;
     ToolRun r;
-    const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, cargv.data(), environ);
+    std::vector<char*> cenv = argvOf(env);
+    const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, cargv.data(), cenv.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(rc);
@@ -95,8 +108,9 @@ ToolRun runProgram(const std::string& program, const std::vector<std::string>& a
 }
 
 // Runs velko-crc32sum with args, stdin fed from `input`, in folder `cwd`.
-ToolRun run(const std::vector<std::string>& args, const std::string& input = "", const std::string& cwd = "") {
-    return runProgram(VELKO_CRC32SUM, args, input, cwd);
+ToolRun run(const std::vector<std::string>& args, const std::string& input = "", const std::string& cwd = "",
+            const char* locale = nullptr) {
+    return runProgram(VELKO_CRC32SUM, args, input, cwd, locale);
 }
 
 // CRC-32 bit by bit, independent of the program's tables and kernels.
@@ -370,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"--sfv", "new\nline", "abc.txt"},
             "",
             "abc.txt 352441C2\n",
-            2,
+            1,
             {"new\\nline: the name cannot be written as an SFV line"}},
         // --expect
         Row{"--expect=value", {"--expect=352441c2", "abc.txt"}, "", "abc.txt: OK\n", 0},
@@ -448,20 +462,30 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             {"no file was verified"}},
         // usage errors
-        Row{"unknown option", {"--bogus", "abc.txt"}, "", "", 2, {"'--bogus'", "--help"}},
-        Row{"unknown short option in a bundle", {"-cy", "own.lst"}, "", "", 2, {"invalid option -- 'y'"}},
+        Row{"unknown option", {"--bogus", "abc.txt"}, "", "", 1, {"'--bogus'", "--help"}},
+        Row{"unknown short option in a bundle", {"-cy", "own.lst"}, "", "", 1, {"invalid option -- 'y'"}},
         Row{"-z is for printing only",
             {"-cz", "own.lst"},
             "",
             "",
-            2,
+            1,
             {"the --zero option is not supported when verifying checksums"}},
-        Row{"missing value", {"abc.txt", "--expect"}, "", "", 2, {"requires an argument"}},
-        Row{"value on a flag", {"--check=own.lst"}, "", "", 2, {"'--check=own.lst'"}},
-        Row{"two styles", {"--sfv", "--tag", "abc.txt"}, "", "", 2, {"--sfv and --tag"}},
-        Row{"a style when checking", {"-c", "--tag", "own.lst"}, "", "", 2, {"only when printing"}},
-        Row{"--quiet when printing", {"--quiet", "abc.txt"}, "", "", 2, {"only with --check"}},
-        Row{"--expect with two files", {"-e", "352441C2", "abc.txt", "digits.txt"}, "", "", 2, {"exactly one file"}}),
+        Row{"missing value", {"abc.txt", "--expect"}, "", "", 1, {"option '--expect' requires an argument"}},
+        Row{"value on a flag", {"--check=own.lst"}, "", "", 1, {"option '--check' doesn't allow an argument"}},
+        // Usage errors coreutils has no counterpart for: our words, its exit status.
+        Row{"two styles", {"--sfv", "--tag", "abc.txt"}, "", "", 1, {"--sfv and --tag", "--help"}},
+        Row{"a style when checking", {"-c", "--sfv", "own.lst"}, "", "", 1, {"only when printing"}},
+        Row{"--tag when checking", {"-c", "--tag", "own.lst"}, "", "", 1, {"meaningless when verifying checksums"}},
+        Row{"--quiet when printing", {"--quiet", "abc.txt"}, "", "", 1, {"meaningful only when verifying checksums"}},
+        Row{"--expect with two files", {"-e", "352441C2", "abc.txt", "digits.txt"}, "", "", 1, {"exactly one file"}},
+        Row{"-j out of range", {"-j", "0", "abc.txt"}, "", "", 1, {"invalid number of jobs '0'", "--help"}},
+        Row{"--dereference without -r", {"-L", "abc.txt"}, "", "", 1, {"only with --recursive", "--help"}},
+        Row{"--signature with two lists",
+            {"-c", "--signature=s.sig", "own.lst", "tag.lst"},
+            "",
+            "",
+            1,
+            {"the signature of one list", "--help"}}),
     [](const ::testing::TestParamInfo<Row>& info) { return "row" + std::to_string(info.index); });
 
 // What the tool writes, in each style, it checks; a changed file is caught.
@@ -514,8 +538,10 @@ TEST_F(CliTest, HelpVersionAndUsageErrors) {
     EXPECT_EQ(help.exitCode, 0);
     for (const char* part : {"--check", "--expect=HEX", "--upper", "--sfv", "--tag", "--quiet", "--status",
                              "--ignore-missing", "--zero", "Exit status:", "0  every checksum",
-                             "1  a FILE that could not be read, or a checksum that did not match", "2  a usage error"})
+                             "1  a FILE that could not be read, or a checksum that did not match", "a usage error"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    // Every failure exits 1, as in coreutils.
+    EXPECT_EQ(help.out.find("  2  "), std::string::npos);
 }
 
 // Standard error as a terminal (a pseudo-terminal), or as a file.
@@ -1116,6 +1142,38 @@ TEST_F(DigestCliTest, DeparturesFromCoreutilsAreTheNotedOnes) {
               "velko-crc32sum: clear: 1 line outside the signed text was not read\n");
     EXPECT_EQ(oursClear.exitCode, 0);
 
+    // The tags newer coreutils writes (cksum -a sha2 -l 384 --tag, -a sha3):
+    // coreutils 9.1 knows none of them, we read each as the algorithm it
+    // names, OpenSSL's form too.
+    const auto digits = [&](const ToolRun& made) { return made.out.substr(0, made.out.find(' ')); };
+    const std::string newer[][2] = {
+        {"SHA2-224", digits(coreutils("sha224sum", {"abc.txt"}))},
+        {"SHA2-256", abc},
+        {"SHA2-384", digits(coreutils("sha384sum", {"abc.txt"}))},
+        {"SHA2-512", digits(coreutils("sha512sum", {"abc.txt"}))},
+        {"SHA3-256", digits(run({"-a", "sha3-256", "abc.txt"}, "", folder.path()))},
+        {"SHA3-512", digits(run({"-a", "sha3-512", "abc.txt"}, "", folder.path()))},
+    };
+    for (const auto& [tag, hex] : newer) {
+        for (const std::string& line : {tag + " (abc.txt) = " + hex + "\n", tag + "(abc.txt)= " + hex + "\n"}) {
+            add("newer", line);
+            const ToolRun theirsNewer = coreutils("cksum", {"-c", "newer"});
+            EXPECT_EQ(theirsNewer.exitCode, 1) << line;
+            EXPECT_EQ(theirsNewer.err, "cksum: newer: no properly formatted checksum lines found\n") << line;
+            const ToolRun oursNewer = run({"-c", "newer"}, "", folder.path());
+            EXPECT_EQ(oursNewer.out, "abc.txt: OK\n") << line;
+            EXPECT_EQ(oursNewer.err, "") << line;
+            EXPECT_EQ(oursNewer.exitCode, 0) << line;
+        }
+    }
+    // b2sum reads BLAKE2b of any length (-l 256): here only BLAKE2b-512 is
+    // computed, so another length's line is improperly formatted.
+    add("b2-256", coreutils("b2sum", {"-l", "256", "--tag", "abc.txt"}).out);
+    EXPECT_EQ(coreutils("b2sum", {"-c", "b2-256"}).out, "abc.txt: OK\n");
+    const ToolRun short256 = run({"-c", "b2-256"}, "", folder.path());
+    EXPECT_EQ(short256.err, "velko-crc32sum: b2-256: no properly formatted checksum lines found\n");
+    EXPECT_EQ(short256.exitCode, 1);
+
     // A line without a name is improperly formatted here; coreutils tries to
     // open a file with no name.
     add("noname", "SHA256 () = " + abc + "\n" + abc + "  abc.txt\n");
@@ -1124,6 +1182,200 @@ TEST_F(DigestCliTest, DeparturesFromCoreutilsAreTheNotedOnes) {
     EXPECT_EQ(noName.exitCode, 0);
     EXPECT_NE(noName.err.find("WARNING: 1 line is improperly formatted"), std::string::npos) << noName.err;
 }
+
+// What coreutils 9.1 says and how it exits where its own checksum tests
+// found us saying otherwise: usage errors, the last of --status, --warn and
+// --quiet, and --status with nothing verified. Its words are written in, and
+// compared with the installed tool's too; "PROG: " is the program's name.
+struct AsCoreutils91 {
+    const char* what;
+    const char* tool;               // sha256sum, or cksum for -a
+    std::vector<std::string> args;  // for both; "sums" and "gone.sums" are lists
+    std::string err;                // coreutils 9.1's standard error
+    std::string out = {};
+    int exitCode = 1;
+    std::vector<std::string> ours = {};  // our options before args (-a sha256: the lines it names)
+    std::string ourErr = {};             // where ours differs by the names it knows (-a's values), else err
+    const char* locale = "C";
+};
+
+std::ostream& operator<<(std::ostream& os, const AsCoreutils91& c) { return os << c.what; }
+
+class Coreutils91 : public DigestCliTest, public ::testing::WithParamInterface<AsCoreutils91> {
+protected:
+    void SetUp() override {
+        DigestCliTest::SetUp();
+        const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";  // of "abc"
+        add("sums", abc + "  abc.txt\njunk\n" + abc + "  gone\n");
+        add("gone.sums", abc + "  gone\n");
+    }
+};
+
+std::string named(std::string text, const std::string& program) {
+    for (std::size_t at; (at = text.find("PROG")) != std::string::npos;) text.replace(at, 4, program);
+    return text;
+}
+
+bool installed(const std::string& tool) {
+    return runProgram("sh", {"-c", "command -v \"$0\" >/dev/null", tool}, "", "").exitCode == 0;
+}
+
+TEST_P(Coreutils91, SaysWhatItSays) {
+    const AsCoreutils91& c = GetParam();
+    if (installed(c.tool)) {
+        const ToolRun theirs = runProgram(c.tool, c.args, "", folder.path(), c.locale);
+        EXPECT_EQ(theirs.err, named(c.err, c.tool)) << "coreutils here is not 9.1's?";
+        EXPECT_EQ(theirs.out, c.out);
+        EXPECT_EQ(theirs.exitCode, c.exitCode);
+    }
+    const ToolRun ours = run(with(c.ours, c.args), "", folder.path(), c.locale);
+    EXPECT_EQ(ours.err, named(c.ourErr.empty() ? c.err : c.ourErr, "velko-crc32sum"));
+    EXPECT_EQ(ours.out, c.out);
+    EXPECT_EQ(ours.exitCode, c.exitCode);
+}
+
+const std::string kTry = "Try 'PROG --help' for more information.\n";
+std::string onlyWhenVerifying(const std::string& option) {
+    return "PROG: the --" + option + " option is meaningful only when verifying checksums\n" + kTry;
+}
+// cksum's refusal of an -a value, its valid ones or ours listed, quoted as
+// the locale quotes.
+std::string invalidAlgorithm(const std::string& given, const std::vector<std::string>& valid, bool utf8 = false) {
+    const auto q = [&](const std::string& t) { return utf8 ? "\u2018" + t + "\u2019" : "'" + t + "'"; };
+    std::string err = "PROG: invalid argument " + q(given) + " for " + q("--algorithm") + "\nValid arguments are:\n";
+    for (const std::string& v : valid) err += "  - " + q(v) + "\n";
+    return err + kTry;
+}
+const std::vector<std::string> kCksumAlgorithms = {"bsd",    "sysv",   "crc",    "md5",     "sha1", "sha224",
+                                                   "sha256", "sha384", "sha512", "blake2b", "sm3"};
+const std::vector<std::string> kOurAlgorithms = {"crc32",  "md5",    "sha1",     "sha224",   "sha256",
+                                                 "sha384", "sha512", "sha3-256", "sha3-512", "blake2b"};
+// An -a value cksum refuses (shown as it quotes it): its valid values
+// listed, or ours.
+AsCoreutils91 refusedAlgorithm(const char* what, std::vector<std::string> args, const std::string& shown,
+                               bool utf8 = false) {
+    return {what,
+            "cksum",
+            std::move(args),
+            invalidAlgorithm(shown, kCksumAlgorithms, utf8),
+            "",
+            1,
+            {},
+            invalidAlgorithm(shown, kOurAlgorithms, utf8),
+            utf8 ? "C.UTF-8" : "C"};
+}
+const std::string kOkAndGone = "abc.txt: OK\ngone: FAILED open or read\n";
+const std::string kGoneSaid = "PROG: gone: No such file or directory\n";
+const std::string kSummaries =
+    "PROG: WARNING: 1 line is improperly formatted\nPROG: WARNING: 1 listed file could not be read\n";
+const std::string kJunkNamed = "PROG: sums: 2: improperly formatted SHA256 checksum line\n";
+const std::vector<std::string> kSha256 = {"-a", "sha256"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Coreutils91,
+    ::testing::Values(
+        // usage errors
+        AsCoreutils91{
+            "an unknown option", "sha256sum", {"--nosuch", "abc.txt"}, "PROG: unrecognized option '--nosuch'\n" + kTry},
+        AsCoreutils91{"an unknown option with a value",
+                      "sha256sum",
+                      {"abc.txt", "--nosuch=3"},
+                      "PROG: unrecognized option '--nosuch=3'\n" + kTry},
+        AsCoreutils91{"an ambiguous option",
+                      "sha256sum",
+                      {"--st", "abc.txt"},
+                      "PROG: option '--st' is ambiguous; possibilities: '--status' '--strict'\n" + kTry},
+        AsCoreutils91{"a value for a flag",
+                      "sha256sum",
+                      {"--check=sums"},
+                      "PROG: option '--check' doesn't allow an argument\n" + kTry},
+        AsCoreutils91{"an unknown short option in a bundle",
+                      "sha256sum",
+                      {"-cy", "sums"},
+                      "PROG: invalid option -- 'y'\n" + kTry},
+        AsCoreutils91{"--ignore-missing without -c",
+                      "sha256sum",
+                      {"--ignore-missing", "abc.txt"},
+                      onlyWhenVerifying("ignore-missing")},
+        AsCoreutils91{"--quiet without -c", "sha256sum", {"--quiet", "abc.txt"}, onlyWhenVerifying("quiet")},
+        AsCoreutils91{"--status without -c", "sha256sum", {"abc.txt", "--status"}, onlyWhenVerifying("status")},
+        AsCoreutils91{"--strict without -c", "sha256sum", {"--strict", "abc.txt"}, onlyWhenVerifying("strict")},
+        AsCoreutils91{"-w without -c", "sha256sum", {"-w", "abc.txt"}, onlyWhenVerifying("warn")},
+        AsCoreutils91{"the last of --warn and --quiet is named",
+                      "sha256sum",
+                      {"--warn", "--quiet", "abc.txt"},
+                      onlyWhenVerifying("quiet")},
+        AsCoreutils91{"--ignore-missing is named first",
+                      "sha256sum",
+                      {"--quiet", "--strict", "--ignore-missing", "--status", "--warn", "abc.txt"},
+                      onlyWhenVerifying("ignore-missing")},
+        AsCoreutils91{"--warn is named before --strict",
+                      "sha256sum",
+                      {"--strict", "--warn", "abc.txt"},
+                      onlyWhenVerifying("warn")},
+        AsCoreutils91{"--tag with -c",
+                      "sha256sum",
+                      {"--tag", "-c", "sums"},
+                      "PROG: the --tag option is meaningless when verifying checksums\n" + kTry},
+        AsCoreutils91{"--zero is named before --tag",
+                      "sha256sum",
+                      {"-c", "-z", "--tag", "sums"},
+                      "PROG: the --zero option is not supported when verifying checksums\n" + kTry},
+        AsCoreutils91{
+            "-a without a value", "cksum", {"abc.txt", "-a"}, "PROG: option requires an argument -- 'a'\n" + kTry},
+        AsCoreutils91{"--algorithm without a value, shortened",
+                      "cksum",
+                      {"abc.txt", "--algo"},
+                      "PROG: option '--algorithm' requires an argument\n" + kTry},
+        refusedAlgorithm("an unknown -a value", {"-a", "nosuch", "abc.txt"}, "nosuch"),
+        refusedAlgorithm("an unknown -a value in a UTF-8 locale", {"-a", "nosuch", "abc.txt"}, "nosuch", true),
+        refusedAlgorithm("an -a value escaped as the locale quotes", {"-a", "it's\t\\", "abc.txt"}, "it\\'s\\t\\\\"),
+        refusedAlgorithm("an -a value escaped in a UTF-8 locale", {"-a", "\u00e9\x01\xff'", "abc.txt"},
+                         "\u00e9\\001\\377'", true),
+        refusedAlgorithm("an unknown -a value before an unknown option", {"-a", "sha", "--nosuch"}, "sha"),
+        // the last of --status, --warn and --quiet counts
+        AsCoreutils91{"--warn then --quiet",
+                      "sha256sum",
+                      {"-c", "--warn", "--quiet", "sums"},
+                      kGoneSaid + kSummaries,
+                      "gone: FAILED open or read\n",
+                      1,
+                      kSha256},
+        AsCoreutils91{"--quiet then --warn",
+                      "sha256sum",
+                      {"-c", "--quiet", "--warn", "sums"},
+                      kJunkNamed + kGoneSaid + kSummaries,
+                      kOkAndGone,
+                      1,
+                      kSha256},
+        AsCoreutils91{"--status then --warn",
+                      "sha256sum",
+                      {"-c", "--status", "-w", "sums"},
+                      kJunkNamed + kGoneSaid + kSummaries,
+                      kOkAndGone,
+                      1,
+                      kSha256},
+        AsCoreutils91{
+            "--warn then --status", "sha256sum", {"-c", "--warn", "--status", "sums"}, kGoneSaid, "", 1, kSha256},
+        AsCoreutils91{"--status then --quiet",
+                      "sha256sum",
+                      {"-c", "--status", "--quiet", "sums"},
+                      kGoneSaid + kSummaries,
+                      "gone: FAILED open or read\n",
+                      1,
+                      kSha256},
+        // nothing verified
+        AsCoreutils91{"--status, --ignore-missing, nothing there",
+                      "sha256sum",
+                      {"-c", "--status", "--ignore-missing", "gone.sums"},
+                      "",
+                      "",
+                      1}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
 
 // An untagged 64- or 128-digit line for something that is there only once
 // (a FIFO, /dev/null): every algorithm of that length is computed in its
@@ -1296,12 +1548,12 @@ TEST_F(DigestCliTest, UnreadableFilesAndUsageErrors) {
     const ToolRun missing = run({"-a", "md5", "no-such-file"}, "", folder.path());
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("no-such-file: No such file or directory"), std::string::npos) << missing.err;
-    const ToolRun bad = run({"-a", "sha256sum", "abc.txt"}, "", folder.path());
-    EXPECT_EQ(bad.exitCode, 2);
+    const ToolRun bad = run({"-a", "sha256sum", "abc.txt"}, "", folder.path(), "C");
+    EXPECT_EQ(bad.exitCode, 1);
     EXPECT_EQ(bad.out, "");
     EXPECT_NE(bad.err.find("invalid argument 'sha256sum' for '--algorithm'"), std::string::npos) << bad.err;
     const ToolRun sfv = run({"-a", "sha1", "--sfv", "abc.txt"}, "", folder.path());
-    EXPECT_EQ(sfv.exitCode, 2);
+    EXPECT_EQ(sfv.exitCode, 1);
     EXPECT_NE(sfv.err.find("CRC-32s only"), std::string::npos) << sfv.err;
 }
 

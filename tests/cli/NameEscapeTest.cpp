@@ -31,6 +31,31 @@ TEST(NameEscape, RejectsUnknownOrCutEscapes) {
     for (const char* bad : {"\\", "a\\", "\\t", "a\\x41", "\\0"}) EXPECT_FALSE(unescapeName(bad)) << bad;
 }
 
+// As cksum quotes a refused -a value, in the C locale and in C.UTF-8.
+TEST(NameEscape, QuotesAnArgumentAsTheLocaleQuotes) {
+    struct Row {
+        std::string text, ascii, utf8;
+    };
+    const Row rows[] = {
+        {"sha2", "'sha2'", "\u2018sha2\u2019"},
+        {"", "''", "\u2018\u2019"},
+        {"it's", "'it\\'s'", "\u2018it's\u2019"},
+        {"a\nb\tc\\", "'a\\nb\\tc\\\\'", "\u2018a\\nb\\tc\\\\\u2019"},
+        {"\x01\x1b\x7f", "'\\001\\033\\177'", "\u2018\\001\\033\\177\u2019"},
+        // Well-formed UTF-8 stands in a UTF-8 locale; a C1 control, a cut or
+        // overlong sequence is octal there too.
+        {"caf\xC3\xA9", "'caf\\303\\251'", "\u2018caf\xC3\xA9\u2019"},
+        {"\xC2\x85", "'\\302\\205'", "\u2018\\302\\205\u2019"},
+        {"\xE2\x82", "'\\342\\202'", "\u2018\\342\\202\u2019"},
+        {"\xC0\xAF", "'\\300\\257'", "\u2018\\300\\257\u2019"},
+        {"\xF0\x9F\x93\x81", "'\\360\\237\\223\\201'", "\u2018\xF0\x9F\x93\x81\u2019"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(localeQuoted(r.text, Quotes::Ascii), r.ascii) << r.text;
+        EXPECT_EQ(localeQuoted(r.text, Quotes::Utf8), r.utf8) << r.text;
+    }
+}
+
 struct LineCase {
     OutputStyle style;
     std::string name;

@@ -56,15 +56,19 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{{"--", "--tag", "-c"}, Mode::Sum, {"--tag", "-c"}}, GoodCase{{"-c"}, Mode::Check, {"-"}},
         GoodCase{{"--check", "l1", "l2"}, Mode::Check, {"l1", "l2"}}, GoodCase{{"l1", "--check"}, Mode::Check, {"l1"}},
         GoodCase{{"-cq", "l"}, Mode::Check, {"l"}, OutputStyle::Plain, false, {}, true},
+        // Of --quiet, --status and --warn the last one counts, as in coreutils.
         GoodCase{{"-qc", "--status", "--ignore-missing", "l"},
                  Mode::Check,
                  {"l"},
                  OutputStyle::Plain,
                  false,
                  {},
-                 true,
+                 false,
                  true,
                  true},
+        GoodCase{{"-c", "--status", "-q", "l"}, Mode::Check, {"l"}, OutputStyle::Plain, false, {}, true, false},
+        GoodCase{{"-c", "--status", "-w", "l"}, Mode::Check, {"l"}},
+        GoodCase{{"-c", "-w", "--stat", "l"}, Mode::Check, {"l"}, OutputStyle::Plain, false, {}, false, true},
         GoodCase{{"--expect=352441C2", "f"}, Mode::Expect, {"f"}, OutputStyle::Plain, false, "352441C2"},
         GoodCase{{"--expect", "352441C2", "f"}, Mode::Expect, {"f"}, OutputStyle::Plain, false, "352441C2"},
         GoodCase{{"-e352441C2", "f"}, Mode::Expect, {"f"}, OutputStyle::Plain, false, "352441C2"},
@@ -97,15 +101,21 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BadOptions,
     ::testing::Values(
         BadCase{{"--bogus", "a"}, "'--bogus'"}, BadCase{{"-x"}, "invalid option -- 'x'"},
-        BadCase{{"-cx"}, "invalid option -- 'x'"}, BadCase{{"--check=yes"}, "'--check=yes'"},
+        BadCase{{"-cx"}, "invalid option -- 'x'"},
+        BadCase{{"--check=yes"}, "option '--check' doesn't allow an argument"},
         BadCase{{"--s", "a"}, "'--s'"},  // --sfv or --status
         BadCase{{"--expect"}, "requires an argument"}, BadCase{{"a", "-e"}, "requires an argument"},
         BadCase{{"--sfv", "--tag", "a"}, "--sfv and --tag"}, BadCase{{"-c", "-e", "00000000"}, "--check and --expect"},
-        BadCase{{"-c", "--tag"}, "only when printing"}, BadCase{{"-c", "-u"}, "only when printing"},
-        BadCase{{"-e", "00000000", "--sfv", "f"}, "only when printing"}, BadCase{{"--quiet", "a"}, "only with --check"},
-        BadCase{{"--status", "a"}, "only with --check"}, BadCase{{"--ignore-missing"}, "only with --check"},
+        BadCase{{"-c", "--tag"}, "the --tag option is meaningless when verifying checksums"},
+        BadCase{{"-c", "-u"}, "only when printing"}, BadCase{{"-e", "00000000", "--sfv", "f"}, "only when printing"},
+        BadCase{{"--quiet", "a"}, "the --quiet option is meaningful only when verifying checksums"},
+        BadCase{{"--status", "a"}, "the --status option is meaningful only when verifying checksums"},
+        BadCase{{"--ignore-missing"}, "the --ignore-missing option is meaningful only when verifying checksums"},
+        BadCase{{"-e", "x", "--warn", "--strict", "f"}, "the --warn option"},
         BadCase{{"-e", "00000000", "a", "b"}, "exactly one file"},
-        BadCase{{"-a"}, "'--algorithm' (-a) requires an argument"},
+        BadCase{{"-a"}, "option requires an argument -- 'a'"},
+        BadCase{{"--algo"}, "option '--algorithm' requires an argument"},
+        BadCase{{"-a", "x", "--bogus"}, "invalid argument 'x' for '--algorithm'\nValid arguments are:\n  - 'crc32'\n"},
         BadCase{{"-a", "sha-256", "f"}, "invalid argument 'sha-256' for '--algorithm'"},
         BadCase{{"--algorithm=SHA256", "f"}, "invalid argument 'SHA256'"},
         BadCase{{"-a", "", "f"}, "invalid argument ''"}, BadCase{{"-a", "sha256", "--sfv", "f"}, "CRC-32s only"},
@@ -115,7 +125,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"-c", "--signature=s.sig", "a", "b"}, "the signature of one list"},
         BadCase{{"-c", "a", "--signature"}, "option '--signature' requires an argument"},
         BadCase{{"-c", "a", "--keyring"}, "option '--keyring' requires an argument"},
-        BadCase{{"-c", "--require-signature=yes", "a"}, "'--require-signature=yes'"}));
+        BadCase{{"-c", "--require-signature=yes", "a"}, "option '--require-signature' doesn't allow an argument"},
+        BadCase{{"--s", "a"}, "option '--s' is ambiguous; possibilities: '--sfv' '--status' '--strict' '--signature'"},
+        BadCase{{"--nosuch=1", "a"}, "unrecognized option '--nosuch=1'"}));
+
+// In a UTF-8 locale cksum's curved quotes.
+TEST(Options, AnInvalidAlgorithmIsQuotedAsTheLocaleQuotes) {
+    const ParsedOptions p = parseOptions({"-a", "sha2", "f"}, Quotes::Utf8);
+    ASSERT_FALSE(p.ok);
+    EXPECT_EQ(p.error.substr(0, p.error.find('\n')), "invalid argument \u2018sha2\u2019 for \u2018--algorithm\u2019");
+    EXPECT_EQ(p.error.substr(p.error.rfind('\n') + 1), "  - \u2018blake2b\u2019");
+}
 
 TEST(Options, SignatureOptionsWithCheck) {
     const ParsedOptions p = parseOptions(
@@ -201,8 +221,11 @@ TEST(Options, HelpAndManPageDescribeEveryOption) {
                   std::string::npos)
             << name;
     }
-    for (const char* status : {".B 0\n", ".B 1\n", ".B 2\n"}) EXPECT_NE(man.str().find(status), std::string::npos);
-    for (const char* status : {"  0  ", "  1  ", "  2  "}) EXPECT_NE(help.find(status), std::string::npos);
+    for (const char* status : {".B 0\n", ".B 1\n"}) EXPECT_NE(man.str().find(status), std::string::npos);
+    for (const char* status : {"  0  ", "  1  "}) EXPECT_NE(help.find(status), std::string::npos);
+    // Every failure exits 1, a usage error too, as in coreutils.
+    EXPECT_EQ(man.str().find(".B 2\n"), std::string::npos);
+    EXPECT_EQ(help.find("  2  "), std::string::npos);
 }
 
 }  // namespace

@@ -99,6 +99,11 @@ const std::string kNotChecked = ": FAILED (not checked: the list's signature is 
 const std::string kAllDistrusted = kIso + kNotChecked + kEduIso + kNotChecked;
 const std::string kDistrustedWarning =
     "velko-crc32sum: WARNING: 2 listed files were not checked: the list's signature is BAD\n";
+// With --require-signature, any signature but a good one.
+const std::string kNotGood = ": FAILED (not checked: the list has no good signature)\n";
+const std::string kAllNotGood = kIso + kNotGood + kEduIso + kNotGood;
+const std::string kNotGoodWarning =
+    "velko-crc32sum: WARNING: 2 listed files were not checked: the list has no good signature\n";
 
 std::string signedBy(const std::string& who, const std::string& uid) {
     return uid + " (" + grouped(fingerprint(who)) + ")";
@@ -298,8 +303,8 @@ const Case kCases[] = {
      [](SignedList&) {},
      {"-c", "--require-signature", "SHA256SUMS"},
      1,
-     [] { return std::string("velko-crc32sum: SHA256SUMS: the list has no signature\n"); },
-     kAllOk},
+     [] { return "velko-crc32sum: SHA256SUMS: the list has no signature\n" + kNotGoodWarning; },
+     kAllNotGood},
     {"no signature, --keyring",
      [](SignedList&) {},
      {"-c", "--keyring=$dir/keyrings/signer.asc", "SHA256SUMS"},
@@ -325,9 +330,9 @@ const Case kCases[] = {
      [] {
          return "velko-crc32sum: SHA256SUMS: the list is signed by a key you have not added (" +
                 grouped(fingerprint("signer")) +
-                "); to trust it, add the key's file to ~/.local/share/velko-crc32/keys\n";
+                "); to trust it, add the key's file to ~/.local/share/velko-crc32/keys\n" + kNotGoodWarning;
      },
-     kAllOk},
+     kAllNotGood},
     {"an expired key",
      [](SignedList& t) {
          t.addKey("expired.gpg");
@@ -347,9 +352,10 @@ const Case kCases[] = {
      1,
      [] {
          return "velko-crc32sum: SHA256SUMS: the list's signature by " +
-                signedBy("signer", "Velko Test Signer <signer@test.invalid>") + " has expired; do not rely on it\n";
+                signedBy("signer", "Velko Test Signer <signer@test.invalid>") + " has expired; do not rely on it\n" +
+                kNotGoodWarning;
      },
-     kAllOk},
+     kAllNotGood},
     {"a revoked key",
      [](SignedList& t) {
          t.addKey("revoked.gpg");
@@ -373,9 +379,9 @@ const Case kCases[] = {
      [] {
          return "velko-crc32sum: SHA256SUMS: the list is signed by " +
                 signedBy("revoked", "Revoked Test Signer <revoked@test.invalid>") +
-                ", whose key its owner has revoked; do not trust it\n";
+                ", whose key its owner has revoked; do not trust it\n" + kNotGoodWarning;
      },
-     kAllOk},
+     kAllNotGood},
     {"garbage for a signature",
      [](SignedList& t) { t.put("dl/SHA256SUMS.sig", "hello, no signature here\n"); },
      {"-c", "SHA256SUMS"},
@@ -386,8 +392,8 @@ const Case kCases[] = {
      [](SignedList& t) { t.put("dl/SHA256SUMS.sig", readAll(file("keys/signer.gpg"))); },
      {"-c", "--require-signature", "SHA256SUMS"},
      1,
-     [] { return cannotBeChecked("SHA256SUMS.sig is a key, not a signature"); },
-     kAllOk},
+     [] { return cannotBeChecked("SHA256SUMS.sig is a key, not a signature") + kNotGoodWarning; },
+     kAllNotGood},
     {"a huge signature",
      [](SignedList& t) { t.put("dl/SHA256SUMS.sig", std::string((1 << 20) + 1, 'x')); },
      {"-c", "SHA256SUMS"},
@@ -410,14 +416,68 @@ const Case kCases[] = {
      },
      {"-c", "--require-signature", "SHA256SUMS"},
      1,
-     [] { return cannotBeChecked("gpgv is not installed (Debian package gpgv)"); },
-     kAllOk},
+     [] { return cannotBeChecked("gpgv is not installed (Debian package gpgv)") + kNotGoodWarning; },
+     kAllNotGood},
     {"--signature= a file that is not there",
      [](SignedList&) {},
      {"-c", "--signature=nothing.sig", "SHA256SUMS"},
      0,
      [] { return cannotBeChecked("nothing.sig cannot be read: No such file or directory"); },
      kAllOk},
+    // With --require-signature, every kind of signature that is not good:
+    // no listed file is read (a missing one is not even noticed), each says
+    // why, and --quiet or --status change only what is printed.
+    {"a key not added, --require-signature, a listed file missing",
+     [](SignedList& t) {
+         t.put("dl/SHA256SUMS.sig", readAll(file("lists/other.sig")));
+         fs::remove(t.dir / "dl" / kEduIso);
+     },
+     {"-c", "--require-signature", "SHA256SUMS"},
+     1,
+     [] {
+         return "velko-crc32sum: SHA256SUMS: the list is signed by a key you have not added (" +
+                grouped(fingerprint("other")) + "); to trust it, add the key's file to ~/xdg/velko-crc32/keys\n" +
+                kNotGoodWarning;
+     },
+     kAllNotGood},
+    {"an expired key, --require-signature",
+     [](SignedList& t) {
+         t.addKey("expired.gpg");
+         t.put("dl/SHA256SUMS.sig", readAll(file("lists/expired-key.sig")));
+     },
+     {"-c", "--require-signature", "SHA256SUMS"},
+     1,
+     [] {
+         return "velko-crc32sum: SHA256SUMS: the list's signature was made by " +
+                signedBy("expired", "Expired Test Signer <expired@test.invalid>") +
+                ", whose key has expired; do not rely on it\n" + kNotGoodWarning;
+     },
+     kAllNotGood},
+    {"garbage for a signature, --require-signature, --quiet still says FAILED",
+     [](SignedList& t) { t.put("dl/SHA256SUMS.sig", "hello, no signature here\n"); },
+     {"-c", "--require-signature", "--quiet", "SHA256SUMS"},
+     1,
+     [] { return cannotBeChecked("SHA256SUMS.sig is not an OpenPGP signature") + kNotGoodWarning; },
+     kAllNotGood},
+    {"a keyring that cannot be read, --require-signature, --status, a listed file missing",
+     [](SignedList& t) {
+         t.put("dl/SHA256SUMS.sig", binarySig());
+         fs::remove(t.dir / "dl" / kIso);
+     },
+     {"-c", "--require-signature", "--status", "--keyring=$dir/missing.gpg", "SHA256SUMS"},
+     1,
+     [] {
+         return std::string(
+             "velko-crc32sum: SHA256SUMS: the signature cannot be checked: the keyring $dir/"
+             "missing.gpg cannot be read: No such file or directory\n");
+     },
+     ""},
+    {"no signature, --require-signature, an improperly formatted line not counted",
+     [](SignedList& t) { t.put("dl/SHA256SUMS", readAll(file("debian/SHA256SUMS")) + "junk\n"); },
+     {"-c", "--require-signature", "--strict", "-w", "SHA256SUMS"},
+     1,
+     [] { return "velko-crc32sum: SHA256SUMS: the list has no signature\n" + kNotGoodWarning; },
+     kAllNotGood},
     {"--keyring that cannot be read",
      [](SignedList& t) { t.put("dl/SHA256SUMS.sig", binarySig()); },
      {"-c", "--keyring=$dir/missing.gpg", "SHA256SUMS"},

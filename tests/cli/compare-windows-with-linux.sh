@@ -70,7 +70,9 @@ compare() {
   local name=$1 input=$2
   shift 2
   local l="$work/out/$cases.linux" w="$work/out/$cases.windows"
-  "$linux" "$@" <"$input" >"$l.out" 2>"$l.err"
+  # The Linux tool quotes a refused -a value as the locale does; Windows has
+  # no such setting and quotes as the C locale.
+  LC_ALL=C "$linux" "$@" <"$input" >"$l.out" 2>"$l.err"
   echo "exit $?" >"$l.code"
   ((${#windows_args[@]})) && set -- "${windows_args[@]}"
   "$wine" "$windows" "$@" <"$input" >"$w.out" 2>"$w.err"
@@ -176,15 +178,15 @@ expect_windows() {
 }
 printf '%s  abc.txt\n%s  digits.txt\n' "$(sha224sum <abc.txt | cut -d' ' -f1)" \
   "$(sha256sum <digits.txt | cut -d' ' -f1)" >lacking.sums
-expect_windows "SHA-224 by -a" 2 "" "velko-crc32sum: SHA-224 is not available on this system" -a sha224 abc.txt
-expect_windows "BLAKE2b by -a, with -c" 2 "" "velko-crc32sum: BLAKE2b-512 is not available on this system" \
+expect_windows "SHA-224 by -a" 1 "" "velko-crc32sum: SHA-224 is not available on this system" -a sha224 abc.txt
+expect_windows "BLAKE2b by -a, with -c" 1 "" "velko-crc32sum: BLAKE2b-512 is not available on this system" \
   -a blake2b -c lacking.sums
-expect_windows "a 56-digit expected value" 2 "" "velko-crc32sum: SHA-224 is not available on this system" \
+expect_windows "a 56-digit expected value" 1 "" "velko-crc32sum: SHA-224 is not available on this system" \
   -e "$(sha224sum <abc.txt | cut -d' ' -f1)" abc.txt
 expect_windows "a list line that needs SHA-224" 1 "digits.txt: OK" "velko-crc32sum: abc.txt: SHA-224 is not available on this system
 velko-crc32sum: WARNING: 1 listed file was not checked: the digest is not available on this system" -c lacking.sums
 # No OpenPGP verifier on Windows: the signature options are refused in words.
-expect_windows "signature options" 2 "" "velko-crc32sum: this build cannot check signatures (there is no OpenPGP \
+expect_windows "signature options" 1 "" "velko-crc32sum: this build cannot check signatures (there is no OpenPGP \
 verifier on Windows); --signature, --keyring and --require-signature are not available
 Try 'velko-crc32sum --help' for more information." -c --require-signature made.txt
 

@@ -330,6 +330,12 @@ TEST(DigestLines, TagOrDigitCountChoosesTheAlgorithm) {
         {"BLAKE2b-512 (f) = " + h128 + "\r", "f", 128, A::Blake2b512, A::Blake2b512, A::Blake2b512, A::Blake2b512},
         {"\\SHA256 (new\\nline) = " + h64, "new\nline", 64, A::Sha256, A::Sha256, A::Sha256, A::Sha256},
         {"CRC32 (f) = 352441c2", "f", 8, {}, {}, {}, {}},
+        // The SHA-2 tags of newer coreutils (cksum -a sha2 -l <bits> --tag).
+        {"SHA2-224 (f) = " + h56, "f", 56, A::Sha224, A::Sha224, A::Sha224, A::Sha224},
+        {"SHA2-256 (f) = " + h64, "f", 64, A::Sha256, A::Sha256, A::Sha256, A::Sha256},
+        {"SHA2-384 (f) = " + h96, "f", 96, A::Sha384, A::Sha384, A::Sha384, A::Sha384},
+        {"SHA2-512 (f) = " + h128, "f", 128, A::Sha512, A::Sha512, A::Sha512, A::Sha512},
+        {"SHA2-256(f)= " + h64, "f", 64, A::Sha256, A::Sha256, A::Sha256, A::Sha256},
         // The forms coreutils also reads: one blank or a tab, OpenSSL's tag line.
         {h64 + " f", "f", 64, {}, A::Sha256, A::Sha3_256, A::Sha256},
         {h64 + "\tf", "f", 64, {}, A::Sha256, A::Sha3_256, A::Sha256},
@@ -370,7 +376,9 @@ TEST(DigestLines, WrongLengthsAndUnknownTagsAreMalformed) {
         "SHA256 (f) = " + hexRun(62) + "xy",
         "SHA256  (f) = " + hexRun(64),       // two blanks before "("
         "SHA256 (f) = " + hexRun(64) + " ",  // a blank after the digits
-        "SHA2-256 (f) = " + hexRun(64),      // no such tag
+        "SHA2-256 (f) = " + hexRun(128),     // the tag's length is 64
+        "SHA2 (f) = " + hexRun(64),          // no such tag
+        "SHA3-384 (f) = " + hexRun(96),      // no SHA3-384 here
         "BLAKE2b-256 (f) = " + hexRun(64),   // only the 512-bit BLAKE2b
         "sha256 (f) = " + hexRun(64),        // tags are case-sensitive
         "MD5 () = " + hexRun(32),            // no name

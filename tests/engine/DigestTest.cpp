@@ -172,7 +172,12 @@ TEST(DigestTest, NamesAndTags) {
         EXPECT_EQ(digestByTag(r.tag), r.algorithm);
     }
     EXPECT_EQ(digestByTag("BLAKE2b-512"), DigestAlgorithm::Blake2b512);
-    for (const char* other : {"", "SHA", "sha256", "SHA-256", "CRC32", "BLAKE2b-256", "SHA256 "})
+    EXPECT_EQ(digestByTag("SHA2-224"), DigestAlgorithm::Sha224);
+    EXPECT_EQ(digestByTag("SHA2-256"), DigestAlgorithm::Sha256);
+    EXPECT_EQ(digestByTag("SHA2-384"), DigestAlgorithm::Sha384);
+    EXPECT_EQ(digestByTag("SHA2-512"), DigestAlgorithm::Sha512);
+    for (const char* other : {"", "SHA", "sha256", "SHA-256", "CRC32", "BLAKE2b-256", "SHA256 ", "SHA2", "SHA2-1",
+                              "sha2-256", "SHA3-224", "SHA3-384"})
         EXPECT_FALSE(digestByTag(other)) << other;
     for (const char* other : {"", "SHA256", "sha-256", "crc32", "blake2b512", "md5 "})
         EXPECT_FALSE(digestByOptionName(other)) << other;

@@ -66,6 +66,17 @@ INSTANTIATE_TEST_SUITE_P(Shapes, TallyRules,
                                            TallyCase{"OneNotChecked", {O::Ok, O::NotChecked}, 0, "FFFF"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A list's files are read only when its signature lets them count.
+TEST(Tally, EntriesAreCheckedOnlyWhenTheSignatureLetsThemCount) {
+    for (const bool requireSignature : {false, true})
+        for (const char* signature : {"good", "bad", "none"}) {
+            const bool good = signature[0] == 'g', bad = signature[0] == 'b';
+            EXPECT_EQ(ListTally::entriesChecked({false, false, requireSignature}, good, bad),
+                      !bad && (good || !requireSignature))
+                << signature << ", requireSignature " << requireSignature;
+        }
+}
+
 TEST(Tally, CountsEachOutcomeAndWhatIsUnreadableUnderTheRules) {
     ListTally tally;
     for (const O o : {O::Ok, O::Failed, O::Unreadable, O::Missing, O::Missing, O::Unavailable, O::NotChecked, O::Ok})
