@@ -8,7 +8,7 @@ packages=(
   xvfb xauth xdotool python3
   dbus-daemon at-spi2-core python3-dbus python3-pyatspi
   libxcb1-dev libxcb-xfixes0-dev xcompmgr imagemagick
-  ccache clang libclang-rt-14-dev
+  ccache clang libclang-rt-14-dev clang-format
   fonts-liberation2 fonts-open-sans fonts-dejavu-core
   desktop-file-utils appstream dpkg-dev file lintian x11-utils
   g++-mingw-w64-x86-64-posix wine wine64 xclip

@@ -20,9 +20,12 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 
 # No include may point up the layers; checked before anything is built, and
-# the check itself is shown to catch planted upward includes.
+# the check itself is shown to catch planted upward includes. Every C++ file
+# is as its folder's .clang-format writes it, likewise shown to catch one.
 "$root/scripts/check-layers.sh"
 "$root/tests/layers/check-layers-test.sh"
+"$root/scripts/check-format.sh"
+"$root/tests/format/check-format-test.sh"
 
 stages=${VELKO_STAGES:-release windows windows-gui asan tsan fuzz}
 jobs=$(nproc)

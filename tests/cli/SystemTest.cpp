@@ -8,16 +8,14 @@
 // The default pool is sized by the processors the tool may run on: a run
 // narrowed to one processor (taskset, a container's CPU set) sees one, not
 // all the machine's.
-TEST(SystemTest, UsableProcessorsAreThoseOfTheAffinity)
-{
+TEST(SystemTest, UsableProcessorsAreThoseOfTheAffinity) {
     cpu_set_t all;
     CPU_ZERO(&all);
     ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
     EXPECT_EQ(crcsum::sys::usableProcessors(), static_cast<unsigned>(CPU_COUNT(&all)));
 
     int first = 0;
-    while (!CPU_ISSET(first, &all))
-        ++first;
+    while (!CPU_ISSET(first, &all)) ++first;
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(first, &one);

@@ -49,8 +49,8 @@ TEST_F(MainWindowShare, PostsTheProgramsOwnWordsAndKeepsTheOtherDefaults)
     EXPECT_EQ(share->PostPhotoUrlPinterest(), webAddresses().share.postPhotoUrlPinterest);
     EXPECT_EQ(share->TooltipTwitter(), QStringLiteral("Share on twitter."));
     EXPECT_EQ(share->PostTitleLinkedIn(), QStringLiteral("Velko-CRC32"));
-    for (const QString& posted : {share->PostMessageTwitter(), share->PostMessagePinterest(),
-                                  share->PostMessageLinkedin()})
+    for (const QString& posted :
+         {share->PostMessageTwitter(), share->PostMessagePinterest(), share->PostMessageLinkedin()})
         EXPECT_EQ(posted, kPosted);
     // Twitter's address is cut to 140 characters: the shared address, a
     // space and the encoded words fit whole.
