@@ -67,10 +67,18 @@ Outcome readListed(ManyFiles::File& file, Wanted wanted, Reading reading, FileKi
     return r;
 }
 
+// Whether the file a list names, where readListed would find it, is a
+// regular file, told without opening it: opening a FIFO to look would let
+// its writer in, and closing it again would lose what the writer wrote.
+bool listedIsRegular(const ManyFiles::File& file) {
+    sys::Inspected what = sys::inspect(file.path, true);
+    if (what.error == ENOENT && !file.listed.fallback.empty()) what = sys::inspect(file.listed.fallback, true);
+    return what.error == 0 && what.kind == sys::EntryKind::File;
+}
+
 // Checks a list's entry: its candidates tried as nextRead says, the most
-// likely first. Whether the file can be read again is learnt from the first
-// read, which takes only a regular file: anything else (a pipe, a device)
-// is read once, for every candidate.
+// likely first; what cannot be read again (a pipe, a device) is read once,
+// for every candidate.
 void checkListed(ManyFiles::File& file, Reading reading, FileKinds kinds) {
     const ManyFiles::Listed& listed = file.listed;
     Outcome& r = file.outcome;
@@ -80,9 +88,9 @@ void checkListed(ManyFiles::File& file, Reading reading, FileKinds kinds) {
         return;
     }
     Standing s = standing(listed.candidates, listed.expected, {});
-    const bool several = listed.candidates.size() > 1;
-    r = readListed(file, nextRead(s, true), reading, several ? FileKinds::RegularOnly : kinds);
-    if (several && !r.ok && r.number == kNotRegularFile) r = readListed(file, nextRead(s, false), reading, kinds);
+    // Only an entry that several algorithms may have made needs to know.
+    const bool rereadable = listed.candidates.size() == 1 || listedIsRegular(file);
+    r = readListed(file, nextRead(s, rereadable), reading, kinds);
     if (!r.ok) return;
     std::vector<DigestValue> computed = std::move(r.digests);
     s = standing(listed.candidates, listed.expected, computed);
