@@ -1,11 +1,13 @@
 #include "platform/controls/TextBox.h"
 
+#include "platform/controls/LineEditAccessible.h"
 #include "platform/services/OleColor.h"
 
 #include <QAccessible>
 
 TextBox::TextBox(QWidget* parent) : QLineEdit(parent), backColor_(OleColor::Window)
 {
+    LineEditAccessible::install();
     connect(this, &QLineEdit::textChanged, this, &TextBox::Change);
     applyBackColor(QString(), QString());
 }
