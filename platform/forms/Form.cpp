@@ -1,6 +1,7 @@
 #include "platform/forms/Form.h"
 
 #include "platform/controls/LineEditAccessible.h"
+#include "platform/forms/ActiveWindowSync.h"
 #include "platform/forms/FormAccessible.h"
 #include "platform/messages/WindowHandles.h"
 #include "platform/messages/WindowMessageTranslator.h"
@@ -20,6 +21,7 @@ Form::Form(QWidget* parent)
     installFormAccessible();
     // Also the line edits of the dialogs the window opens.
     LineEditAccessible::install();
+    installActiveWindowSync();
 }
 
 void Form::appendToTabOrder(QWidget* w)
