@@ -110,7 +110,7 @@ void Label::setLink(bool link)
 
 void Label::keyPressEvent(QKeyEvent* event)
 {
-    if (link_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+    if (link_ && isPressKey(event->key())) {
         event->accept();
         emit Click();
         return;
