@@ -100,10 +100,11 @@ TEST_F(AppFixture, VerdictIsAlsoTheBoxesDescription)
 
     fakes.chooser->answers << other;
     click(form->cmdCompare);
-    EXPECT_EQ(accessibleText(form->txtCompareFile, QAccessible::Description), QStringLiteral("does not match"));
+    EXPECT_EQ(accessibleText(form->txtCompareFile, QAccessible::Description),
+              QStringLiteral("other.bin; does not match"));
     fakes.chooser->answers << same;
     click(form->cmdCompare);
-    EXPECT_EQ(accessibleText(form->txtCompareFile, QAccessible::Description), QStringLiteral("matches"));
+    EXPECT_EQ(accessibleText(form->txtCompareFile, QAccessible::Description), QStringLiteral("same.bin; matches"));
 
     form->txtClipboard->setText(QStringLiteral("12345678"));
     EXPECT_EQ(accessibleText(form->txtClipboard, QAccessible::Description), QStringLiteral("does not match"));
@@ -267,12 +268,13 @@ TEST_F(AppFixture, EachVerdictIsAnnouncedOnceWhenItAppearsOrChanges)
     ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(seen.value(1), QStringLiteral("txtClipboard: matches"));
     EXPECT_EQ(form->txtClipboard->accessibleDescription(), QStringLiteral("matches"));
-    // The same verdict again (a paste of the same text) is not told again.
+    // A paste gives the verdict anew: told again, also when it is the same.
     QGuiApplication::clipboard()->setText(QStringLiteral("352441C2"));
     click(form->cbPaste);
-    EXPECT_EQ(seen.size(), 2);
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen.value(2), QStringLiteral("txtClipboard: matches"));
     // Clear takes the verdict away, and says so once.
     click(form->cmdClear);
-    ASSERT_EQ(seen.size(), 3);
-    EXPECT_EQ(seen.value(2), QStringLiteral("txtClipboard: "));
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_EQ(seen.value(3), QStringLiteral("txtClipboard: "));
 }
