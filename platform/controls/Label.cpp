@@ -1,5 +1,6 @@
 #include "platform/controls/Label.h"
 
+#include "platform/controls/FocusFrame.h"
 #include "platform/services/OleColor.h"
 
 #include <QAccessible>
@@ -7,8 +8,6 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QStyleOptionFocusRect>
-#include <QStylePainter>
 
 namespace {
 
@@ -121,12 +120,8 @@ void Label::keyPressEvent(QKeyEvent* event)
 void Label::paintEvent(QPaintEvent* event)
 {
     QLabel::paintEvent(event);
-    if (link_ && hasFocus()) {
-        QStylePainter p(this);
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
-    }
+    if (link_ && hasFocus())
+        drawFocusFrame(this, rect());
 }
 
 void Label::mousePressEvent(QMouseEvent* event)
