@@ -1,6 +1,6 @@
 #include "platform/controls/Label.h"
 
-#include "platform/controls/FocusFrame.h"
+#include "platform/controls/KeyboardStop.h"
 #include "platform/services/OleColor.h"
 
 #include <QAccessible>
@@ -101,10 +101,8 @@ void Label::setLink(bool link)
     if (link == link_)
         return;
     link_ = link;
-    setFocusPolicy(link ? Qt::TabFocus : Qt::NoFocus);
     // Setting the text already made (and cached) a plain label's interface.
-    if (QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(this))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+    setKeyboardStop(this, link);
 }
 
 void Label::keyPressEvent(QKeyEvent* event)

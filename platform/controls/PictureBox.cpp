@@ -1,6 +1,6 @@
 #include "platform/controls/PictureBox.h"
 
-#include "platform/controls/FocusFrame.h"
+#include "platform/controls/KeyboardStop.h"
 #include "platform/services/OleColor.h"
 
 #include <QAccessible>
@@ -67,10 +67,7 @@ void PictureBox::setReadable(bool readable)
     if (readable == readable_)
         return;
     readable_ = readable;
-    setFocusPolicy(readable ? Qt::TabFocus : Qt::NoFocus);
-    // An interface made before is the plain one: the next query makes the new.
-    if (QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(this))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+    setKeyboardStop(this, readable);
 }
 
 void PictureBox::paintEvent(QPaintEvent*)

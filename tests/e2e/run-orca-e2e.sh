@@ -301,28 +301,21 @@ fi
 recover
 # 4. Compare, its file typed and confirmed by Enter, twice: each verdict
 #    spoken, the keyboard back on the window after each.
-mark
-xdotool key alt+c
-if dialog_ready; then
+compare_by_enter() {  # what the verdict shows, the control Tab then reaches
   mark
-  xdotool type --delay 60 same.txt
-  xdotool key Return
-  check "Compare by Enter: \"notification Second CRC32: matches.\"" hear '^notification Second CRC32: matches\.$' 10
-  check "the keyboard works after the file dialog closed by Enter" keyboard_moves_to Tab "Show results in upper case."
-else
-  fail "Alt+C brought no file dialog Orca presented"
-fi
-mark
-xdotool key alt+c
-if dialog_ready; then
-  mark
-  xdotool type --delay 60 same.txt
-  xdotool key Return
-  check "a second Compare with the same verdict is spoken again" hear '^notification Second CRC32: matches\.$' 10
-  check "the keyboard works after the second dialog" keyboard_moves_to Tab Clear
-else
-  fail "the second Alt+C brought no file dialog Orca presented"
-fi
+  xdotool key alt+c
+  if dialog_ready; then
+    mark
+    xdotool type --delay 60 same.txt
+    xdotool key Return
+    check "$1: \"notification Second CRC32: matches.\"" hear '^notification Second CRC32: matches\.$' 10
+    check "the keyboard works after the file dialog closed by Enter" keyboard_moves_to Tab "$2"
+  else
+    fail "Alt+C brought no file dialog Orca presented"
+  fi
+}
+compare_by_enter "Compare by Enter" "Show results in upper case."
+compare_by_enter "a second Compare with the same verdict is spoken again" Clear
 
 # 5. The second checksum with its file's name.
 if move_to shift+Tab "Second CRC32" 6; then
