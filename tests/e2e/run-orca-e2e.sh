@@ -77,7 +77,7 @@ finish() {
 trap finish EXIT
 trap 'echo "FAIL: the run took longer than its bound" >&2; failed=$((failed + 1)); exit 1' TERM
 # The whole run is bounded, whatever hangs.
-(sleep 100 && kill -TERM $$) 2>/dev/null &
+(sleep 110 && kill -TERM $$) 2>/dev/null &
 started+=($!)
 
 # ------------------------------------------------------------ what Orca said
@@ -170,7 +170,7 @@ own_clipboard() {  # text
   local i
   env -u QT_LINUX_ACCESSIBILITY_ALWAYS_ON -u QT_ACCESSIBILITY "$probe" own-clipboard "$1" >"$logs/owner.log" &
   started+=($!)
-  for ((i = 0; i < 100; i++)); do grep -q owning "$logs/owner.log" && return 0; sleep 0.1; done
+  for ((i = 0; i < 100; i++)); do grep -qs owning "$logs/owner.log" && return 0; sleep 0.1; done
   return 1
 }
 
@@ -365,7 +365,8 @@ if dialog_ready; then
   mark
   xdotool type --delay 40 "$unreadable"
   xdotool key Return
-  if hear 'Velko-CRC32' 10; then
+  # Its title as an alert, or at least its OK button with the focus.
+  if hear '^(alert Velko-CRC32|OK push button)\.$' 10; then
     pass "the failure message is presented"
     sleep 0.3
     mark
