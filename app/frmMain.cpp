@@ -118,9 +118,12 @@ frmMain::frmMain(QWidget* parent) : Form(parent), dlgMount(this)
         });
     // Each checksum box names, to screen readers, the file in the path box
     // beside it: the path boxes stay disabled, out of the keyboard's reach.
-    for (auto [pathBox, checksumBox] : {std::pair{txtMD5File, txtVerify}, std::pair{txtComparePath, txtCompareFile}})
+    for (const auto& boxes : {std::pair{txtMD5File, txtVerify}, std::pair{txtComparePath, txtCompareFile}}) {
+        TextBox* pathBox = boxes.first;
+        TextBox* checksumBox = boxes.second;
         connect(pathBox, &TextBox::Change, checksumBox,
                 [pathBox, checksumBox] { checksumBox->setSubject(fileNameOf(pathBox->Text())); });
+    }
     links_ = new LinkRow(*this);
     // The share strip's buttons come last, after the links.
     if (auto* share = control<SocialShare>(QStringLiteral("SocialShare")))
