@@ -103,10 +103,8 @@ void checkListed(ManyFiles::File& file, Reading reading, FileKinds kinds) {
 
 ManyFiles::ManyFiles(const Options& o, const ProgressPolicy& policy)
     : progress_(policy),
-      readers_(o.jobs > 1 ? o.jobs : 0),
-      // A few hundred small results at most: enough that readers seldom
-      // wait for the walk or the walk for them.
-      pool_(readers_, 32 * std::size_t{o.jobs} + 16, [this] { whileWaiting(); }) {
+      readers_(poolReaders(o.jobs)),
+      pool_(readers_, poolWindow(o.jobs), [this] { whileWaiting(); }) {
     output.setBeforeWrite([this] { progress_.erase(); });
 }
 

@@ -10,9 +10,9 @@
 
 #include "cli/FileSum.h"
 #include "cli/Options.h"
-#include "cli/OrderedPool.h"
 #include "cli/ProgressPolicy.h"
 #include "cli/System.h"
+#include "engine/OrderedPool.h"
 
 namespace crcsum {
 

@@ -20,6 +20,7 @@
 #include "cli/SumRun.h"
 #include "cli/System.h"
 #include "common/Version.h"
+#include "engine/OrderedPool.h"
 #include "engine/Digest.h"
 
 using namespace crcsum;
