@@ -13,6 +13,7 @@
 #include "cli/NameEscape.h"
 #include "cli/Output.h"
 #include "cli/System.h"
+#include "engine/System.h"
 #include "common/FileDescriptor.h"
 #include "engine/Candidates.h"
 #include "engine/ChecksumList.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr std::size_t kMostLookedAt = 16u << 20;
 
 ListSource fdSource(int fd) {
-    return [fd](char* into, std::size_t size) -> long { return sys::readSome(fd, into, size); };
+    return [fd](char* into, std::size_t size) -> long { return os::readSome(fd, into, size); };
 }
 
 // A listed file that could not be read, as sha256sum -c says it.
@@ -67,16 +68,16 @@ int checkList(const std::string& listPath, const Options& o, ManyFiles& run) {
         list.fd = kStandardInput;
         list.borrowed = true;
     } else {
-        const sys::Opened opened = sys::openForReading(listPath);
+        const os::Opened opened = os::openForReading(listPath);
         if (opened.fd < 0) {
-            reportListed(listPath, sys::errorText(opened.error));
+            reportListed(listPath, os::errorText(opened.error));
             return kExitFailed;
         }
         list.fd = opened.fd;
     }
     // Names are looked up from the current folder, then from the list's.
     std::string folder;
-    if (listPath != "-") folder = listPath.substr(0, sys::folderLength(listPath));
+    if (listPath != "-") folder = listPath.substr(0, os::folderLength(listPath));
     const std::string shownList = quoteName(listPath == "-" ? "standard input" : listPath);
 
     // A list that comes as it is written (a person typing, a slow pipe) is
@@ -85,7 +86,7 @@ int checkList(const std::string& listPath, const Options& o, ManyFiles& run) {
     const int fd = list.fd;
     std::optional<ListToCheck> toCheck = listToCheck(fd);
     if (!toCheck) {
-        reportListed(listPath, sys::errorText(errno));
+        reportListed(listPath, os::errorText(errno));
         return kExitFailed;
     }
     // The list's signature is said before any of its lines. An interruption
@@ -149,7 +150,7 @@ int checkList(const std::string& listPath, const Options& o, ManyFiles& run) {
         ManyFiles::Listed listed;
         listed.expected = std::move(e.entry.digits);
         listed.candidates = candidates.computed;
-        if (!sys::isAbsolute(name) && !folder.empty()) listed.fallback = folder + name;
+        if (!os::isAbsolute(name) && !folder.empty()) listed.fallback = folder + name;
         std::string path = name;
         run.read(
             std::move(path), std::move(name), std::nullopt, ManyFiles::Source::List,

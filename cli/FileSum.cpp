@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "cli/System.h"
+#include "engine/System.h"
 #include "common/AsciiCase.h"
 #include "common/HostError.h"
 
@@ -64,12 +65,12 @@ Outcome checksumPath(const std::string& path, Wanted wanted, Reading reading, Fi
     // in /sys says 4096 bytes and holds 23) is read again, to its end, as
     // every other checksum tool reads it.
     if (!r.ok && r.number == HostErrors::InputPastEndOfFile) {
-        const sys::Opened opened =
-            kinds == FileKinds::RegularOnly ? sys::openRegularFile(path) : sys::openForReading(path);
+        const os::Opened opened =
+            kinds == FileKinds::RegularOnly ? os::openRegularFile(path) : os::openForReading(path);
         if (opened.notRegular) return notRegular();
-        if (opened.fd < 0) return {false, {}, {}, opened.error, sys::errorText(opened.error)};
+        if (opened.fd < 0) return {false, {}, {}, opened.error, os::errorText(opened.error)};
         r = checksumOpen(opened.fd, wanted, reading);
-        sys::closeFile(opened.fd);
+        os::closeFile(opened.fd);
     }
     return r;
 }

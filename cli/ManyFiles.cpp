@@ -118,7 +118,7 @@ ManyFiles::Piece& ManyFiles::takePiece() {
 }
 
 void ManyFiles::read(std::string path, std::string name, std::optional<DigestAlgorithm> digest, Source source,
-                     Report report, Listed listed, std::shared_ptr<const sys::FolderHandle> folder, std::size_t leaf) {
+                     Report report, Listed listed, std::shared_ptr<const os::FolderHandle> folder, std::size_t leaf) {
     if (output.failed()) return;
     Piece& piece = takePiece();
     File& file = piece.file;

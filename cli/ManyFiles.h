@@ -12,6 +12,7 @@
 #include "cli/Options.h"
 #include "cli/ProgressPolicy.h"
 #include "cli/System.h"
+#include "engine/System.h"
 #include "engine/OrderedPool.h"
 
 namespace crcsum {
@@ -92,7 +93,7 @@ public:
         RunReading reading;
         Listed listed;
         // The folder a walk found it in, while that is held open.
-        std::shared_ptr<const sys::FolderHandle> folder;
+        std::shared_ptr<const os::FolderHandle> folder;
         std::size_t leaf = 0;
     };
     using Report = std::function<void(File&)>;
@@ -104,7 +105,7 @@ public:
     // Once output has failed, nothing more is read or reported.
     // A walk's file comes with its folder when that is held open.
     void read(std::string path, std::string name, std::optional<DigestAlgorithm> digest, Source source, Report report,
-              Listed listed = {}, std::shared_ptr<const sys::FolderHandle> folder = {}, std::size_t leaf = 0);
+              Listed listed = {}, std::shared_ptr<const os::FolderHandle> folder = {}, std::size_t leaf = 0);
     // Something said in its place among the files.
     void say(std::function<void()> message);
     // Everything read and reported.

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "cli/FileSum.h"
-#include "cli/FolderWalk.h"
+#include "engine/FolderWalk.h"
 #include "cli/ManyFiles.h"
 #include "cli/NameEscape.h"
 #include "cli/Output.h"
 #include "cli/ExitStatus.h"
 #include "cli/System.h"
+#include "engine/System.h"
 #include "common/AsciiCase.h"
 #include "engine/Candidates.h"
 
@@ -72,7 +73,7 @@ void walkInto(ManyFiles& run, const std::string& folder, const Options& o, const
             }
             case WalkStep::Kind::Unreadable:
                 run.say([&status, name = std::move(step.name), error = step.error] {
-                    reportError(name, sys::errorText(error));
+                    reportError(name, os::errorText(error));
                     status = std::max(status, kExitFailed);
                 });
                 break;
@@ -103,8 +104,8 @@ int printSums(const Options& o, const ProgressPolicy& progress) {
     for (const auto& f : o.files) {
         if (output.failed()) break;
         if (o.recursive && f != "-") {
-            const sys::Inspected what = sys::inspect(f, true);
-            if (what.error == 0 && what.kind == sys::EntryKind::Folder) {
+            const os::Inspected what = os::inspect(f, true);
+            if (what.error == 0 && what.kind == os::EntryKind::Folder) {
                 walkInto(run, f, o, report, status);
                 continue;
             }
@@ -132,8 +133,8 @@ int expect(const Options& o, const ProgressPolicy& progress) {
     }
     // What cannot be read twice (standard input, a pipe) is read once for
     // every candidate.
-    const sys::Inspected what = file == "-" ? sys::Inspected{} : sys::inspect(file, true);
-    const bool rereadable = file != "-" && what.error == 0 && what.kind == sys::EntryKind::File;
+    const os::Inspected what = file == "-" ? os::Inspected{} : os::inspect(file, true);
+    const bool rereadable = file != "-" && what.error == 0 && what.kind == os::EntryKind::File;
     // Reads file for the algorithms of pass (none: the CRC-32); false when
     // it could not be read.
     std::vector<DigestValue> computed;
