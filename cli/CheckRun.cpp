@@ -147,19 +147,18 @@ int checkList(const std::string& listPath, const Options& o, ManyFiles& run) {
             run.say([&, name, algorithm = all.front()] { say(tally.unavailable(name, algorithm)); });
             continue;
         }
-        ManyFiles::Listed listed;
+        ListedEntry listed;
         listed.expected = std::move(e.entry.digits);
         listed.candidates = candidates.computed;
         if (!os::isAbsolute(name) && !folder.empty()) listed.fallback = folder + name;
-        std::string path = name;
-        run.read(
-            std::move(path), std::move(name), std::nullopt, ManyFiles::Source::List,
-            [&](ManyFiles::File& file) {
-                const Outcome& r = file.outcome;
-                say(r.ok ? tally.checked(file.name, file.matched)
-                         : tally.unreadable(file.name, r.description, r.number == ENOENT));
-            },
-            std::move(listed));
+        listed.path = name;
+        listed.name = std::move(name);
+        run.check(std::move(listed), [&](ManyFiles::File& file) {
+            const EntryResult& r = file.checked;
+            const bool read = r.status == EntryStatus::Ok || r.status == EntryStatus::Failed;
+            say(read ? tally.checked(file.entry.name, r.status == EntryStatus::Ok)
+                     : tally.unreadable(file.entry.name, r.problem, r.status == EntryStatus::Missing));
+        });
     }
     run.finish();
     if (const std::string outside = outsideWords(reader.outsideLines()); !outside.empty())

@@ -67,7 +67,7 @@ void walkInto(ManyFiles& run, const std::string& folder, const Options& o, const
         switch (step.kind) {
             case WalkStep::Kind::File: {
                 std::string path = step.name;
-                run.read(std::move(path), std::move(step.name), o.digest, ManyFiles::Source::Walk, report, {},
+                run.read(std::move(path), std::move(step.name), o.digest, ManyFiles::Source::Walk, report,
                          std::move(step.folder), step.leaf);
                 break;
             }
