@@ -237,10 +237,6 @@ ParsedOptions only(Mode mode) {
 
 }  // namespace
 
-std::string notAvailable(DigestAlgorithm algorithm) {
-    return std::string(digestDisplayName(algorithm)) + " is not available on this system";
-}
-
 std::vector<std::string> longOptionNames() {
     std::vector<std::string> names;
     for (const option* o = kLongOptions; o->name; ++o) names.emplace_back(o->name);

@@ -52,10 +52,6 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, Quotes quotes =
 
 constexpr unsigned kMostJobs = 256;
 
-// Said of a digest this system's library does not compute (on Windows, CNG
-// has no SHA-224 and no BLAKE2b, and SHA-3 only on recent versions).
-std::string notAvailable(DigestAlgorithm algorithm);
-
 // The --help text.
 extern const char* const kHelp;
 

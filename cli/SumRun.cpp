@@ -15,6 +15,7 @@
 #include "engine/System.h"
 #include "common/AsciiCase.h"
 #include "engine/Candidates.h"
+#include "engine/CheckWords.h"
 
 namespace crcsum {
 

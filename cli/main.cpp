@@ -15,6 +15,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/ListSignature.h"
 #include "cli/Options.h"
+#include "engine/CheckWords.h"
 #include "cli/Output.h"
 #include "cli/ProgressPolicy.h"
 #include "cli/SumRun.h"
