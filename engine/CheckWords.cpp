@@ -4,6 +4,20 @@
 
 namespace {
 
+ListTally::Outcome outcomeOf(EntryStatus status) {
+    switch (status) {
+        case EntryStatus::Ok: return ListTally::Outcome::Ok;
+        case EntryStatus::Failed: return ListTally::Outcome::Failed;
+        case EntryStatus::Missing: return ListTally::Outcome::Missing;
+        case EntryStatus::Unavailable: return ListTally::Outcome::Unavailable;
+        case EntryStatus::NotChecked: return ListTally::Outcome::NotChecked;
+        case EntryStatus::Unreadable:
+        case EntryStatus::NotRegular:
+        case EntryStatus::Stopped: break;
+    }
+    return ListTally::Outcome::Unreadable;
+}
+
 // Why the listed files of a distrusted list are not read.
 std::string notCheckedBecause(const CheckWords::Settings& s) {
     return s.signatureBad ? "the list's signature is BAD" : "the list has no good signature";
@@ -22,11 +36,16 @@ bool CheckWords::distrusts(const Settings& s) {
 CheckWords::CheckWords(const Settings& settings, std::string shownList)
     : settings_(settings), shownList_(std::move(shownList)), distrusted_(distrusts(settings)) {}
 
-CheckWords::Said CheckWords::malformed(std::size_t line) {
+void CheckWords::count(EntryStatus status) { tally_.add(outcomeOf(status)); }
+
+void CheckWords::countMalformed() {
     // Nothing more is said of a list whose files are not read.
-    if (distrusted_) return {};
-    tally_.addMalformed();
-    if (!settings_.warn) return {};
+    if (!distrusted_) tally_.addMalformed();
+}
+
+CheckWords::Said CheckWords::malformed(std::size_t line) {
+    countMalformed();
+    if (distrusted_ || !settings_.warn) return {};
     // coreutils names the algorithm without its length (b2sum -l 256 says
     // BLAKE2b), so SHA3-256 and SHA3-512 lines are both SHA3 lines.
     std::string_view kind = settings_.digest ? digestTag(*settings_.digest) : "CRC32";
@@ -36,24 +55,24 @@ CheckWords::Said CheckWords::malformed(std::size_t line) {
 }
 
 CheckWords::Said CheckWords::unavailable(std::string_view name, DigestAlgorithm algorithm) {
-    tally_.add(ListTally::Outcome::Unavailable);
+    count(EntryStatus::Unavailable);
     return {escapeName(name) + ": " + notAvailable(algorithm), {}};
 }
 
 CheckWords::Said CheckWords::distrusted(std::string_view name) {
-    tally_.add(ListTally::Outcome::NotChecked);
+    count(EntryStatus::NotChecked);
     if (settings_.status) return {};
     return {{}, verdictLine(name, "FAILED (not checked: " + notCheckedBecause(settings_) + ")")};
 }
 
 CheckWords::Said CheckWords::checked(std::string_view name, bool match) {
-    tally_.add(match ? ListTally::Outcome::Ok : ListTally::Outcome::Failed);
+    count(match ? EntryStatus::Ok : EntryStatus::Failed);
     if (settings_.status || (match && settings_.quiet)) return {};
     return {{}, verdictLine(name, match ? "OK" : "FAILED")};
 }
 
 CheckWords::Said CheckWords::unreadable(std::string_view name, std::string_view description, bool missing) {
-    tally_.add(missing ? ListTally::Outcome::Missing : ListTally::Outcome::Unreadable);
+    count(missing ? EntryStatus::Missing : EntryStatus::Unreadable);
     if (missing && settings_.rules.ignoreMissing) return {};
     Said said{quoteName(name) + ": " + std::string(description), {}};
     if (!settings_.status) said.line = verdictLine(name, "FAILED open or read");

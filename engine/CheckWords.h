@@ -64,6 +64,11 @@ public:
     Said entry(std::string_view name, EntryStatus status, std::optional<DigestAlgorithm> algorithm,
                std::string_view problem);
 
+    // Counts an entry's result (or an improperly formatted line) as the
+    // functions above count it, without their words.
+    void count(EntryStatus status);
+    void countMalformed();
+
     // After the last line: the warnings (each without a program's name), and
     // whether the list passed.
     struct End {

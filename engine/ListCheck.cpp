@@ -1,0 +1,474 @@
+#include "engine/ListCheck.h"
+
+#include <algorithm>
+#include <deque>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/Candidates.h"
+#include "engine/FolderWalk.h"
+#include "engine/OrderedPool.h"
+#include "engine/System.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A reader adds what it has read to the run's count once this much has
+// gathered, and at the file's end: the count is shared by every reader, and
+// a write to it per block would make the cores fight over it.
+constexpr std::uint64_t kAddEvery = 1 << 20;
+
+constexpr std::uint64_t kUnknownSize = ~std::uint64_t{0};
+
+// The candidates of an entry as one bit per algorithm (none: a CRC-32).
+std::uint16_t kindsOf(std::span<const DigestAlgorithm> candidates) {
+    std::uint16_t mask = 0;
+    for (const DigestAlgorithm a : candidates) mask |= static_cast<std::uint16_t>(1u << static_cast<unsigned>(a));
+    return mask;
+}
+
+std::vector<DigestAlgorithm> algorithmsOf(std::uint16_t mask) {
+    std::vector<DigestAlgorithm> all;
+    for (const DigestAlgorithm a : allDigestAlgorithms())
+        if (mask & (1u << static_cast<unsigned>(a))) all.push_back(a);
+    return all;
+}
+
+std::uint64_t fnv1a(std::string_view text, bool lower) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (char c : text) {
+        if (lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    }
+    return h;
+}
+
+}  // namespace
+
+// Every name the list gives, by two independent hashes of it (96 bits: two
+// names of a million-line list share them with a chance far below one in
+// 10^15), with the hash of its first checksum's digits and that checksum's
+// kind; a name given again keeps the rest of its rows and checksums aside.
+// 32 bytes a name, where a map of the names themselves costs their length
+// and some 60 bytes more.
+struct ListCheck::Names {
+    struct Slot {
+        std::uint64_t a = 0;
+        std::uint64_t digits = 0;
+        std::uint32_t b = 0;
+        std::uint32_t row = 0;  // the name's first row
+        std::uint16_t kinds = 0;
+        bool used = false;
+    };
+    struct Again {
+        std::vector<std::uint32_t> rows;  // after the first
+        std::vector<std::pair<std::uint16_t, std::uint64_t>> checksums;
+    };
+
+    std::vector<Slot> slots = std::vector<Slot>(1024);
+    std::size_t used = 0;
+    std::unordered_map<std::uint32_t, Again> again;   // by first row
+    std::unordered_set<std::uint32_t> contradictory;  // first rows of names listed twice
+
+    static bool differ(std::uint16_t aKinds, std::uint64_t aDigits, std::uint16_t bKinds, std::uint64_t bDigits) {
+        return aDigits != bDigits && sameKind(algorithmsOf(aKinds), algorithmsOf(bKinds));
+    }
+
+    std::size_t find(std::uint64_t a, std::uint32_t b) const {
+        const std::size_t mask = slots.size() - 1;
+        std::size_t i = static_cast<std::size_t>(a * 0x9E3779B97F4A7C15ull >> 20) & mask;
+        while (slots[i].used && (slots[i].a != a || slots[i].b != b)) i = (i + 1) & mask;
+        return i;
+    }
+
+    void grow() {
+        std::vector<Slot> old(slots.size() * 2);
+        old.swap(slots);
+        for (const Slot& s : old)
+            if (s.used) slots[find(s.a, s.b)] = s;
+    }
+
+    // Records row's checksum for name; returns the name's first row. When
+    // this row makes the name listed twice, says so of every earlier row of
+    // it handed on already (below handed).
+    std::uint32_t add(std::string_view name, std::uint16_t kinds, std::string_view digits, std::uint32_t row,
+                      std::size_t handed, const std::function<void(std::size_t)>& update, std::size_t& updates) {
+        const std::uint64_t a = fnv1a(name, false);
+        const auto b = static_cast<std::uint32_t>(std::hash<std::string_view>()(name));
+        const std::uint64_t d = fnv1a(digits, true);
+        if ((used + 1) * 10 > slots.size() * 7) grow();
+        Slot& slot = slots[find(a, b)];
+        if (!slot.used) {
+            slot = {a, d, b, row, kinds, true};
+            ++used;
+            return row;
+        }
+        Again& g = again[slot.row];
+        bool listedTwice = differ(slot.kinds, slot.digits, kinds, d);
+        bool seen = slot.kinds == kinds && slot.digits == d;
+        for (const auto& [k, digitsHash] : g.checksums) {
+            listedTwice = listedTwice || differ(k, digitsHash, kinds, d);
+            seen = seen || (k == kinds && digitsHash == d);
+        }
+        if (!seen) g.checksums.emplace_back(kinds, d);
+        g.rows.push_back(row);
+        if (listedTwice && contradictory.insert(slot.row).second) {
+            const auto tell = [&](std::size_t earlier) {
+                if (earlier >= handed) return;
+                ++updates;
+                if (update) update(earlier);
+            };
+            tell(slot.row);
+            for (const std::uint32_t r : g.rows) tell(r);
+        }
+        return slot.row;
+    }
+
+    bool listedTwice(std::uint32_t firstRow) const {
+        return !contradictory.empty() && contradictory.count(firstRow) > 0;
+    }
+};
+
+// One entry on its way through the pool: set up on the running thread,
+// read on a reader, handed on on the running thread; used again once
+// handed on.
+struct ListCheck::Piece {
+    ListCheck* check = nullptr;
+    ListedEntry entry;  // entry.name is written under `named`, which progress() reads
+    EntryResult result;
+    std::size_t row = 0;
+    std::size_t line = 0;
+    std::uint32_t firstRow = 0;  // of its name
+    bool read = false;           // checked by a reader, not decided before
+    bool isEntry = true;         // else an improperly formatted line
+    mutable std::mutex named;
+    std::atomic<std::uint64_t> done{0};
+    std::atomic<std::uint64_t> size{kUnknownSize};
+    std::uint64_t seen = 0;     // on the reader: bytes read (the most of any read)
+    std::uint64_t counted = 0;  // of them, added to the run's count
+};
+
+// What run() keeps on the running thread.
+struct ListCheck::Run {
+    ListCheck& check;
+    const Events& events;
+    Summary summary;
+    CheckWords words;
+    std::vector<Piece*> spare;
+    std::deque<Piece*> reading;  // pieces with work, in order: the first is the current file
+    std::size_t handed = 0;      // entries handed on (or passed over after a stop)
+    bool gap = false;            // an entry was stopped: nothing after it is handed on
+
+    void handOn(Piece& p) {
+        if (!p.isEntry) {
+            summary.malformedLines.push_back(p.line);
+            words.countMalformed();
+            if (events.malformed) events.malformed(p.line);
+            spare.push_back(&p);
+            return;
+        }
+        ++handed;
+        check.entriesDone_.fetch_add(1, std::memory_order_relaxed);
+        if (p.read) {
+            reading.pop_front();
+            check.front_.store(reading.empty() ? nullptr : reading.front(), std::memory_order_release);
+        }
+        gap = gap || p.result.status == EntryStatus::Stopped;
+        if (!gap) {
+            Entry e;
+            e.row = p.row;
+            e.line = p.line;
+            e.name = p.entry.name;
+            e.status = p.result.status;
+            e.algorithm = p.result.algorithm;
+            e.bytes = p.result.bytes;
+            e.problem = p.result.problem;
+            e.atFallback = p.result.atFallback;
+            e.listedTwice = check.names_->listedTwice(p.firstRow);
+            words.count(e.status);
+            summary.bytes += e.bytes;
+            if (e.listedTwice) ++summary.listedTwice;
+            if (events.entry) events.entry(e);
+        }
+        spare.push_back(&p);
+    }
+};
+
+std::uint64_t ListCheck::Progress::estimatedTotal() const {
+    if (listRead || listBytesRead == 0 || listSize <= listBytesRead) return bytesKnown;
+    const double share = static_cast<double>(listSize) / static_cast<double>(listBytesRead);
+    return static_cast<std::uint64_t>(static_cast<double>(bytesKnown) * share);
+}
+
+ListCheck::ListCheck(Request request) : request_(std::move(request)), names_(std::make_unique<Names>()) {}
+
+ListCheck::~ListCheck() = default;
+
+void ListCheck::stop() { stopping_.store(true, std::memory_order_relaxed); }
+
+bool ListCheck::keepGoing(void* context, const ReadProgress& progress) {
+    auto* p = static_cast<Piece*>(context);
+    ListCheck& check = *p->check;
+    // A second read of the same file (another algorithm) starts again at 0.
+    if (progress.done > p->seen) p->seen = progress.done;
+    p->done.store(p->seen, std::memory_order_relaxed);
+    if (progress.total) p->size.store(*progress.total, std::memory_order_relaxed);
+    if (p->seen - p->counted >= kAddEvery) {
+        check.bytesDone_.fetch_add(p->seen - p->counted, std::memory_order_relaxed);
+        p->counted = p->seen;
+    }
+    return !check.stopping_.load(std::memory_order_relaxed);
+}
+
+ListCheck::Progress ListCheck::progress() const {
+    Progress p;
+    p.entriesRead = entriesRead_.load(std::memory_order_relaxed);
+    p.entriesDone = entriesDone_.load(std::memory_order_relaxed);
+    p.bytesDone = bytesDone_.load(std::memory_order_relaxed);
+    p.bytesKnown = bytesKnown_.load(std::memory_order_relaxed);
+    p.listBytesRead = listBytesRead_.load(std::memory_order_relaxed);
+    p.listSize = request_.listSize;
+    p.listRead = listRead_.load(std::memory_order_relaxed);
+    p.running = running_.load(std::memory_order_relaxed);
+    if (const Piece* front = front_.load(std::memory_order_acquire)) {
+        {
+            const std::lock_guard<std::mutex> lock(front->named);
+            p.current = front->entry.name;
+        }
+        p.currentDone = front->done.load(std::memory_order_relaxed);
+        if (const std::uint64_t size = front->size.load(std::memory_order_relaxed); size != kUnknownSize)
+            p.currentSize = size;
+    }
+    if (const auto started = started_.load(std::memory_order_relaxed))
+        p.elapsed = Clock::duration(Clock::now().time_since_epoch().count() - started);
+    return p;
+}
+
+ListCheck::Summary ListCheck::run(const Events& events) {
+    const Clock::time_point start = Clock::now();
+    started_.store(start.time_since_epoch().count(), std::memory_order_relaxed);
+    running_.store(true, std::memory_order_relaxed);
+    const CheckWords::Settings& settings = request_.settings;
+    const unsigned jobs = request_.jobs ? request_.jobs : defaultJobs(os::usableProcessors());
+    const std::size_t window = poolWindow(jobs);
+    Run run{*this, events, {}, CheckWords(settings, request_.shownList), {}, {}, 0, false};
+    // One more than the pool holds: a piece is set up before the pool has room.
+    for (std::size_t i = pieces_.size(); i < window + 1; ++i) {
+        pieces_.push_back(std::make_unique<Piece>());
+        pieces_.back()->check = this;
+    }
+    for (const auto& p : pieces_) run.spare.push_back(p.get());
+    const bool distrusted = CheckWords::distrusts(settings);
+
+    ChecksumListReader reader(
+        [this, source = request_.source](char* into, std::size_t size) {
+            const long n = source(into, size);
+            if (n > 0) listBytesRead_.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
+            return n;
+        },
+        request_.shape);
+    std::size_t rows = 0;
+    {
+        OrderedPool pool(poolReaders(jobs), window);
+        const auto take = [&run]() -> Piece& {
+            Piece* p = run.spare.back();
+            run.spare.pop_back();
+            return *p;
+        };
+        const auto handOn = [&run](Piece* p) { return [&run, p] { run.handOn(*p); }; };
+        bool ended = false;
+        while (!ended && !stopping_.load(std::memory_order_relaxed)) {
+            ChecksumListReader::Event e = reader.next();
+            switch (e.kind) {
+                case ChecksumListReader::Kind::End:
+                    listRead_.store(true, std::memory_order_relaxed);
+                    ended = true;
+                    continue;
+                case ChecksumListReader::Kind::ReadError:
+                case ChecksumListReader::Kind::TooLong:
+                case ChecksumListReader::Kind::SignedBlockLate:
+                    run.summary.problem = e.kind == ChecksumListReader::Kind::ReadError ? ListProblem::ReadError
+                                        : e.kind == ChecksumListReader::Kind::TooLong   ? ListProblem::TooLong
+                                                                                        : ListProblem::SignedBlockLate;
+                    run.summary.problemLine = e.line;
+                    run.summary.problemWords = std::move(e.problem);
+                    ended = true;
+                    continue;
+                case ChecksumListReader::Kind::Malformed: {
+                    Piece& p = take();
+                    p.isEntry = false;
+                    p.line = e.line;
+                    pool.add({}, handOn(&p));
+                    continue;
+                }
+                case ChecksumListReader::Kind::Entry: break;
+            }
+            entriesRead_.fetch_add(1, std::memory_order_relaxed);
+            const std::vector<DigestAlgorithm> all = listedCandidates(e.entry, settings.digest);
+            Piece& p = take();
+            p.isEntry = true;
+            p.row = rows++;
+            p.line = e.line;
+            p.firstRow = names_->add(e.entry.name, kindsOf(all), e.entry.digits, static_cast<std::uint32_t>(p.row),
+                                     run.handed, events.listedTwice, run.summary.listedTwice);
+            p.result = {};
+            p.read = false;
+            p.seen = p.counted = 0;
+            p.done.store(0, std::memory_order_relaxed);
+            p.size.store(kUnknownSize, std::memory_order_relaxed);
+            const bool absolute = os::isAbsolute(e.entry.name);
+            p.entry.path = absolute || request_.lookIn.empty() ? e.entry.name : joinPath(request_.lookIn, e.entry.name);
+            p.entry.fallback =
+                absolute || request_.fallback.empty() ? std::string() : joinPath(request_.fallback, e.entry.name);
+            {
+                const std::lock_guard<std::mutex> lock(p.named);
+                p.entry.name = std::move(e.entry.name);
+            }
+            p.entry.expected = std::move(e.entry.digits);
+            // Only what this system computes (Windows' CNG lacks some).
+            const Computable candidates = computable(all);
+            if (distrusted) {
+                p.result.status = EntryStatus::NotChecked;
+            } else if (!all.empty() && candidates.computed.empty()) {
+                p.result.status = EntryStatus::Unavailable;
+                p.result.algorithm = all.front();
+            } else {
+                p.read = true;
+                p.entry.candidates = candidates.computed;
+            }
+            if (!p.read) {
+                pool.add({}, handOn(&p));
+                continue;
+            }
+            // Its size, looked up ahead, for the progress of the whole list.
+            std::optional<std::uint64_t> size = os::regularFileSize(p.entry.path);
+            if (!size && !p.entry.fallback.empty()) size = os::regularFileSize(p.entry.fallback);
+            if (size) {
+                bytesKnown_.fetch_add(*size, std::memory_order_relaxed);
+                p.size.store(*size, std::memory_order_relaxed);
+            }
+            run.reading.push_back(&p);
+            if (run.reading.size() == 1) front_.store(&p, std::memory_order_release);
+            pool.add(
+                [&p] {
+                    ListCheck& check = *p.check;
+                    if (check.stopping_.load(std::memory_order_relaxed)) return;
+                    p.result = checkEntry(p.entry, {&ListCheck::keepGoing, &p}, FileKinds::Any);
+                    const std::uint64_t total = std::max(p.seen, p.result.bytes);
+                    if (total > p.counted) check.bytesDone_.fetch_add(total - p.counted, std::memory_order_relaxed);
+                },
+                handOn(&p));
+        }
+        pool.finish();
+    }
+    front_.store(nullptr, std::memory_order_release);
+    Summary summary = std::move(run.summary);
+    summary.stopped = stopping_.load(std::memory_order_relaxed) && (!listRead_ || run.gap);
+    summary.counts = run.words.tally().counts();
+    summary.outsideLines = reader.outsideLines();
+    if (summary.problem == ListProblem::None && !summary.stopped) summary.end = run.words.end();
+    summary.took = Clock::now() - start;
+    running_.store(false, std::memory_order_relaxed);
+    return summary;
+}
+
+std::string summaryWords(const ListCheck::Summary& s) {
+    const ListTally::Counts& n = s.counts;
+    std::string words = std::to_string(n.entries) + (n.entries == 1 ? " file" : " files");
+    std::string parts;
+    const auto part = [&parts](std::size_t k, const std::string& what) {
+        if (k == 0) return;
+        parts += parts.empty() ? ": " : ", ";
+        parts += std::to_string(k) + " " + what;
+    };
+    part(n.ok, "OK");
+    part(n.failed, "FAILED");
+    part(n.missing, "missing");
+    part(n.unreadable, "unreadable");
+    part(n.unavailable, "not checked (digest not available)");
+    part(n.notChecked, "not checked (signature)");
+    part(s.listedTwice, "listed twice");
+    part(n.malformed, n.malformed == 1 ? "line improperly formatted" : "lines improperly formatted");
+    words += parts;
+    if (s.stopped) words += "; stopped";
+    if (s.problem != ListCheck::ListProblem::None) words += "; the rest of the list was not read";
+    return words;
+}
+
+void ListRows::add(const ListCheck::Entry& e) {
+    Packed p{};
+    p.bytes = e.bytes;
+    names_.append(e.name);
+    p.nameEnd = names_.size();
+    p.line = static_cast<std::uint32_t>(e.line);
+    if (!e.problem.empty()) {
+        const auto known = std::find(problems_.begin(), problems_.end(), e.problem);
+        p.problem = static_cast<std::uint32_t>(known - problems_.begin());
+        if (known == problems_.end()) problems_.emplace_back(e.problem);
+    }
+    p.status = e.status;
+    p.algorithm = e.algorithm ? static_cast<std::uint8_t>(static_cast<unsigned>(*e.algorithm) + 1) : 0;
+    p.flags = static_cast<std::uint8_t>((e.atFallback ? 1 : 0) | (e.listedTwice ? 2 : 0));
+    rows_.push_back(p);
+}
+
+void ListRows::markListedTwice(std::size_t row) { rows_.at(row).flags |= 2; }
+
+void ListRows::clear() {
+    names_.clear();
+    rows_.clear();
+    problems_.resize(1);
+    malformed_.clear();
+}
+
+ListRows::Row ListRows::operator[](std::size_t row) const {
+    const Packed& p = rows_[row];
+    const std::size_t nameStart = row == 0 ? 0 : rows_[row - 1].nameEnd;
+    Row r;
+    r.line = p.line;
+    r.name = std::string_view(names_).substr(nameStart, p.nameEnd - nameStart);
+    r.status = p.status;
+    if (p.algorithm) r.algorithm = static_cast<DigestAlgorithm>(p.algorithm - 1);
+    r.bytes = p.bytes;
+    r.problem = problems_[p.problem];
+    r.atFallback = p.flags & 1;
+    r.listedTwice = p.flags & 2;
+    return r;
+}
+
+ListRows::Report ListRows::report(const ListCheck::Summary& summary, const CheckWords::Settings& settings,
+                                  const std::string& shownList) const {
+    Report report;
+    CheckWords words(settings, shownList);
+    const auto say = [&report](const CheckWords::Said& said) {
+        if (!said.error.empty()) report.messages.push_back(said.error);
+        report.lines += said.line;
+    };
+    // Entries and improperly formatted lines in the order of their lines.
+    std::size_t malformed = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const Row row = (*this)[i];
+        for (; malformed < malformed_.size() && malformed_[malformed] < row.line; ++malformed)
+            say(words.malformed(malformed_[malformed]));
+        say(words.entry(row.name, row.status, row.algorithm, row.problem));
+    }
+    for (; malformed < malformed_.size(); ++malformed) say(words.malformed(malformed_[malformed]));
+    switch (summary.problem) {
+        case ListCheck::ListProblem::None: break;
+        case ListCheck::ListProblem::ReadError:
+            report.messages.push_back(shownList + ": " + summary.problemWords);
+            break;
+        case ListCheck::ListProblem::TooLong:
+        case ListCheck::ListProblem::SignedBlockLate:
+            report.messages.push_back(shownList + ": " + std::to_string(summary.problemLine) + ": " +
+                                      summary.problemWords);
+            break;
+    }
+    if (const std::string outside = outsideWords(summary.outsideLines); !outside.empty())
+        report.messages.push_back(shownList + ": " + outside);
+    if (summary.problem == ListCheck::ListProblem::None && !summary.stopped)
+        for (std::string& warning : words.end().warnings) report.messages.push_back(std::move(warning));
+    return report;
+}
