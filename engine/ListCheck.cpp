@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -14,13 +13,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A reader adds what it has read to the run's count once this much has
-// gathered, and at the file's end: the count is shared by every reader, and
-// a write to it per block would make the cores fight over it.
-constexpr std::uint64_t kAddEvery = 1 << 20;
-
-constexpr std::uint64_t kUnknownSize = ~std::uint64_t{0};
 
 // The candidates of an entry as one bit per algorithm (none: a CRC-32).
 std::uint16_t kindsOf(std::span<const DigestAlgorithm> candidates) {
@@ -135,19 +127,15 @@ struct ListCheck::Names {
 // read on a reader, handed on on the running thread; used again once
 // handed on.
 struct ListCheck::Piece {
-    ListCheck* check = nullptr;
-    ListedEntry entry;  // entry.name is written under `named`, which progress() reads
+    explicit Piece(ReadGauge& gauge) : reading(gauge) {}
+    ListedEntry entry;
     EntryResult result;
     std::size_t row = 0;
     std::size_t line = 0;
     std::uint32_t firstRow = 0;  // of its name
     bool read = false;           // checked by a reader, not decided before
     bool isEntry = true;         // else an improperly formatted line
-    mutable std::mutex named;
-    std::atomic<std::uint64_t> done{0};
-    std::atomic<std::uint64_t> size{kUnknownSize};
-    std::uint64_t seen = 0;     // on the reader: bytes read (the most of any read)
-    std::uint64_t counted = 0;  // of them, added to the run's count
+    ReadGauge::Reading reading;
 };
 
 // What run() keeps on the running thread.
@@ -170,10 +158,10 @@ struct ListCheck::Run {
             return;
         }
         ++handed;
-        check.entriesDone_.fetch_add(1, std::memory_order_relaxed);
+        check.gauge_.handedOn();
         if (p.read) {
             reading.pop_front();
-            check.front_.store(reading.empty() ? nullptr : reading.front(), std::memory_order_release);
+            check.gauge_.setCurrent(reading.empty() ? nullptr : &reading.front()->reading);
         }
         gap = gap || p.result.status == EntryStatus::Stopped;
         if (!gap) {
@@ -197,7 +185,7 @@ struct ListCheck::Run {
 };
 
 std::uint64_t ListCheck::Progress::estimatedTotal() const {
-    if (listRead || listBytesRead == 0 || listSize <= listBytesRead) return bytesKnown;
+    if (allFound || listBytesRead == 0 || listSize <= listBytesRead) return bytesKnown;
     const double share = static_cast<double>(listSize) / static_cast<double>(listBytesRead);
     return static_cast<std::uint64_t>(static_cast<double>(bytesKnown) * share);
 }
@@ -206,59 +194,25 @@ ListCheck::ListCheck(Request request) : request_(std::move(request)), names_(std
 
 ListCheck::~ListCheck() = default;
 
-void ListCheck::stop() { stopping_.store(true, std::memory_order_relaxed); }
-
-bool ListCheck::keepGoing(void* context, const ReadProgress& progress) {
-    auto* p = static_cast<Piece*>(context);
-    ListCheck& check = *p->check;
-    // A second read of the same file (another algorithm) starts again at 0.
-    if (progress.done > p->seen) p->seen = progress.done;
-    p->done.store(p->seen, std::memory_order_relaxed);
-    if (progress.total) p->size.store(*progress.total, std::memory_order_relaxed);
-    if (p->seen - p->counted >= kAddEvery) {
-        check.bytesDone_.fetch_add(p->seen - p->counted, std::memory_order_relaxed);
-        p->counted = p->seen;
-    }
-    return !check.stopping_.load(std::memory_order_relaxed);
-}
+void ListCheck::stop() { gauge_.stop(); }
 
 ListCheck::Progress ListCheck::progress() const {
     Progress p;
-    p.entriesRead = entriesRead_.load(std::memory_order_relaxed);
-    p.entriesDone = entriesDone_.load(std::memory_order_relaxed);
-    p.bytesDone = bytesDone_.load(std::memory_order_relaxed);
-    p.bytesKnown = bytesKnown_.load(std::memory_order_relaxed);
+    static_cast<FilesProgress&>(p) = gauge_.progress();
     p.listBytesRead = listBytesRead_.load(std::memory_order_relaxed);
     p.listSize = request_.listSize;
-    p.listRead = listRead_.load(std::memory_order_relaxed);
-    p.running = running_.load(std::memory_order_relaxed);
-    if (const Piece* front = front_.load(std::memory_order_acquire)) {
-        {
-            const std::lock_guard<std::mutex> lock(front->named);
-            p.current = front->entry.name;
-        }
-        p.currentDone = front->done.load(std::memory_order_relaxed);
-        if (const std::uint64_t size = front->size.load(std::memory_order_relaxed); size != kUnknownSize)
-            p.currentSize = size;
-    }
-    if (const auto started = started_.load(std::memory_order_relaxed))
-        p.elapsed = Clock::duration(Clock::now().time_since_epoch().count() - started);
     return p;
 }
 
 ListCheck::Summary ListCheck::run(const Events& events) {
     const Clock::time_point start = Clock::now();
-    started_.store(start.time_since_epoch().count(), std::memory_order_relaxed);
-    running_.store(true, std::memory_order_relaxed);
+    gauge_.start();
     const CheckWords::Settings& settings = request_.settings;
     const unsigned jobs = request_.jobs ? request_.jobs : defaultJobs(os::usableProcessors());
     const std::size_t window = poolWindow(jobs);
     Run run{*this, events, {}, CheckWords(settings, request_.shownList), {}, {}, 0, false};
     // One more than the pool holds: a piece is set up before the pool has room.
-    for (std::size_t i = pieces_.size(); i < window + 1; ++i) {
-        pieces_.push_back(std::make_unique<Piece>());
-        pieces_.back()->check = this;
-    }
+    for (std::size_t i = pieces_.size(); i < window + 1; ++i) pieces_.push_back(std::make_unique<Piece>(gauge_));
     for (const auto& p : pieces_) run.spare.push_back(p.get());
     const bool distrusted = CheckWords::distrusts(settings);
 
@@ -279,11 +233,11 @@ ListCheck::Summary ListCheck::run(const Events& events) {
         };
         const auto handOn = [&run](Piece* p) { return [&run, p] { run.handOn(*p); }; };
         bool ended = false;
-        while (!ended && !stopping_.load(std::memory_order_relaxed)) {
+        while (!ended && !gauge_.stopping()) {
             ChecksumListReader::Event e = reader.next();
             switch (e.kind) {
                 case ChecksumListReader::Kind::End:
-                    listRead_.store(true, std::memory_order_relaxed);
+                    gauge_.allFound();
                     ended = true;
                     continue;
                 case ChecksumListReader::Kind::ReadError:
@@ -305,7 +259,6 @@ ListCheck::Summary ListCheck::run(const Events& events) {
                 }
                 case ChecksumListReader::Kind::Entry: break;
             }
-            entriesRead_.fetch_add(1, std::memory_order_relaxed);
             const std::vector<DigestAlgorithm> all = listedCandidates(e.entry, settings.digest);
             Piece& p = take();
             p.isEntry = true;
@@ -315,17 +268,11 @@ ListCheck::Summary ListCheck::run(const Events& events) {
                                      run.handed, events.listedTwice, run.summary.listedTwice);
             p.result = {};
             p.read = false;
-            p.seen = p.counted = 0;
-            p.done.store(0, std::memory_order_relaxed);
-            p.size.store(kUnknownSize, std::memory_order_relaxed);
             const bool absolute = os::isAbsolute(e.entry.name);
             p.entry.path = absolute || request_.lookIn.empty() ? e.entry.name : joinPath(request_.lookIn, e.entry.name);
             p.entry.fallback =
                 absolute || request_.fallback.empty() ? std::string() : joinPath(request_.fallback, e.entry.name);
-            {
-                const std::lock_guard<std::mutex> lock(p.named);
-                p.entry.name = std::move(e.entry.name);
-            }
+            p.entry.name = std::move(e.entry.name);
             p.entry.expected = std::move(e.entry.digits);
             // Only what this system computes (Windows' CNG lacks some).
             const Computable candidates = computable(all);
@@ -339,38 +286,35 @@ ListCheck::Summary ListCheck::run(const Events& events) {
                 p.entry.candidates = candidates.computed;
             }
             if (!p.read) {
+                gauge_.found(std::nullopt);
                 pool.add({}, handOn(&p));
                 continue;
             }
             // Its size, looked up ahead, for the progress of the whole list.
             std::optional<std::uint64_t> size = os::regularFileSize(p.entry.path);
             if (!size && !p.entry.fallback.empty()) size = os::regularFileSize(p.entry.fallback);
-            if (size) {
-                bytesKnown_.fetch_add(*size, std::memory_order_relaxed);
-                p.size.store(*size, std::memory_order_relaxed);
-            }
+            gauge_.found(size);
+            p.reading.begin(p.entry.name, size);
             run.reading.push_back(&p);
-            if (run.reading.size() == 1) front_.store(&p, std::memory_order_release);
+            if (run.reading.size() == 1) gauge_.setCurrent(&p.reading);
             pool.add(
-                [&p] {
-                    ListCheck& check = *p.check;
-                    if (check.stopping_.load(std::memory_order_relaxed)) return;
-                    p.result = checkEntry(p.entry, {&ListCheck::keepGoing, &p}, FileKinds::Any);
-                    const std::uint64_t total = std::max(p.seen, p.result.bytes);
-                    if (total > p.counted) check.bytesDone_.fetch_add(total - p.counted, std::memory_order_relaxed);
+                [this, &p] {
+                    if (gauge_.stopping()) return;
+                    p.result = checkEntry(p.entry, p.reading.hook(), FileKinds::Any);
+                    p.reading.end(p.result.bytes);
                 },
                 handOn(&p));
         }
         pool.finish();
     }
-    front_.store(nullptr, std::memory_order_release);
+    gauge_.setCurrent(nullptr);
     Summary summary = std::move(run.summary);
-    summary.stopped = stopping_.load(std::memory_order_relaxed) && (!listRead_ || run.gap);
+    summary.stopped = gauge_.stopping() && (!gauge_.progress().allFound || run.gap);
     summary.counts = run.words.tally().counts();
     summary.outsideLines = reader.outsideLines();
     if (summary.problem == ListProblem::None && !summary.stopped) summary.end = run.words.end();
     summary.took = Clock::now() - start;
-    running_.store(false, std::memory_order_relaxed);
+    gauge_.finish();
     return summary;
 }
 

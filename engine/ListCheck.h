@@ -14,6 +14,7 @@
 #include "engine/CheckWords.h"
 #include "engine/ChecksumList.h"
 #include "engine/EntryCheck.h"
+#include "engine/ReadGauge.h"
 
 // A whole checksum list checked, as velko-crc32sum -c checks one, for a
 // window that shows a row per entry: the list's entries read with
@@ -98,21 +99,11 @@ public:
         std::chrono::steady_clock::duration took{};
     };
 
-    // A moment of the run, readable at any time from any thread.
-    struct Progress {
-        std::uint64_t entriesRead = 0;  // entries read from the list so far
-        std::uint64_t entriesDone = 0;  // of them, handed on
-        std::uint64_t bytesDone = 0;    // of the files read, finished or not (a whole MiB at a time while one is read)
-        std::uint64_t bytesKnown = 0;   // the sizes of the entries read from the list so far, looked up ahead
+    // A moment of the run, readable at any time from any thread: found is
+    // the entries read from the list so far, allFound the whole list read.
+    struct Progress : FilesProgress {
         std::uint64_t listBytesRead = 0;
         std::uint64_t listSize = 0;  // as the request gave it
-        bool listRead = false;       // the whole list is read: bytesKnown is the total
-        bool running = false;
-        // The file read that comes next in the list, and how far it is.
-        std::string current;
-        std::uint64_t currentDone = 0;
-        std::optional<std::uint64_t> currentSize;
-        std::chrono::steady_clock::duration elapsed{};
 
         // The total bytes to read: bytesKnown once the list is read, before
         // that as much more as the part of the list still unread suggests.
@@ -137,19 +128,9 @@ private:
     struct Names;
     struct Run;
 
-    static bool keepGoing(void* context, const ReadProgress& progress);
-
     Request request_;
-    std::atomic<bool> stopping_{false};
-    std::atomic<bool> running_{false};
-    std::atomic<bool> listRead_{false};
-    std::atomic<std::uint64_t> entriesRead_{0};
-    std::atomic<std::uint64_t> entriesDone_{0};
-    std::atomic<std::uint64_t> bytesDone_{0};
-    std::atomic<std::uint64_t> bytesKnown_{0};
+    ReadGauge gauge_;
     std::atomic<std::uint64_t> listBytesRead_{0};
-    std::atomic<Piece*> front_{nullptr};
-    std::atomic<std::chrono::steady_clock::rep> started_{0};
     // Made at the start of run(), freed with the object: progress() may look
     // at any of them while run() goes on.
     std::vector<std::unique_ptr<Piece>> pieces_;

@@ -117,13 +117,13 @@ TEST(ListCheck, ProgressCountsTheWholeListOnceItIsRead) {
     ListCheck check(std::move(request));
     const ListCheck::Progress before = check.progress();
     EXPECT_FALSE(before.running);
-    EXPECT_EQ(before.entriesRead, 0u);
+    EXPECT_EQ(before.found, 0u);
     check.run({});
     const ListCheck::Progress after = check.progress();
     EXPECT_FALSE(after.running);
-    EXPECT_TRUE(after.listRead);
-    EXPECT_EQ(after.entriesRead, 50u);
-    EXPECT_EQ(after.entriesDone, 50u);
+    EXPECT_TRUE(after.allFound);
+    EXPECT_EQ(after.found, 50u);
+    EXPECT_EQ(after.done, 50u);
     EXPECT_EQ(after.bytesKnown, total);
     EXPECT_EQ(after.bytesDone, total);
     EXPECT_EQ(after.estimatedTotal(), total);

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/FileReader.h"
+
+// How far a run over many files read on a pool (OrderedPool) has come, for
+// a window that shows it at least twice a second: readable at any moment
+// from any thread without waiting for the run (atomics, and one small lock
+// for the current file's name); and the run's stop, which every reader's
+// question (KeepGoing) answers at once.
+struct FilesProgress {
+    std::uint64_t found = 0;       // files known so far (a list's entries read, a walk's files found)
+    std::uint64_t done = 0;        // of them, handed on
+    std::uint64_t bytesDone = 0;   // read, of files finished or not (a whole MiB at a time while one is read)
+    std::uint64_t bytesKnown = 0;  // the sizes of the files found, looked up as they are found
+    bool allFound = false;         // every file is found: bytesKnown is the total
+    bool running = false;
+    // The file being read that comes next in order, and how far it is.
+    std::string current;
+    std::uint64_t currentDone = 0;
+    std::optional<std::uint64_t> currentSize;
+    std::chrono::steady_clock::duration elapsed{};
+};
+
+class ReadGauge {
+public:
+    // One file's reading: begun on the running thread, read on a reader.
+    class Reading {
+    public:
+        explicit Reading(ReadGauge& gauge) : gauge_(gauge) {}
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+
+        // Before the file goes to the pool: its name and the size looked up.
+        void begin(std::string_view name, std::optional<std::uint64_t> size);
+        // What the reader asks after every block.
+        ReadHook hook() { return {&ReadGauge::keepGoing, this}; }
+        // On the reader, once the file is read (bytes: its length): what is
+        // left of it goes to the run's count.
+        void end(std::uint64_t bytes);
+
+    private:
+        friend class ReadGauge;
+        ReadGauge& gauge_;
+        mutable std::mutex named_;
+        std::string name_;
+        std::atomic<std::uint64_t> done_{0};
+        std::atomic<std::uint64_t> size_{kUnknown};
+        std::uint64_t seen_ = 0;     // on the reader: the most any read of the file has come to
+        std::uint64_t counted_ = 0;  // of it, added to the run's count
+    };
+
+    void start();
+    void finish() { running_.store(false, std::memory_order_relaxed); }
+    void stop() { stopping_.store(true, std::memory_order_relaxed); }
+    bool stopping() const { return stopping_.load(std::memory_order_relaxed); }
+
+    // A file found, with its size when known (running thread).
+    void found(std::optional<std::uint64_t> size);
+    void allFound() { allFound_.store(true, std::memory_order_relaxed); }
+    void handedOn() { done_.fetch_add(1, std::memory_order_relaxed); }
+    // The reading that comes next in order (none: nothing is read now). Its
+    // object must outlive every call of progress().
+    void setCurrent(const Reading* reading) { current_.store(reading, std::memory_order_release); }
+
+    FilesProgress progress() const;
+
+private:
+    static constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
+    // A reader adds what it has read to the run's count once this much has
+    // gathered, and at the file's end: the count is shared by every reader,
+    // and a write to it per block would make the cores fight over it.
+    static constexpr std::uint64_t kAddEvery = 1 << 20;
+
+    static bool keepGoing(void* context, const ReadProgress& progress);
+
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> running_{false};
+    std::atomic<bool> allFound_{false};
+    std::atomic<std::uint64_t> found_{0};
+    std::atomic<std::uint64_t> done_{0};
+    std::atomic<std::uint64_t> bytesDone_{0};
+    std::atomic<std::uint64_t> bytesKnown_{0};
+    std::atomic<const Reading*> current_{nullptr};
+    std::atomic<std::chrono::steady_clock::rep> started_{0};
+};
