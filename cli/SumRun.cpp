@@ -7,6 +7,7 @@
 
 #include "cli/FileSum.h"
 #include "engine/FolderWalk.h"
+#include "engine/ListMaking.h"
 #include "cli/ManyFiles.h"
 #include "cli/NameEscape.h"
 #include "cli/Output.h"
@@ -21,30 +22,14 @@ namespace crcsum {
 
 namespace {
 
-// A pipe, device or socket in a folder is passed over; that changes no status.
-void skipNotRegular(const std::string& name) { warn(escapeName(name) + ": not a regular file; skipped"); }
-
+// A file's line, or what is said in its place (a pipe, device or socket in
+// a folder is passed over, which changes no status), as the window writes
+// it too.
 void printLine(const Options& o, const Outcome& r, const std::string& name, int& status) {
-    const std::string_view tag = o.digest ? digestTag(*o.digest) : std::string_view("CRC32");
-    if (!r.ok) {
-        if (r.number == kNotRegularFile) {
-            skipNotRegular(name);
-            return;
-        }
-        reportError(name, r.description);
-        status = std::max(status, kExitFailed);
-        return;
-    }
-    // SFV lists carry upper-case checksums by custom.
-    const bool upper = o.upper || o.style == OutputStyle::Sfv;
-    const std::optional<std::string> line =
-        formatLine(o.style, upper ? r.upperHex : ascii::lower(r.upperHex), name, tag, o.zero);
-    if (!line) {
-        warn(escapeName(name) + ": " + kSfvCannotHold);
-        status = kExitFailed;
-        return;
-    }
-    put(*line);
+    const SumLine s = sumLine(r, name, o.style, o.digest, o.upper, o.zero);
+    if (!s.note.empty()) warn(s.note);
+    if (s.failed) status = std::max(status, kExitFailed);
+    if (!s.line.empty()) put(s.line);
 }
 
 // One file named on the command line, read on this thread with its own
@@ -73,21 +58,12 @@ void walkInto(ManyFiles& run, const std::string& folder, const Options& o, const
                 break;
             }
             case WalkStep::Kind::Unreadable:
-                run.say([&status, name = std::move(step.name), error = step.error] {
-                    reportError(name, os::errorText(error));
-                    status = std::max(status, kExitFailed);
-                });
-                break;
             case WalkStep::Kind::Loop:
-                run.say([name = std::move(step.name), target = std::move(step.loopTarget)] {
-                    warn(escapeName(name) + ": link back to " + escapeName(target) + "; not followed");
-                });
-                break;
-            case WalkStep::Kind::NotRegular: run.say([name = std::move(step.name)] { skipNotRegular(name); }); break;
+            case WalkStep::Kind::NotRegular:
             case WalkStep::Kind::BadName:
-                run.say([&status, name = std::move(step.name)] {
-                    reportError(name, "a name in this folder cannot be written as UTF-8; that entry was skipped");
-                    status = std::max(status, kExitFailed);
+                run.say([&status, said = walkNote(step)] {
+                    warn(said.note);
+                    if (said.failed) status = std::max(status, kExitFailed);
                 });
                 break;
         }

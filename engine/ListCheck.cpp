@@ -1,7 +1,6 @@
 #include "engine/ListCheck.h"
 
 #include <algorithm>
-#include <deque>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -144,25 +143,20 @@ struct ListCheck::Run {
     const Events& events;
     Summary summary;
     CheckWords words;
-    std::vector<Piece*> spare;
-    std::deque<Piece*> reading;  // pieces with work, in order: the first is the current file
-    std::size_t handed = 0;      // entries handed on (or passed over after a stop)
-    bool gap = false;            // an entry was stopped: nothing after it is handed on
+    GaugedPieces<Piece>& pieces;
+    std::size_t handed = 0;  // entries handed on (or passed over after a stop)
+    bool gap = false;        // an entry was stopped: nothing after it is handed on
 
     void handOn(Piece& p) {
         if (!p.isEntry) {
             summary.malformedLines.push_back(p.line);
             words.countMalformed();
             if (events.malformed) events.malformed(p.line);
-            spare.push_back(&p);
+            pieces.handedOn(p, false);
             return;
         }
         ++handed;
         check.gauge_.handedOn();
-        if (p.read) {
-            reading.pop_front();
-            check.gauge_.setCurrent(reading.empty() ? nullptr : &reading.front()->reading);
-        }
         gap = gap || p.result.status == EntryStatus::Stopped;
         if (!gap) {
             Entry e;
@@ -180,7 +174,7 @@ struct ListCheck::Run {
             if (e.listedTwice) ++summary.listedTwice;
             if (events.entry) events.entry(e);
         }
-        spare.push_back(&p);
+        pieces.handedOn(p, p.read);
     }
 };
 
@@ -210,10 +204,8 @@ ListCheck::Summary ListCheck::run(const Events& events) {
     const CheckWords::Settings& settings = request_.settings;
     const unsigned jobs = request_.jobs ? request_.jobs : defaultJobs(os::usableProcessors());
     const std::size_t window = poolWindow(jobs);
-    Run run{*this, events, {}, CheckWords(settings, request_.shownList), {}, {}, 0, false};
-    // One more than the pool holds: a piece is set up before the pool has room.
-    for (std::size_t i = pieces_.size(); i < window + 1; ++i) pieces_.push_back(std::make_unique<Piece>(gauge_));
-    for (const auto& p : pieces_) run.spare.push_back(p.get());
+    pieces_ = std::make_unique<GaugedPieces<Piece>>(gauge_, window);
+    Run run{*this, events, {}, CheckWords(settings, request_.shownList), *pieces_, 0, false};
     const bool distrusted = CheckWords::distrusts(settings);
 
     ChecksumListReader reader(
@@ -226,11 +218,7 @@ ListCheck::Summary ListCheck::run(const Events& events) {
     std::size_t rows = 0;
     {
         OrderedPool pool(poolReaders(jobs), window);
-        const auto take = [&run]() -> Piece& {
-            Piece* p = run.spare.back();
-            run.spare.pop_back();
-            return *p;
-        };
+        const auto take = [this]() -> Piece& { return pieces_->take(); };
         const auto handOn = [&run](Piece* p) { return [&run, p] { run.handOn(*p); }; };
         bool ended = false;
         while (!ended && !gauge_.stopping()) {
@@ -295,8 +283,7 @@ ListCheck::Summary ListCheck::run(const Events& events) {
             if (!size && !p.entry.fallback.empty()) size = os::regularFileSize(p.entry.fallback);
             gauge_.found(size);
             p.reading.begin(p.entry.name, size);
-            run.reading.push_back(&p);
-            if (run.reading.size() == 1) gauge_.setCurrent(&p.reading);
+            pieces_->reading(p);
             pool.add(
                 [this, &p] {
                     if (gauge_.stopping()) return;

@@ -133,7 +133,7 @@ private:
     std::atomic<std::uint64_t> listBytesRead_{0};
     // Made at the start of run(), freed with the object: progress() may look
     // at any of them while run() goes on.
-    std::vector<std::unique_ptr<Piece>> pieces_;
+    std::unique_ptr<GaugedPieces<Piece>> pieces_;
     std::unique_ptr<Names> names_;
 };
 

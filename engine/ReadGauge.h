@@ -3,10 +3,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/FileReader.h"
 
@@ -90,4 +93,45 @@ private:
     std::atomic<std::uint64_t> bytesKnown_{0};
     std::atomic<const Reading*> current_{nullptr};
     std::atomic<std::chrono::steady_clock::rep> started_{0};
+};
+
+// The pieces of work of a run on the pool, each used again once handed on:
+// a run allocates one more than the pool's window, not one per file, and a
+// reader never frees what the running thread allocated. Piece is made from
+// the gauge and holds its ReadGauge::Reading as `reading`. The pieces live
+// as long as this object, so that progress() may look at the current one
+// while the run goes on.
+template <typename Piece>
+class GaugedPieces {
+public:
+    GaugedPieces(ReadGauge& gauge, std::size_t window) : gauge_(gauge) {
+        for (std::size_t i = 0; i < window + 1; ++i) all_.push_back(std::make_unique<Piece>(gauge));
+        for (const auto& p : all_) spare_.push_back(p.get());
+    }
+    // A piece not held by the pool (one more than it holds is always there).
+    Piece& take() {
+        Piece* p = spare_.back();
+        spare_.pop_back();
+        return *p;
+    }
+    // p goes to a reader, after those before it: the first of them is the
+    // gauge's current file.
+    void reading(Piece& p) {
+        reading_.push_back(&p);
+        if (reading_.size() == 1) gauge_.setCurrent(&p.reading);
+    }
+    // p is handed on (read: it was given to reading()), and free again.
+    void handedOn(Piece& p, bool read) {
+        if (read) {
+            reading_.pop_front();
+            gauge_.setCurrent(reading_.empty() ? nullptr : &reading_.front()->reading);
+        }
+        spare_.push_back(&p);
+    }
+
+private:
+    ReadGauge& gauge_;
+    std::vector<std::unique_ptr<Piece>> all_;
+    std::vector<Piece*> spare_;
+    std::deque<Piece*> reading_;
 };

@@ -90,6 +90,12 @@ std::optional<std::uint64_t> regularFileSize(const std::string& path);
 template <typename Add>
 int listFolder(const std::string& path, Add&& add);
 
+// Writes bytes as the file at path, whole or not at all: into a new file
+// beside it, which then takes path's name in one step; an existing file at
+// path is replaced only when replace says so (else EEXIST, and nothing is
+// written). 0, or the errno.
+int writeWholeFile(const std::string& path, std::string_view bytes, bool replace);
+
 // A path that does not depend on the current folder.
 bool isAbsolute(std::string_view path);
 // The length of the folder part of path, its last separator included.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -163,6 +164,56 @@ int listFolderInto(const std::string& path, FolderEntrySink sink, void* context)
         sink(context, name, kindOfType(entry->d_type));
     }
     ::closedir(folder);
+    return error;
+}
+
+namespace {
+
+// Until every byte is written; 0 or the errno.
+int writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+std::atomic<unsigned> tempSerial{0};
+
+// Gives temp path's name in one step: 0 or the errno. Without replace,
+// never over a file that is there.
+int takeName(const std::string& temp, const std::string& path, bool replace) {
+    if (replace) return ::rename(temp.c_str(), path.c_str()) == 0 ? 0 : errno;
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system that cannot rename so: a hard link never replaces a
+    // file either.
+    if (::link(temp.c_str(), path.c_str()) != 0) return errno;
+    ::unlink(temp.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int writeWholeFile(const std::string& path, std::string_view bytes, bool replace) {
+    // Beside it, so that the rename stays within one file system; named
+    // after this process, so that two writers never share one. Created with
+    // the permissions the umask leaves, as any new file.
+    const std::string folder = path.substr(0, folderLength(path));
+    std::string temp;
+    int fd = -1;
+    for (int tries = 0; fd < 0; ++tries) {
+        temp = folder + ".velko-" + std::to_string(::getpid()) + "-" + std::to_string(tempSerial++) + ".tmp";
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || tries == 100)) return errno;
+    }
+    int error = writeAll(fd, bytes);
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0) error = takeName(temp, path, replace);
+    if (error != 0) ::unlink(temp.c_str());
     return error;
 }
 

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bitset>
 #include <thread>
 
@@ -182,6 +183,46 @@ int listFolderInto(const std::string& path, FolderEntrySink sink, void* context)
     } while (::FindNextFileW(h, &found));
     if (const DWORD code = ::GetLastError(); code != ERROR_NO_MORE_FILES) error = errnoOf(code);
     ::FindClose(h);
+    return error;
+}
+
+namespace {
+
+std::atomic<unsigned> tempSerial{0};
+
+}  // namespace
+
+int writeWholeFile(const std::string& path, std::string_view bytes, bool replace) {
+    const std::wstring wide = widen(path, MB_ERR_INVALID_CHARS);
+    if (wide.empty()) return windowserrors::kNoEntry;
+    // Beside it, so that the move stays on one volume; named after this
+    // process, so that two writers never share one.
+    const std::string folder = path.substr(0, folderLength(path));
+    std::wstring temp;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    for (int tries = 0; h == INVALID_HANDLE_VALUE; ++tries) {
+        temp = widen(
+            folder + ".velko-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(tempSerial++) + ".tmp",
+            MB_ERR_INVALID_CHARS);
+        h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE && (::GetLastError() != ERROR_FILE_EXISTS || tries == 100))
+            return errnoOf(::GetLastError());
+    }
+    int error = 0;
+    while (!bytes.empty() && error == 0) {
+        DWORD written = 0;
+        const auto n = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        if (!::WriteFile(h, bytes.data(), n, &written, nullptr) || written == 0)
+            error = errnoOf(::GetLastError());
+        else
+            bytes.remove_prefix(written);
+    }
+    if (error == 0 && !::FlushFileBuffers(h)) error = errnoOf(::GetLastError());
+    ::CloseHandle(h);
+    // Without MOVEFILE_REPLACE_EXISTING the move fails on a file that is there.
+    const DWORD how = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (error == 0 && !::MoveFileExW(temp.c_str(), wide.c_str(), how)) error = errnoOf(::GetLastError());
+    if (error != 0) ::DeleteFileW(temp.c_str());
     return error;
 }
 
