@@ -2,13 +2,8 @@
 // the rows a window keeps. What the rows make (ListRows::report) is what the
 // tool prints, line for line on standard output and message for message on
 // standard error, and the list passes exactly when the tool exits 0.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,54 +11,14 @@
 #include "engine/Digest.h"
 #include "engine/ListCheck.h"
 #include "engine/NameEscape.h"
+#include "tests/engine/ToolRun.h"
 #include "tests/signature/SignedFiles.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using signedfiles::readAll;
 using signedfiles::ScratchFolder;
-
-struct ToolRun {
-    std::string out;
-    std::string err;
-    int exitCode = -1;
-};
-
-ToolRun runTool(const std::string& cwd, const std::vector<std::string>& args, const std::vector<std::string>& env) {
-    ScratchFolder io;
-    const std::string out = (io / "out").string(), err = (io / "err").string();
-    std::vector<std::string> argv{VELKO_CRC32SUM};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv, cenv;
-    for (std::string& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    std::vector<std::string> envCopy = env;
-    for (std::string& e : envCopy) cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    pid_t pid = 0;
-    ToolRun r;
-    const int rc = ::posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        ADD_FAILURE() << "cannot start " << cargv[0] << ": " << std::strerror(rc);
-        return r;
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = readAll(out);
-    r.err = readAll(err);
-    return r;
-}
 
 std::string hexOf(DigestAlgorithm a, const std::string& bytes) {
     return digestHex(a, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
@@ -262,7 +217,7 @@ TEST_P(SameAsTheTool, EveryLineEveryMessageAndTheVerdict) {
     std::vector<std::string> args = c.options;
     args.push_back("-c");
     args.push_back(c.list);
-    const ToolRun tool = runTool(f.dir.path().string(), args, env);
+    const ToolRun tool = runTool(VELKO_CRC32SUM, f.dir.path().string(), args, env);
 
     // The tool says the signature's verdict first; the window has it from
     // the signature check it made before.
