@@ -40,22 +40,25 @@ std::uint64_t fnv1a(std::string_view text, bool lower) {
 
 // Every name the list gives, by two independent hashes of it (96 bits: two
 // names of a million-line list share them with a chance far below one in
-// 10^15), with the hash of its first checksum's digits and that checksum's
-// kind; a name given again keeps the rest of its rows and checksums aside.
-// 32 bytes a name, where a map of the names themselves costs their length
-// and some 60 bytes more.
+// 10^15), with a hash of its first checksum's digits (32 bits: two other
+// checksums for one name pass as one once in four billion times) and that
+// checksum's kind; a name given again keeps the rest of its rows and
+// checksums aside. About 30 bytes a name (24 a slot, the table at most
+// four fifths full, grown by half), where a map of the names themselves
+// costs their length and some 60 bytes more.
 struct ListCheck::Names {
     struct Slot {
         std::uint64_t a = 0;
-        std::uint64_t digits = 0;
         std::uint32_t b = 0;
         std::uint32_t row = 0;  // the name's first row
+        std::uint32_t digits = 0;
         std::uint16_t kinds = 0;
         bool used = false;
     };
+    static_assert(sizeof(Slot) == 24);
     struct Again {
         std::vector<std::uint32_t> rows;  // after the first
-        std::vector<std::pair<std::uint16_t, std::uint64_t>> checksums;
+        std::vector<std::pair<std::uint16_t, std::uint32_t>> checksums;
     };
 
     std::vector<Slot> slots = std::vector<Slot>(1024);
@@ -63,19 +66,21 @@ struct ListCheck::Names {
     std::unordered_map<std::uint32_t, Again> again;   // by first row
     std::unordered_set<std::uint32_t> contradictory;  // first rows of names listed twice
 
-    static bool differ(std::uint16_t aKinds, std::uint64_t aDigits, std::uint16_t bKinds, std::uint64_t bDigits) {
+    static bool differ(std::uint16_t aKinds, std::uint32_t aDigits, std::uint16_t bKinds, std::uint32_t bDigits) {
         return aDigits != bDigits && sameKind(algorithmsOf(aKinds), algorithmsOf(bKinds));
     }
 
     std::size_t find(std::uint64_t a, std::uint32_t b) const {
-        const std::size_t mask = slots.size() - 1;
-        std::size_t i = static_cast<std::size_t>(a * 0x9E3779B97F4A7C15ull >> 20) & mask;
-        while (slots[i].used && (slots[i].a != a || slots[i].b != b)) i = (i + 1) & mask;
+        // The hash spread over a table of any size below 2^32, not only a
+        // power of two.
+        const std::uint64_t mixed = (a * 0x9E3779B97F4A7C15ull) >> 32;
+        std::size_t i = static_cast<std::size_t>((mixed * slots.size()) >> 32);
+        while (slots[i].used && (slots[i].a != a || slots[i].b != b)) i = i + 1 == slots.size() ? 0 : i + 1;
         return i;
     }
 
     void grow() {
-        std::vector<Slot> old(slots.size() * 2);
+        std::vector<Slot> old(slots.size() + slots.size() / 2);
         old.swap(slots);
         for (const Slot& s : old)
             if (s.used) slots[find(s.a, s.b)] = s;
@@ -88,11 +93,12 @@ struct ListCheck::Names {
                       std::size_t handed, const std::function<void(std::size_t)>& update, std::size_t& updates) {
         const std::uint64_t a = fnv1a(name, false);
         const auto b = static_cast<std::uint32_t>(std::hash<std::string_view>()(name));
-        const std::uint64_t d = fnv1a(digits, true);
-        if ((used + 1) * 10 > slots.size() * 7) grow();
+        const std::uint64_t wide = fnv1a(digits, true);
+        const auto d = static_cast<std::uint32_t>(wide ^ (wide >> 32));
+        if ((used + 1) * 5 > slots.size() * 4) grow();
         Slot& slot = slots[find(a, b)];
         if (!slot.used) {
-            slot = {a, d, b, row, kinds, true};
+            slot = {a, b, row, d, kinds, true};
             ++used;
             return row;
         }
@@ -295,6 +301,8 @@ ListCheck::Summary ListCheck::run(const Events& events) {
         pool.finish();
     }
     gauge_.setCurrent(nullptr);
+    // The names are not needed once every row is handed on.
+    names_.reset();
     Summary summary = std::move(run.summary);
     summary.stopped = gauge_.stopping() && (!gauge_.progress().allFound || run.gap);
     summary.counts = run.words.tally().counts();
@@ -331,8 +339,16 @@ std::string summaryWords(const ListCheck::Summary& s) {
 void ListRows::add(const ListCheck::Entry& e) {
     Packed p{};
     p.bytes = e.bytes;
-    names_.append(e.name);
-    p.nameEnd = names_.size();
+    // A name no longer than a list's line fits a chunk; one that does not
+    // fit the last begins the next.
+    if (names_.empty() || kNameChunk - used_ < e.name.size()) {
+        names_.push_back(std::make_unique<char[]>(std::max(kNameChunk, e.name.size())));
+        used_ = 0;
+    }
+    std::copy(e.name.begin(), e.name.end(), names_.back().get() + used_);
+    p.name = (names_.size() - 1) * kNameChunk + used_;
+    p.nameLength = static_cast<std::uint32_t>(e.name.size());
+    used_ += e.name.size();
     p.line = static_cast<std::uint32_t>(e.line);
     if (!e.problem.empty()) {
         const auto known = std::find(problems_.begin(), problems_.end(), e.problem);
@@ -349,6 +365,7 @@ void ListRows::markListedTwice(std::size_t row) { rows_.at(row).flags |= 2; }
 
 void ListRows::clear() {
     names_.clear();
+    used_ = 0;
     rows_.clear();
     problems_.resize(1);
     malformed_.clear();
@@ -356,10 +373,9 @@ void ListRows::clear() {
 
 ListRows::Row ListRows::operator[](std::size_t row) const {
     const Packed& p = rows_[row];
-    const std::size_t nameStart = row == 0 ? 0 : rows_[row - 1].nameEnd;
     Row r;
     r.line = p.line;
-    r.name = std::string_view(names_).substr(nameStart, p.nameEnd - nameStart);
+    r.name = std::string_view(names_[p.name / kNameChunk].get() + p.name % kNameChunk, p.nameLength);
     r.status = p.status;
     if (p.algorithm) r.algorithm = static_cast<DigestAlgorithm>(p.algorithm - 1);
     r.bytes = p.bytes;

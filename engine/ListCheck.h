@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -142,7 +143,7 @@ private:
 std::string summaryWords(const ListCheck::Summary& summary);
 
 // The rows a window keeps of a checked list, compactly (a million rows cost
-// their names and about 32 bytes each), and the report they make.
+// their names and 32 bytes each), and the report they make.
 class ListRows {
 public:
     void add(const ListCheck::Entry& entry);
@@ -179,17 +180,23 @@ public:
                   const std::string& shownList) const;
 
 private:
+    // Names are kept in chunks, rows in a deque: neither is ever copied
+    // whole into a larger block as it grows, which would hold both at once.
+    static constexpr std::size_t kNameChunk = std::size_t{1} << 20;
     struct Packed {
         std::uint64_t bytes;
-        std::uint64_t nameEnd;
+        std::uint64_t name;  // chunk * kNameChunk + offset
+        std::uint32_t nameLength;
         std::uint32_t line;
         std::uint32_t problem;  // index into problems_, 0: none
         EntryStatus status;
         std::uint8_t algorithm;  // 0: none, else the algorithm's position + 1
         std::uint8_t flags;
     };
-    std::string names_;
-    std::vector<Packed> rows_;
+    static_assert(sizeof(Packed) == 32);
+    std::vector<std::unique_ptr<char[]>> names_;
+    std::size_t used_ = 0;  // of the last chunk
+    std::deque<Packed> rows_;
     std::vector<std::string> problems_{std::string()};
     std::vector<std::size_t> malformed_;
 };

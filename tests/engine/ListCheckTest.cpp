@@ -194,6 +194,25 @@ INSTANTIATE_TEST_SUITE_P(Every, ListedTwice, ::testing::ValuesIn(kTwice), [](con
     return name;
 });
 
+// Among many names (the table of names grows several times), only the two
+// rows of the one name listed twice say so.
+TEST(ListCheck, OneNameListedTwiceAmongTwentyThousand) {
+    const Scratch scratch;
+    std::string list;
+    for (std::size_t i = 0; i < 20000; ++i) list += sha256(fileName(i)) + "  " + fileName(i) + "\n";
+    list += std::string(64, '0') + "  " + fileName(17) + "\n";
+    const Handed h = checkList(list, scratch.path(), {}, 4);
+    ASSERT_EQ(h.rows.size(), 20001u);
+    std::vector<std::size_t> twice;
+    for (std::size_t row = 0; row < h.rows.size(); ++row) {
+        EXPECT_EQ(h.rows[row].status, EntryStatus::Missing);
+        EXPECT_EQ(h.rows[row].name, fileName(row == 20000 ? 17 : row));
+        if (h.rows[row].listedTwice) twice.push_back(row);
+    }
+    EXPECT_EQ(twice, (std::vector<std::size_t>{17, 20000}));
+    EXPECT_EQ(h.updates, std::vector<std::size_t>{17});
+}
+
 // After a BAD signature no file is read: a FIFO without a writer would hold
 // a reading for ever, a missing file would be missing.
 TEST(ListCheck, ABadSignatureLeavesEveryEntryNotChecked) {
@@ -305,6 +324,28 @@ TEST(ListCheck, TheSummaryInWords) {
     EXPECT_EQ(summaryWords(h.summary),
               "4 files: 2 OK, 1 FAILED, 1 missing, 2 listed twice, 1 line improperly formatted");
     EXPECT_EQ(h.rows.malformedLines(), std::vector<std::size_t>{4});
+}
+
+// Names beyond the first chunk of names, and one as long as a line may be.
+TEST(ListRows, KeepsEveryNameOfAMillionRowsList) {
+    ListRows rows;
+    const std::string longest(ListLineSplitter::kMaxLine - 70, 'n');
+    const auto nameOf = [&longest](std::size_t i) {
+        return i == 60000 ? longest : fileName(i, "-a-name-of-some-forty-bytes-in-a-folder");
+    };
+    for (std::size_t i = 0; i < 100000; ++i) {
+        const std::string name = nameOf(i);
+        ListCheck::Entry e;
+        e.row = i;
+        e.line = i + 1;
+        e.name = name;
+        e.status = EntryStatus::Ok;
+        rows.add(e);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].name, nameOf(i)) << i;
+        ASSERT_EQ(rows[i].line, i + 1);
+    }
 }
 
 // The rows a window keeps: every field back as it was handed on.
