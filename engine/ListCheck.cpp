@@ -185,9 +185,12 @@ struct ListCheck::Run {
 };
 
 std::uint64_t ListCheck::Progress::estimatedTotal() const {
-    if (allFound || listBytesRead == 0 || listSize <= listBytesRead) return bytesKnown;
-    const double share = static_cast<double>(listSize) / static_cast<double>(listBytesRead);
-    return static_cast<std::uint64_t>(static_cast<double>(bytesKnown) * share);
+    // The entries still unread taken as long, in the list, as those read.
+    std::uint64_t entries = found;
+    if (!allFound && listBytesRead > 0 && listSize > listBytesRead)
+        entries = static_cast<std::uint64_t>(static_cast<double>(found) * static_cast<double>(listSize) /
+                                             static_cast<double>(listBytesRead));
+    return FilesProgress::estimatedTotal(entries);
 }
 
 ListCheck::ListCheck(Request request) : request_(std::move(request)), names_(std::make_unique<Names>()) {}
@@ -280,13 +283,16 @@ ListCheck::Summary ListCheck::run(const Events& events) {
                 p.entry.candidates = candidates.computed;
             }
             if (!p.read) {
-                gauge_.found(std::nullopt);
+                gauge_.found(0);
                 pool.add({}, handOn(&p));
                 continue;
             }
             // Its size, looked up ahead, for the progress of the whole list.
-            std::optional<std::uint64_t> size = os::regularFileSize(p.entry.path);
-            if (!size && !p.entry.fallback.empty()) size = os::regularFileSize(p.entry.fallback);
+            std::optional<std::uint64_t> size;
+            if (gauge_.looksAhead()) {
+                size = os::regularFileSize(p.entry.path);
+                if (!size && !p.entry.fallback.empty()) size = os::regularFileSize(p.entry.fallback);
+            }
             gauge_.found(size);
             p.reading.begin(p.entry.name, size);
             pieces_->reading(p);

@@ -106,8 +106,9 @@ public:
         std::uint64_t listBytesRead = 0;
         std::uint64_t listSize = 0;  // as the request gave it
 
-        // The total bytes to read: bytesKnown once the list is read, before
-        // that as much more as the part of the list still unread suggests.
+        // The total bytes to read: the sizes known, and those of the entries
+        // not sized yet (those still unread in the list too, as many as its
+        // part still unread suggests) taken as large as the rest on average.
         std::uint64_t estimatedTotal() const;
     };
 

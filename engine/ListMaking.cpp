@@ -177,7 +177,8 @@ ListMaking::Summary ListMaking::run(const Events& events) {
             Piece& p = pieces_->take();
             p.isFile = true;
             p.result = {};
-            const std::optional<std::uint64_t> size = os::regularFileSize(path);
+            const std::optional<std::uint64_t> size =
+                gauge_.looksAhead() ? os::regularFileSize(path) : std::optional<std::uint64_t>();
             gauge_.found(size);
             p.reading.begin(name, size);
             p.path = std::move(path);

@@ -100,14 +100,18 @@ TEST(ListCheck, ResultsComeInListOrderWithManyReaders) {
     }
 }
 
+// The first files' sizes are looked up ahead, the others' learnt as they
+// are opened; once the list is read, every size is known. An empty file and
+// a missing one are sized as what they hold.
 TEST(ListCheck, ProgressCountsTheWholeListOnceItIsRead) {
     const Scratch scratch;
     std::string list;
     std::uint64_t total = 0;
-    for (int i = 0; i < 50; ++i) {
-        const std::string bytes(1000 + i, 'x');
-        scratch.write(fileName(i), bytes);
-        total += bytes.size();
+    constexpr std::size_t kFiles = 700;
+    for (std::size_t i = 0; i < kFiles; ++i) {
+        const std::string bytes(i == 600 ? 0 : 1000 + i, 'x');
+        if (i != 650) scratch.write(fileName(i), bytes);
+        total += i == 650 ? 0 : bytes.size();
         list += sha256(bytes) + "  " + fileName(i) + "\n";
     }
     ListCheck::Request request;
@@ -122,13 +126,30 @@ TEST(ListCheck, ProgressCountsTheWholeListOnceItIsRead) {
     const ListCheck::Progress after = check.progress();
     EXPECT_FALSE(after.running);
     EXPECT_TRUE(after.allFound);
-    EXPECT_EQ(after.found, 50u);
-    EXPECT_EQ(after.done, 50u);
+    EXPECT_EQ(after.found, kFiles);
+    EXPECT_EQ(after.done, kFiles);
+    EXPECT_EQ(after.sized, kFiles);
     EXPECT_EQ(after.bytesKnown, total);
     EXPECT_EQ(after.bytesDone, total);
     EXPECT_EQ(after.estimatedTotal(), total);
     EXPECT_EQ(after.listBytesRead, list.size());
     EXPECT_EQ(after.current, "");
+}
+
+// Halfway through the list, the files not sized yet are taken as large as
+// the others on average.
+TEST(ListCheck, TheTotalOfAListHalfReadIsEstimated) {
+    ListCheck::Progress p;
+    p.found = 10;
+    p.sized = 8;
+    p.bytesKnown = 8000;
+    p.listBytesRead = 500;
+    p.listSize = 1000;
+    EXPECT_EQ(p.estimatedTotal(), 20000u) << "20 entries in all, of 1000 bytes on average";
+    p.allFound = true;
+    EXPECT_EQ(p.estimatedTotal(), 10000u);
+    p.sized = 10;
+    EXPECT_EQ(p.estimatedTotal(), 8000u);
 }
 
 // Rows of one name: its lines' checksums (G: matches, B: does not, C: a
