@@ -61,11 +61,7 @@ int main(int argc, char** argv) {
     });
 
     ListRows rows;
-    ListCheck::Events events;
-    events.entry = [&rows](const ListCheck::Entry& e) { rows.add(e); };
-    events.listedTwice = [&rows](std::size_t row) { rows.markListedTwice(row); };
-    events.malformed = [&rows](std::size_t line) { rows.addMalformed(line); };
-    const ListCheck::Summary summary = check.run(events);
+    const ListCheck::Summary summary = check.run(rows.keeper());
     {
         const std::lock_guard<std::mutex> lock(m);
         finished = true;

@@ -10,20 +10,13 @@
 #include <cstdio>
 
 #include "engine/WindowsErrors.h"
+#include "engine/WindowsText.h"
 
 namespace crcsum::sys {
 
 namespace {
 
-std::wstring widen(std::string_view text, DWORD flags = 0) {
-    if (text.empty()) return {};
-    const int size = static_cast<int>(std::min<std::size_t>(text.size(), 0x7FFFFFFF));
-    const int n = ::MultiByteToWideChar(CP_UTF8, flags, text.data(), size, nullptr, 0);
-    if (n <= 0) return {};
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, flags, text.data(), size, wide.data(), n);
-    return wide;
-}
+std::wstring widen(std::string_view text, DWORD flags = 0) { return widenUtf8(text, flags); }
 
 std::string narrow(const wchar_t* wide) {
     const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);

@@ -369,6 +369,14 @@ void ListRows::add(const ListCheck::Entry& e) {
 
 void ListRows::markListedTwice(std::size_t row) { rows_.at(row).flags |= 2; }
 
+ListCheck::Events ListRows::keeper() {
+    ListCheck::Events events;
+    events.entry = [this](const ListCheck::Entry& e) { add(e); };
+    events.listedTwice = [this](std::size_t row) { markListedTwice(row); };
+    events.malformed = [this](std::size_t line) { addMalformed(line); };
+    return events;
+}
+
 void ListRows::clear() {
     names_.clear();
     used_ = 0;

@@ -150,6 +150,8 @@ public:
     void add(const ListCheck::Entry& entry);
     void markListedTwice(std::size_t row);
     void addMalformed(std::size_t line) { malformed_.push_back(line); }
+    // What ListCheck::run() is given to keep here all it hands on.
+    ListCheck::Events keeper();
     std::size_t size() const { return rows_.size(); }
     void clear();
 

@@ -169,17 +169,6 @@ int listFolderInto(const std::string& path, FolderEntrySink sink, void* context)
 
 namespace {
 
-// Until every byte is written; 0 or the errno.
-int writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n < 0 ? errno : EIO;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
-
 std::atomic<unsigned> tempSerial{0};
 
 // Gives temp path's name in one step: 0 or the errno. Without replace,
@@ -209,7 +198,7 @@ int writeWholeFile(const std::string& path, std::string_view bytes, bool replace
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && (errno != EEXIST || tries == 100)) return errno;
     }
-    int error = writeAll(fd, bytes);
+    int error = writeAllTo(fd, bytes);
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0) error = takeName(temp, path, replace);

@@ -25,6 +25,7 @@
 #include "engine/ChecksumLines.h"
 #include "engine/Digest.h"
 #include "engine/System.h"
+#include "tests/engine/CaseName.h"
 #include "tests/engine/Scratch.h"
 
 namespace {
@@ -46,7 +47,8 @@ std::string crcOf(const std::string& bytes) {
 }
 
 // An entry for name as an untagged line with these digits would give it:
-// every candidate of their length, the most likely first.
+// every candidate of their length this system computes, the most likely
+// first (as velko-crc32sum -c and ListCheck give it).
 ListedEntry entryFor(const std::string& path, const std::string& name, const std::string& digits) {
     ListEntry line;
     line.name = name;
@@ -55,7 +57,7 @@ ListedEntry entryFor(const std::string& path, const std::string& name, const std
     e.path = path;
     e.name = name;
     e.expected = digits;
-    e.candidates = listedCandidates(line);
+    e.candidates = computable(listedCandidates(line)).computed;
     return e;
 }
 
@@ -71,6 +73,8 @@ struct Case {
     int number = 0;
     FileKinds kinds = FileKinds::Any;
     bool atFallback = false;
+    // What the case computes besides SHA-256 (Windows' CNG may lack it).
+    std::optional<DigestAlgorithm> needs = std::nullopt;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
@@ -85,14 +89,15 @@ const Case kCases[] = {
      [](const Scratch& s) {
          return entryFor(s.write("a.iso", kBytes), "a.iso", hexOf(DigestAlgorithm::Sha3_256, kBytes));
      },
-     EntryStatus::Ok, DigestAlgorithm::Sha3_256, kBytes.size()},
+     EntryStatus::Ok, DigestAlgorithm::Sha3_256, kBytes.size(), 0, FileKinds::Any, false, DigestAlgorithm::Sha3_256},
     {"128 digits of BLAKE2b in upper case",
      [](const Scratch& s) {
          std::string digits = hexOf(DigestAlgorithm::Blake2b512, kBytes);
          for (char& c : digits) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
          return entryFor(s.write("a.iso", kBytes), "a.iso", digits);
      },
-     EntryStatus::Ok, DigestAlgorithm::Blake2b512, kBytes.size()},
+     EntryStatus::Ok, DigestAlgorithm::Blake2b512, kBytes.size(), 0, FileKinds::Any, false,
+     DigestAlgorithm::Blake2b512},
     {"a CRC-32 in lower case",
      [](const Scratch& s) {
          std::string digits = crcOf(kBytes);
@@ -175,6 +180,7 @@ class EntryCheckCases : public ::testing::TestWithParam<Case> {};
 
 TEST_P(EntryCheckCases, StatusAlgorithmAndBytes) {
     const Case& c = GetParam();
+    if (c.needs && !digestAvailable(*c.needs)) GTEST_SKIP() << digestDisplayName(*c.needs) << " is not computed here";
     const Scratch scratch;
     const ListedEntry entry = c.make(scratch);
     const EntryResult r = checkEntry(entry, {}, c.kinds);
@@ -190,11 +196,8 @@ TEST_P(EntryCheckCases, StatusAlgorithmAndBytes) {
     EXPECT_EQ(r.problem, words);
 }
 
-INSTANTIATE_TEST_SUITE_P(Every, EntryCheckCases, ::testing::ValuesIn(kCases), [](const auto& info) {
-    std::string name;
-    for (const char* c = info.param.label; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Every, EntryCheckCases, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return caseName(info.param.label); });
 
 // A reading stopped by its question leaves no verdict: neither OK nor FAILED.
 TEST(EntryCheck, AStoppedReadingIsNoVerdict) {

@@ -18,6 +18,7 @@
 
 #include "common/ThreadsEnded.h"
 #include "engine/Digest.h"
+#include "tests/engine/CaseName.h"
 #include "tests/engine/Scratch.h"
 
 namespace {
@@ -209,11 +210,8 @@ const TwiceCase kTwice[] = {
     {"far apart, agreeing", "GG", {false, false}, 1500},
 };
 
-INSTANTIATE_TEST_SUITE_P(Every, ListedTwice, ::testing::ValuesIn(kTwice), [](const auto& info) {
-    std::string name;
-    for (const char* c = info.param.label; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Every, ListedTwice, ::testing::ValuesIn(kTwice),
+                         [](const auto& info) { return caseName(info.param.label); });
 
 // Among many names (the table of names grows several times), only the two
 // rows of the one name listed twice say so.

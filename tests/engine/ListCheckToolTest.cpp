@@ -11,6 +11,7 @@
 #include "engine/Digest.h"
 #include "engine/ListCheck.h"
 #include "engine/NameEscape.h"
+#include "tests/engine/CaseName.h"
 #include "tests/engine/ToolRun.h"
 #include "tests/signature/SignedFiles.h"
 
@@ -241,11 +242,7 @@ TEST_P(SameAsTheTool, EveryLineEveryMessageAndTheVerdict) {
     request.shownList = quoteName(c.list);
     ListCheck check(request);
     ListRows rows;
-    ListCheck::Events events;
-    events.entry = [&rows](const ListCheck::Entry& e) { rows.add(e); };
-    events.listedTwice = [&rows](std::size_t row) { rows.markListedTwice(row); };
-    events.malformed = [&rows](std::size_t line) { rows.addMalformed(line); };
-    const ListCheck::Summary summary = check.run(events);
+    const ListCheck::Summary summary = check.run(rows.keeper());
     const ListRows::Report report = rows.report(summary, request.settings, request.shownList);
 
     EXPECT_EQ(report.lines, tool.out);
@@ -254,10 +251,7 @@ TEST_P(SameAsTheTool, EveryLineEveryMessageAndTheVerdict) {
     EXPECT_TRUE(tool.exitCode == 0 || tool.exitCode == 1) << tool.exitCode;
 }
 
-INSTANTIATE_TEST_SUITE_P(Every, SameAsTheTool, ::testing::ValuesIn(kCases), [](const auto& info) {
-    std::string name;
-    for (const char* c = info.param.label; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Every, SameAsTheTool, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return caseName(info.param.label); });
 
 }  // namespace
