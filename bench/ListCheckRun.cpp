@@ -70,10 +70,14 @@ int main(int argc, char** argv) {
     watcher.join();
     os::closeFile(list.fd);
 
+    const auto reportStart = std::chrono::steady_clock::now();
     const ListRows::Report report = rows.report(summary, request.settings, request.shownList);
+    const std::chrono::duration<double> reportTook = std::chrono::steady_clock::now() - reportStart;
+    const std::chrono::duration<double> runTook = summary.took;
     std::fwrite(report.lines.data(), 1, report.lines.size(), stdout);
     for (const std::string& message : report.messages) std::fprintf(stderr, "list_check: %s\n", message.c_str());
-    std::fprintf(stderr, "list_check: %s (%zu rows kept; progress looked at %llu times)\n",
-                 summaryWords(summary).c_str(), rows.size(), static_cast<unsigned long long>(looks));
+    std::fprintf(stderr, "list_check: %s (%zu rows kept; progress looked at %llu times; run %.3f s, report %.3f s)\n",
+                 summaryWords(summary).c_str(), rows.size(), static_cast<unsigned long long>(looks), runTook.count(),
+                 reportTook.count());
     return summary.end.passed ? 0 : 1;
 }
