@@ -25,8 +25,45 @@
 #include "platform/services/SystemNames.h"
 #include "shadow/clsShadow.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <optional>
+#include <utility>
+
 namespace {
 const QString kMessageTitle = QStringLiteral("Velko-CRC32");
+
+// The name a path box's path ends in: the file as a person calls it.
+QString fileNameOf(const QString& path)
+{
+    return QFileInfo(QDir::fromNativeSeparators(path)).fileName();
+}
+
+// Held while a command gives a box its verdict. When the command ends, a
+// verdict it gave without a change of words (a second paste of a checksum
+// that matches) is told once more, so every verdict given is heard; one
+// told while the command ran is not told again.
+class VerdictGiven {
+public:
+    explicit VerdictGiven(TextBox* box) : box_(box)
+    {
+        told_ = QObject::connect(box, &TextBox::VerdictAnnounced, box, [this] { wasTold_ = true; });
+    }
+    ~VerdictGiven()
+    {
+        QObject::disconnect(told_);
+        if (box_ && !wasTold_)
+            box_->announceVerdict();
+    }
+    VerdictGiven(const VerdictGiven&) = delete;
+    VerdictGiven& operator=(const VerdictGiven&) = delete;
+
+private:
+    QPointer<TextBox> box_;
+    QMetaObject::Connection told_;
+    bool wasTold_ = false;
+};
+
 }  // namespace
 
 frmMain::frmMain(QWidget* parent) : Form(parent), dlgMount(this)
@@ -75,10 +112,15 @@ frmMain::frmMain(QWidget* parent) : Form(parent), dlgMount(this)
     // Verdicts are spoken when they appear, with the focus left where it is.
     auto* announcer = new Announcer(this);
     for (TextBox* box : {txtCompareFile, txtClipboard})
-        connect(box, &TextBox::VerdictAnnounced, announcer, [announcer, box](const QString& verdict) {
-            if (!verdict.isEmpty())
+        connect(box, &TextBox::VerdictAnnounced, announcer, [this, announcer, box](const QString& verdict) {
+            if (!verdict.isEmpty() && !isUnloaded())
                 announcer->announce(box->accessibleName() + QStringLiteral(": ") + verdict);
         });
+    // Each checksum box names, to screen readers, the file in the path box
+    // beside it: the path boxes stay disabled, out of the keyboard's reach.
+    for (auto [pathBox, checksumBox] : {std::pair{txtMD5File, txtVerify}, std::pair{txtComparePath, txtCompareFile}})
+        connect(pathBox, &TextBox::Change, checksumBox,
+                [pathBox, checksumBox] { checksumBox->setSubject(fileNameOf(pathBox->Text())); });
     links_ = new LinkRow(*this);
     // The share strip's buttons come last, after the links.
     if (auto* share = control<SocialShare>(QStringLiteral("SocialShare")))
@@ -237,7 +279,13 @@ bool frmMain::checksumFirstFile(const QString& shown, const QByteArray& nativePa
     // clang-format off
     job([&] { verdict_->firstFileRead(crc, collector.get()); })
        ([&] { txtVerify->setText(checksumForDisplay(crc.text, startUp ? upperAtStart : upperCaseChosen())); })
-       ([&] { verdict_->judgeIfFilled(); })
+       ([&] {
+           // A box that holds text gets its verdict for this file now.
+           std::optional<VerdictGiven> given;
+           if (!txtClipboard->Text().isEmpty())
+               given.emplace(txtClipboard);
+           verdict_->judgeIfFilled();
+       })
        ([&] { cmdCompare->setEnabledFlag(true); })
        ([&] { job.idle(); })
        ([&] {
@@ -279,6 +327,7 @@ void frmMain::checksumSecondFile(const QString& path, Job& job)
            // A file that could not be read matches nothing: its empty box
            // stays neutral rather than equal to an empty first checksum.
            BoxVerdict compared;
+           VerdictGiven given(txtCompareFile);
            if (crc.outcome == Checksum::Outcome::Ok)
                compared.kind = checksumsEqual(txtCompareFile->Text(), txtVerify->Text()) ? BoxVerdict::Kind::Match
                                                                                          : BoxVerdict::Kind::Mismatch;
@@ -327,7 +376,10 @@ void frmMain::dropTwoFiles(const QString& first, const QString& second)
 void frmMain::dropClipboardText(const QString& text)
 {
     HandlerScope scope(this);
-    runSteps([&] { txtClipboard->setText(text); });
+    runSteps([&] {
+        VerdictGiven given(txtClipboard);
+        txtClipboard->setText(text);
+    });
 }
 
 void frmMain::cmdClear_Click()
@@ -375,7 +427,10 @@ void frmMain::cbCopy2_Click()
 void frmMain::cbPaste_Click()
 {
     HandlerScope scope(this);
-    runSteps([&] { txtClipboard->setText(Clipboard::GetText()); });
+    runSteps([&] {
+        VerdictGiven given(txtClipboard);
+        txtClipboard->setText(Clipboard::GetText());
+    });
 }
 
 void frmMain::txtClipboard_Change()

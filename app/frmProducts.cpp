@@ -11,6 +11,8 @@
 #include "shadow/clsShadow.h"
 
 #include <QCoreApplication>
+#include <QKeySequence>
+#include <QShortcut>
 #include <functional>
 #include <optional>
 
@@ -122,6 +124,7 @@ void frmProducts::load()
     for (const auto& b : banners) {
         b.banner->setAccessibleName(QString::fromUtf8(b.name));
         b.banner->setAccessibleDescription(QString::fromUtf8(b.words));
+        b.banner->setReadable(true);
     }
     picProducts->setAccessibleName(QStringLiteral("Products"));
 
@@ -130,11 +133,17 @@ void frmProducts::load()
     lblURL->fitToText();
     lblLarkbyte->setText(hostOf(webAddresses().makerSite));
     lblLarkbyte->fitToText();
-    // Keyboard users reach both links after Close, left to right.
+    // Keyboard users reach both links after Close, left to right, then the
+    // banners, top to bottom.
     for (Label* link : {lblURL, lblLarkbyte}) {
         link->setLink(true);
         window->appendToTabOrder(link);
     }
+    for (const auto& b : banners)
+        window->appendToTabOrder(b.banner);
+    // Escape closes the window as its Close button does.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), window), &QShortcut::activated, this,
+            &frmProducts::cmdClose_Click);
 
     const QMetaObject::Connection bareMoves = connect(window, &Form::MouseMove, this, &frmProducts::Form_MouseMove);
     connect(window, &Form::unloaded, this, [this, window, bareMoves] {

@@ -6,6 +6,7 @@
 #include "common/AsciiCase.h"
 #include "engine/Candidates.h"
 #include "engine/PathSum.h"
+#include "engine/System.h"
 
 namespace {
 
@@ -36,6 +37,15 @@ private:
     bool atFallback_ = false;
     std::uint64_t bytes_ = 0;
 };
+
+// Whether the file the entry names, where reading it would find it, is a
+// regular file, told without opening it: opening a FIFO to look would let
+// its writer in, and closing it again would lose what the writer wrote.
+bool listedIsRegular(const ListedEntry& entry) {
+    os::Inspected what = os::inspect(entry.path, true);
+    if (what.error == ENOENT && !entry.fallback.empty()) what = os::inspect(entry.fallback, true);
+    return what.error == 0 && what.kind == os::EntryKind::File;
+}
 
 EntryResult failure(const SumResult& r, const EntryReads& reads) {
     EntryResult e;
@@ -69,9 +79,9 @@ EntryResult checkEntry(const ListedEntry& entry, ReadHook hook, FileKinds kinds)
         return checked(ascii::equalIgnoringCase(r.upperHex, entry.expected), std::nullopt, reads);
     }
     Standing s = standing(candidates, entry.expected, {});
-    const bool several = candidates.size() > 1;
-    SumResult r = reads.read(nextRead(s, true), several ? FileKinds::RegularOnly : kinds);
-    if (several && !r.ok && r.number == kNotRegularFile) r = reads.read(nextRead(s, false), kinds);
+    // Only an entry that several algorithms may have made needs to know.
+    const bool rereadable = candidates.size() == 1 || listedIsRegular(entry);
+    SumResult r = reads.read(nextRead(s, rereadable), kinds);
     if (!r.ok) return failure(r, reads);
     std::vector<DigestValue> computed = std::move(r.digests);
     s = standing(candidates, entry.expected, computed);

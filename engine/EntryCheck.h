@@ -11,9 +11,9 @@
 // One entry of a checksum list checked against the file it names: the one
 // implementation velko-crc32sum -c and the list window share. The candidate
 // algorithms are tried as nextRead (Candidates.h) says, the most likely
-// first; whether the file can be read again is learnt from the first read,
-// which takes only a regular file, so a pipe or a device is read once for
-// every candidate. A relative name not found where it is looked up first is
+// first; what cannot be read again (a pipe or a device, told by a look at
+// its name, never by opening it) is read once for every candidate. A
+// relative name not found where it is looked up first is
 // looked up in the list's folder, a name written with "\\" also with "/",
 // and a regular file that ends before the size it states is read again to
 // its end (PathSum.h).

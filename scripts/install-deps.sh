@@ -14,6 +14,9 @@ packages=(
   g++-mingw-w64-x86-64-posix wine wine64 xclip
   libssl-dev
   gpgv gnupg
+  # The screen reader the end-to-end test listens with: Orca speaking through
+  # speech-dispatcher and espeak-ng into a null PulseAudio sink, under openbox.
+  orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng pulseaudio openbox procps
 )
 missing=()
 for p in "${packages[@]}"; do

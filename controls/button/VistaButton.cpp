@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <QTimer>
+#include <utility>
 
 using ButtonGeometry::roundHalfEven;
 using namespace HostInput;
@@ -545,7 +546,11 @@ void VistaButton::onClick()
 
 void VistaButton::onKeyDown(int keyCode, int shift)
 {
-    if (keyCode == 32)
+    // Enter presses a focused button as Space does, as the host's push
+    // buttons are pressed.
+    if (keyCode == 13)
+        enterPressed_ = true;
+    if (keyCode == 32 || keyCode == 13)
         onMouseDown(0, 0, 0, 0);
     if (enabled_)
         emit KeyDown(keyCode, shift);
@@ -559,7 +564,10 @@ void VistaButton::onKeyPress(int keyAscii)
 
 void VistaButton::onKeyUp(int keyCode, int shift)
 {
-    if (keyCode == 32) {
+    // Enter's release clicks only after its own press here: the release of
+    // the Enter that closed a dialog comes to the button that has the focus.
+    const bool enter = keyCode == 13 && std::exchange(enterPressed_, false);
+    if (keyCode == 32 || enter) {
         // The release counts as inside exactly when the pointer is over us.
         const bool over = IsMouseOver();
         releasePress(0, 0, over ? 0.0f : -1.0f, 0, over);
@@ -588,10 +596,11 @@ void VistaButton::onLostFocus()
 
 void VistaButton::dropKeyboardPress()
 {
-    // Space's release goes to wherever the focus went: it would never end
-    // this press.
+    // Space's or Enter's release goes to wherever the focus went: it would
+    // never end this press.
     if (isPressed_ && heldButtons_ == Qt::NoButton)
         isPressed_ = false;
+    enterPressed_ = false;
 }
 
 void VistaButton::onFocusChanged(QWidget* old, QWidget* now)
@@ -639,8 +648,9 @@ void VistaButton::keyPressEvent(QKeyEvent* event)
     onKeyDown(keyCode, hostShift(event->modifiers()));
     if (!event->text().isEmpty())
         onKeyPress(event->text().at(0).unicode());
-    // Space is ours; other keys stay available to the window's shortcuts.
-    if (keyCode == 32)
+    // Space and Enter are ours; other keys stay available to the window's
+    // shortcuts.
+    if (keyCode == 32 || keyCode == 13)
         event->accept();
     else
         event->ignore();
@@ -655,7 +665,7 @@ void VistaButton::keyReleaseEvent(QKeyEvent* event)
     }
     const int keyCode = hostKeyCode(event->key(), event->modifiers());
     onKeyUp(keyCode, hostShift(event->modifiers()));
-    if (keyCode == 32)
+    if (keyCode == 32 || keyCode == 13)
         event->accept();
     else
         event->ignore();

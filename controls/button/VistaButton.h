@@ -179,6 +179,7 @@ private:
     bool tabStopSaved_ = false;
     ButtonState currentState_ = Normal;
     bool isPressed_ = false;
+    bool enterPressed_ = false;  // Enter went down on this button and has not come up
     int lastWidth_ = 0;
     int lastHeight_ = 0;
     QTimer* hover_ = nullptr;

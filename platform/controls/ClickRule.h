@@ -26,3 +26,10 @@ public:
 private:
     bool armed_ = false;
 };
+
+// The keys that press a focused control as a click does: Space and Enter
+// (Return, or the keypad's Enter).
+inline bool isPressKey(int key)
+{
+    return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+}

@@ -1,5 +1,6 @@
 #include "platform/controls/Label.h"
 
+#include "platform/controls/KeyboardStop.h"
 #include "platform/services/OleColor.h"
 
 #include <QAccessible>
@@ -7,8 +8,6 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QStyleOptionFocusRect>
-#include <QStylePainter>
 
 namespace {
 
@@ -102,15 +101,13 @@ void Label::setLink(bool link)
     if (link == link_)
         return;
     link_ = link;
-    setFocusPolicy(link ? Qt::TabFocus : Qt::NoFocus);
     // Setting the text already made (and cached) a plain label's interface.
-    if (QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(this))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+    setKeyboardStop(this, link);
 }
 
 void Label::keyPressEvent(QKeyEvent* event)
 {
-    if (link_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+    if (link_ && isPressKey(event->key())) {
         event->accept();
         emit Click();
         return;
@@ -121,12 +118,8 @@ void Label::keyPressEvent(QKeyEvent* event)
 void Label::paintEvent(QPaintEvent* event)
 {
     QLabel::paintEvent(event);
-    if (link_ && hasFocus()) {
-        QStylePainter p(this);
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
-    }
+    if (link_ && hasFocus())
+        drawFocusFrame(this, rect());
 }
 
 void Label::mousePressEvent(QMouseEvent* event)

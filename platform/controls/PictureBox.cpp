@@ -1,10 +1,25 @@
 #include "platform/controls/PictureBox.h"
 
+#include "platform/controls/KeyboardStop.h"
 #include "platform/services/OleColor.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
+
+namespace {
+
+QAccessibleInterface* createPictureInterface(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("PictureBox") && object && object->isWidgetType())
+        if (auto* box = qobject_cast<PictureBox*>(object); box && box->isReadable())
+            return new QAccessibleWidget(box, QAccessible::Graphic);
+    return nullptr;
+}
+
+}  // namespace
 
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
 {
@@ -42,7 +57,28 @@ void PictureBox::setPictureScale(double sx, double sy)
     update();
 }
 
+void PictureBox::setReadable(bool readable)
+{
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(createPictureInterface);
+        return true;
+    }();
+    (void)factoryInstalled;
+    if (readable == readable_)
+        return;
+    readable_ = readable;
+    setKeyboardStop(this, readable);
+}
+
 void PictureBox::paintEvent(QPaintEvent*)
+{
+    paintPicture();
+    // Around the part on screen: a banner may reach past its window.
+    if (readable_ && hasFocus())
+        drawFocusFrame(this, visibleRegion().boundingRect());
+}
+
+void PictureBox::paintPicture()
 {
     QPainter p(this);
     const QColor back = OleColor::toQColor(backColor_);

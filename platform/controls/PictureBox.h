@@ -20,6 +20,13 @@ public:
     void setBackColor(std::uint32_t oleColor);
     void setPictureScale(double sx, double sy);
 
+    // A picture that says something (a banner of words): reached with Tab,
+    // a picture to screen readers, read by its accessible name and
+    // description. Its look does not change, but for a focus frame while the
+    // keyboard is on it.
+    bool isReadable() const { return readable_; }
+    void setReadable(bool readable);
+
 signals:
     void MouseMove(int button, int shift, double x, double y);
 
@@ -28,9 +35,11 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    void paintPicture();
     QImage picture_;
     std::uint32_t backColor_ = 0x8000000F;
     bool autoSize_ = false;
     double sx_ = 1.0;
     double sy_ = 1.0;
+    bool readable_ = false;
 };

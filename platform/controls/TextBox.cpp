@@ -1,11 +1,13 @@
 #include "platform/controls/TextBox.h"
 
+#include "platform/controls/LineEditAccessible.h"
 #include "platform/services/OleColor.h"
 
 #include <QAccessible>
 
 TextBox::TextBox(QWidget* parent) : QLineEdit(parent), backColor_(OleColor::Window)
 {
+    LineEditAccessible::install();
     connect(this, &QLineEdit::textChanged, this, &TextBox::Change);
     applyBackColor(QString(), QString());
 }
@@ -42,11 +44,37 @@ void TextBox::applyBackColor(const QString& verdict, const QString& toolTip)
     setPalette(pal);
     // The words are told to screen readers once each time they change, not
     // on every keystroke that leaves them as they were.
-    if (verdict == accessibleDescription())
+    if (verdict == verdict_)
         return;
-    setAccessibleDescription(verdict);
+    verdict_ = verdict;
+    describe();
+    emit VerdictAnnounced(verdict);
+}
+
+void TextBox::announceVerdict()
+{
+    if (!verdict_.isEmpty())
+        emit VerdictAnnounced(verdict_);
+}
+
+void TextBox::setSubject(const QString& subject)
+{
+    if (subject == subject_)
+        return;
+    subject_ = subject;
+    describe();
+}
+
+void TextBox::describe()
+{
+    QString description = subject_;
+    if (!description.isEmpty() && !verdict_.isEmpty())
+        description += QStringLiteral("; ");
+    description += verdict_;
+    if (description == accessibleDescription())
+        return;
+    setAccessibleDescription(description);
     // Setting the description tells the bridge nothing by itself (Qt 6.4).
     QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&changed);
-    emit VerdictAnnounced(verdict);
 }

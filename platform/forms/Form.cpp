@@ -1,5 +1,7 @@
 #include "platform/forms/Form.h"
 
+#include "platform/controls/LineEditAccessible.h"
+#include "platform/forms/ActiveWindowSync.h"
 #include "platform/forms/FormAccessible.h"
 #include "platform/messages/WindowHandles.h"
 #include "platform/messages/WindowMessageTranslator.h"
@@ -17,6 +19,9 @@ Form::Form(QWidget* parent)
       messages_(std::make_unique<WindowMessageTranslator>(this, hwnd_))
 {
     installFormAccessible();
+    // Also the line edits of the dialogs the window opens.
+    LineEditAccessible::install();
+    installActiveWindowSync();
 }
 
 void Form::appendToTabOrder(QWidget* w)

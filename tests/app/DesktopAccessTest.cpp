@@ -4,6 +4,7 @@
 #include "platform/controls/CheckBox.h"
 #include "platform/controls/Label.h"
 #include "platform/controls/TextBox.h"
+#include "tests/support/Notifications.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -12,7 +13,9 @@
 #include <QPalette>
 #include <QTest>
 #include <cctype>
+#include <algorithm>
 #include <functional>
+#include <vector>
 #include <string>
 
 namespace {
@@ -100,10 +103,11 @@ TEST_F(AppFixture, VerdictIsAlsoTheBoxesDescription)
 
     fakes.chooser->answers << other;
     click(form->cmdCompare);
-    EXPECT_EQ(accessibleText(form->txtCompareFile, QAccessible::Description), QStringLiteral("does not match"));
+    EXPECT_EQ(accessibleText(form->txtCompareFile, QAccessible::Description),
+              QStringLiteral("other.bin; does not match"));
     fakes.chooser->answers << same;
     click(form->cmdCompare);
-    EXPECT_EQ(accessibleText(form->txtCompareFile, QAccessible::Description), QStringLiteral("matches"));
+    EXPECT_EQ(accessibleText(form->txtCompareFile, QAccessible::Description), QStringLiteral("same.bin; matches"));
 
     form->txtClipboard->setText(QStringLiteral("12345678"));
     EXPECT_EQ(accessibleText(form->txtClipboard, QAccessible::Description), QStringLiteral("does not match"));
@@ -160,6 +164,82 @@ INSTANTIATE_TEST_SUITE_P(
                       AltCase{"Exit", Qt::Key_X,
                               [](AppFixture&, MainWindowUnderTest* w, ScopedFakes&) { return w == nullptr; }}),
     AltKeys::label);
+
+// Enter on a focused button presses it as Space does, the keypad's Enter
+// too.
+struct EnterCase {
+    const char* label;
+    const char* button;
+    std::function<bool(MainWindowUnderTest*, ScopedFakes&)> happened;
+};
+
+class EnterKeys : public AppFixture, public ::testing::WithParamInterface<EnterCase> {
+public:
+    static std::string label(const ::testing::TestParamInfo<EnterCase>& info) { return info.param.label; }
+};
+
+TEST_P(EnterKeys, EnterOnAFocusedButtonPressesIt)
+{
+    const QString path = files.write("a.bin", patternBytes(3000, 7));
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::KeypadModifier)}) {
+        SCOPED_TRACE(modifiers == Qt::KeypadModifier ? "keypad Enter" : "Return");
+        // A fresh window for each key.
+        delete form.data();
+        form = new MainWindowUnderTest;
+        frmMain::instance() = form;
+        fakes.chooser->titles.clear();
+        startWith(path, QStringLiteral("old"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("deadbeef"));
+        QApplication::setActiveWindow(form);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        QWidget* button = form->Control(QString::fromUtf8(GetParam().button));
+        ASSERT_NE(button, nullptr);
+        button->setFocus(Qt::TabFocusReason);
+        QPointer<MainWindowUnderTest> window = form;
+        QTest::keyClick(button, modifiers == Qt::KeypadModifier ? Qt::Key_Enter : Qt::Key_Return, modifiers);
+        flushDeletes();
+        EXPECT_TRUE(GetParam().happened(window, fakes));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, EnterKeys,
+    ::testing::Values(EnterCase{"Browse", "cmdBrowse",
+                                [](MainWindowUnderTest*, ScopedFakes& f) {
+                                    return f.chooser->titles == QStringList{"Open File"};
+                                }},
+                      EnterCase{"Compare", "cmdCompare",
+                                [](MainWindowUnderTest*, ScopedFakes& f) {
+                                    return f.chooser->titles == QStringList{"Open File to verify"};
+                                }},
+                      EnterCase{"Paste", "cbPaste",
+                                [](MainWindowUnderTest* w, ScopedFakes&) {
+                                    return w && w->txtClipboard->Text() == QStringLiteral("deadbeef");
+                                }},
+                      EnterCase{"Copy", "cbCopy(1)",
+                                [](MainWindowUnderTest* w, ScopedFakes&) {
+                                    return w && QGuiApplication::clipboard()->text() == w->txtVerify->Text();
+                                }},
+                      EnterCase{"Exit", "cmdExit", [](MainWindowUnderTest* w, ScopedFakes&) { return w == nullptr; }}),
+    EnterKeys::label);
+
+// Tab goes down the window row by row from Browse, where the focus starts,
+// then along the links and onto the share strip.
+TEST_F(AppFixture, TabRunsDownTheWindowThenAlongTheLinks)
+{
+    startWith(files.write("a.bin", patternBytes(100, 1)));  // Compare enabled
+    QApplication::setActiveWindow(form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QStringList reached{QApplication::focusWidget()->objectName()};
+    for (int i = 0; i < 16; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(reached, (QStringList{"cmdBrowse", "txtVerify", "cbCopy(1)", "cmdCompare", "txtCompareFile", "cbCopy2",
+                                    "txtClipboard", "cbPaste", "chkUppercase", "cmdClear", "cmdExit", "lblWebsite",
+                                    "lblUpdate", "lblProducts", "lblDonate", "lblHelp", "IMG"}));
+}
 
 TEST_F(AppFixture, AltCDoesNothingWhileCompareIsDisabled)
 {
@@ -248,6 +328,74 @@ TEST_F(DarkDesktop, LabelsAndBoxesStayDarkOnLightWhenTheDesktopIsDarkFromTheStar
 
 // ------------------------------------------------------------ announcements
 
+// Each checksum box names its file in its description, its verdict after
+// it; the path boxes stay disabled and nothing drawn changes.
+TEST_F(AppFixture, EachChecksumBoxNamesItsFileToScreenReaders)
+{
+    const QByteArray bytes = patternBytes(4000, 5);
+    const QString first = files.write("first.bin", bytes);
+    const QString other = files.write("other.bin", patternBytes(4000, 6));
+    const QString next = files.write("next.bin", bytes);
+    startWith(first);
+    EXPECT_EQ(accessibleText(form->txtVerify, QAccessible::Description), QStringLiteral("first.bin"));
+    EXPECT_EQ(accessibleText(form->txtVerify, QAccessible::Value), form->txtVerify->Text());
+    const QImage drawn = form->txtVerify->grab().toImage();
+    fakes.chooser->answers << other;
+    click(form->cmdCompare);
+    EXPECT_EQ(accessibleText(form->txtCompareFile, QAccessible::Description),
+              QStringLiteral("other.bin; does not match"));
+    fakes.chooser->answers << next;
+    click(form->cmdBrowse);
+    EXPECT_EQ(accessibleText(form->txtVerify, QAccessible::Description), QStringLiteral("next.bin"));
+    EXPECT_EQ(form->txtVerify->grab().toImage(), drawn);  // the same checksum, drawn the same
+    EXPECT_FALSE(form->txtMD5File->isEnabled());
+    EXPECT_FALSE(form->txtComparePath->isEnabled());
+    click(form->cmdClear);
+    EXPECT_EQ(accessibleText(form->txtVerify, QAccessible::Description), QString());
+    EXPECT_EQ(accessibleText(form->txtCompareFile, QAccessible::Description), QString());
+}
+
+// What reaches screen readers: a new notification for every verdict a
+// command gives, also one equal to the last (a second paste, a second
+// Compare), none for a keystroke that keeps it or a Compare cancelled.
+TEST_F(AppFixture, EveryVerdictGivenIsANewNotificationAlsoWhenEqual)
+{
+    startWith(files.write("abc.txt", "abc"));  // 352441c2
+    const QString same = files.write("same.txt", "abc");
+    std::vector<QAccessible::Id> told;
+    QStringList words;
+    // Whether a new notification appeared since the last look.
+    auto heard = [&] {
+        const auto shown = shownNotifications(form.data());
+        if (shown.size() != 1 || std::find(told.begin(), told.end(), shown[0].first) != told.end())
+            return false;
+        told.push_back(shown[0].first);
+        words << shown[0].second;
+        return true;
+    };
+    QGuiApplication::clipboard()->setText(QStringLiteral("352441C2"));
+    for (int paste = 0; paste < 2; ++paste) {
+        click(form->cbPaste);
+        EXPECT_TRUE(heard()) << "paste " << paste;
+    }
+    for (int compare = 0; compare < 2; ++compare) {
+        fakes.chooser->answers << same;
+        click(form->cmdCompare);
+        EXPECT_TRUE(heard()) << "compare " << compare;
+    }
+    fakes.chooser->answers << QString();
+    click(form->cmdCompare);  // cancelled: no verdict
+    EXPECT_FALSE(heard());
+    form->txtClipboard->setFocus();
+    QTest::keyClick(form->txtClipboard, Qt::Key_End);
+    QTest::keyClicks(form->txtClipboard, QStringLiteral("0"));
+    EXPECT_TRUE(heard());
+    QTest::keyClicks(form->txtClipboard, QStringLiteral("0"));  // still does not match
+    EXPECT_FALSE(heard());
+    EXPECT_EQ(words, (QStringList{"Clipboard: matches", "Clipboard: matches", "Second CRC32: matches",
+                                  "Second CRC32: matches", "Clipboard: does not match"}));
+}
+
 // Screen readers hear a box's verdict once each time it appears or changes
 // (the bridge gets a description-changed event at the same point), never
 // again for a keystroke or a paste that leaves it as it was.
@@ -267,12 +415,13 @@ TEST_F(AppFixture, EachVerdictIsAnnouncedOnceWhenItAppearsOrChanges)
     ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(seen.value(1), QStringLiteral("txtClipboard: matches"));
     EXPECT_EQ(form->txtClipboard->accessibleDescription(), QStringLiteral("matches"));
-    // The same verdict again (a paste of the same text) is not told again.
+    // A paste gives the verdict anew: told again, also when it is the same.
     QGuiApplication::clipboard()->setText(QStringLiteral("352441C2"));
     click(form->cbPaste);
-    EXPECT_EQ(seen.size(), 2);
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen.value(2), QStringLiteral("txtClipboard: matches"));
     // Clear takes the verdict away, and says so once.
     click(form->cmdClear);
-    ASSERT_EQ(seen.size(), 3);
-    EXPECT_EQ(seen.value(2), QStringLiteral("txtClipboard: "));
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_EQ(seen.value(3), QStringLiteral("txtClipboard: "));
 }

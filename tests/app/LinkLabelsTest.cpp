@@ -285,7 +285,7 @@ TEST_F(LinkLabels, DonateWithoutABrowserShowsNothing)
 TEST_F(LinkLabels, TheKeyboardReachesEveryLinkAfterTheControlsAndOpensIt)
 {
     QStringList order;
-    QWidget* w = form->Control(QStringLiteral("cbCopy2"));
+    QWidget* w = form->Control(QStringLiteral("cmdExit"));
     for (int i = 0; i < 6; ++i) {
         w = w->nextInFocusChain();
         while (w && (!w->isEnabled() || !w->isVisible() || (w->focusPolicy() & Qt::TabFocus) == 0))

@@ -382,3 +382,62 @@ TEST_F(ProductsWindow, TheKeyboardReachesBothLinksAfterClose)
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->role(), QAccessible::Window);
 }
+
+// The banners are pictures of words: after Close and the two links, Tab
+// reaches each, top to bottom, and screen readers read it as a picture by
+// its name and words; then Close again.
+TEST_F(ProductsWindow, TabReachesTheBannersAfterTheLinksAndTheyAreRead)
+{
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    control<VistaButton>("cmdClose")->setFocus(Qt::TabFocusReason);
+    QStringList reached;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(reached,
+              (QStringList{"lblURL", "lblLarkbyte", "picBannerTop", "picBannerMiddle", "picBannerBottom", "cmdClose"}));
+    const struct {
+        const char* banner;
+        const char* name;
+    } banners[] = {{"picBannerTop", "Pennant Text Studio"},
+                   {"picBannerMiddle", "Pennant Text Lite"},
+                   {"picBannerBottom", "Brambleclip"}};
+    for (const auto& b : banners) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(control<PictureBox>(b.banner));
+        ASSERT_NE(a, nullptr) << b.banner;
+        EXPECT_EQ(a->role(), QAccessible::Graphic) << b.banner;
+        EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(b.name)) << b.banner;
+        EXPECT_FALSE(a->text(QAccessible::Description).isEmpty()) << b.banner;
+    }
+}
+
+// Escape closes the window as its Close button does: the shadow released,
+// the default instance dropped, the window gone.
+TEST_F(ProductsWindow, EscapeClosesTheWindowAsCloseDoes)
+{
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    std::weak_ptr<clsShadow> watch = AppTestAccess::shadow(products());
+    ASSERT_FALSE(watch.expired());
+    for (const char* focused : {"cmdClose", "lblURL", "picBannerMiddle"}) {
+        SCOPED_TRACE(focused);
+        if (!window) {
+            frmProducts::Default().Show();
+            window = frmProducts::Default().window();
+            ASSERT_NE(window, nullptr);
+            QApplication::setActiveWindow(window);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            watch = AppTestAccess::shadow(products());
+        }
+        QWidget* w = window->Control(QString::fromLatin1(focused));
+        ASSERT_NE(w, nullptr);
+        w->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w, Qt::Key_Escape);
+        EXPECT_TRUE(watch.expired());
+        EXPECT_FALSE(frmProducts::hasDefault());
+        flushDeletes();
+        EXPECT_TRUE(window.isNull());
+    }
+}

@@ -35,13 +35,14 @@ TEST_F(AppFixture, MainWindowControlsSitWhereTheDefinitionPutsThem)
     EXPECT_FALSE(form->txtClipboard->Locked());
 }
 
+// Row by row from the top, each row's box before its button; the path boxes
+// are disabled and Compare is disabled at start-up, so they are skipped.
 TEST_F(AppFixture, TabOrderFollowsTheDefinition)
 {
     startWith(QString());
-    const QStringList expected = {"cmdExit",      "cmdClear",     "cbPaste",        "cbCopy(1)", "cmdBrowse",
-                                  "txtClipboard", "chkUppercase", "txtCompareFile", "txtVerify", "cbCopy2"};
-    // Compare is disabled at start-up, so it is skipped.
-    QWidget* w = form->Control("cmdExit");
+    const QStringList expected = {"cmdBrowse",    "txtVerify", "cbCopy(1)",    "txtCompareFile", "cbCopy2",
+                                  "txtClipboard", "cbPaste",   "chkUppercase", "cmdClear",       "cmdExit"};
+    QWidget* w = form->Control("cmdBrowse");
     QStringList seen;
     for (int i = 0; i < expected.size(); ++i) {
         seen << w->objectName();

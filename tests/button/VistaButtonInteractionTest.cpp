@@ -215,11 +215,57 @@ TEST_F(Interaction, HeldSpaceRepeatsThePress)
 
 TEST_F(Interaction, OtherKeysOnlyPassOn)
 {
-    key(QEvent::KeyPress, Qt::Key_Return, "\r");
-    key(QEvent::KeyRelease, Qt::Key_Return, "\r");
+    key(QEvent::KeyPress, Qt::Key_Escape, "\x1b");
+    key(QEvent::KeyRelease, Qt::Key_Escape, "\x1b");
     key(QEvent::KeyPress, Qt::Key_A, "a");
-    EXPECT_EQ(log, (QStringList{"KeyDown 13 0", "KeyPress 13", "KeyUp 13 0", "KeyDown 65 0", "KeyPress 97"}));
+    EXPECT_EQ(log, (QStringList{"KeyDown 27 0", "KeyPress 27", "KeyUp 27 0", "KeyDown 65 0", "KeyPress 97"}));
     EXPECT_EQ(b.CurrentState(), VistaButton::Normal);
+}
+
+// Enter presses a focused button as Space does: Return and the keypad's
+// Enter alike, the look pressed while the key is down.
+TEST_F(Interaction, EnterPressesAFocusedButtonAsSpaceDoes)
+{
+    for (Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::KeypadModifier)}) {
+        const int k = modifiers == Qt::KeypadModifier ? Qt::Key_Enter : Qt::Key_Return;
+        SCOPED_TRACE(k == Qt::Key_Enter ? "keypad Enter" : "Return");
+        log.clear();
+        ButtonDriver::gotFocus(b);
+        over = false;
+        QKeyEvent down(QEvent::KeyPress, k, modifiers, "\r");
+        QApplication::sendEvent(&b, &down);
+        EXPECT_TRUE(down.isAccepted());
+        EXPECT_EQ(b.CurrentState(), VistaButton::Pressed);
+        QKeyEvent up(QEvent::KeyRelease, k, modifiers, "\r");
+        QApplication::sendEvent(&b, &up);
+        EXPECT_EQ(log, (QStringList{"MouseDown 0 0 0 0", "KeyDown 13 0", "KeyPress 13", "MouseUp 0 0 -1 0", "Click",
+                                    "KeyUp 13 0"}));
+        EXPECT_EQ(b.CurrentState(), VistaButton::Focused);
+        ButtonDriver::lostFocus(b);
+    }
+}
+
+// The release of an Enter pressed elsewhere (the one that closed a dialog
+// comes to the focused button) or whose press the focus's leaving ended
+// clicks nothing; Space's release keeps clicking as it always has.
+TEST_F(Interaction, EnterReleasedWithoutItsPressHereClicksNothing)
+{
+    ButtonDriver::gotFocus(b);
+    key(QEvent::KeyRelease, Qt::Key_Return, "\r");
+    EXPECT_EQ(log, QStringList{"KeyUp 13 0"});
+
+    log.clear();
+    key(QEvent::KeyPress, Qt::Key_Return, "\r");
+    ButtonDriver::lostFocus(b);
+    ButtonDriver::gotFocus(b);
+    key(QEvent::KeyRelease, Qt::Key_Return, "\r");
+    EXPECT_EQ(count("Click"), 0) << log.join(", ").toStdString();
+    EXPECT_FALSE(b.IsPressed());
+
+    log.clear();
+    spaceUp();
+    EXPECT_EQ(count("Click"), 1);
 }
 
 TEST_F(Interaction, DisabledButtonIsSilent)
@@ -231,6 +277,8 @@ TEST_F(Interaction, DisabledButtonIsSilent)
     release({12, 10});
     spaceDown();
     spaceUp();
+    key(QEvent::KeyPress, Qt::Key_Return, "\r");
+    key(QEvent::KeyRelease, Qt::Key_Return, "\r");
     key(QEvent::KeyPress, Qt::Key_A, "a");
     ButtonDriver::gotFocus(b);
     EXPECT_TRUE(b.HasFocus());

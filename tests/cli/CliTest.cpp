@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1396,13 +1397,29 @@ TEST_F(DigestCliTest, WhatCannotBeReadAgainIsCheckedByEveryCandidateInItsOneRead
         EXPECT_EQ(r.out, "/dev/null: OK\n/dev/null: FAILED\n") << r.err;
         EXPECT_EQ(r.exitCode, 1);
 
+        // A writer already waiting on the FIFO, as a producer started before
+        // the check waits: nothing may open the FIFO only to look at it, or
+        // the writer's bytes would go with that look.
         const std::string fifo = at("fifo");
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        std::thread writer = writeOnceOpened(fifo, "abc");
+        // (A look that closed the FIFO again would leave the write with no
+        // reader: it fails here rather than end the test program.)
+        const auto sigpipe = std::signal(SIGPIPE, SIG_IGN);
+        bool written = false;
+        std::thread writer([&fifo, &written] {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0) return;
+            written = ::write(fd, "abc", 3) == 3;
+            ::close(fd);
+        });
         add("fifo.list", abc + "  fifo\n");
-        r = run({"-c", "fifo.list"}, "", folder.path());
+        r = runProgram("timeout", {"10", VELKO_CRC32SUM, "-c", "fifo.list"}, "", folder.path());
+        // A writer still waiting (the check never opened the FIFO) is let go.
+        if (const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) ::close(fd);
         writer.join();
+        std::signal(SIGPIPE, sigpipe);
         ::unlink(fifo.c_str());
+        EXPECT_TRUE(written) << "the writer's bytes found no reader";
         EXPECT_EQ(r.out, "fifo: OK\n") << r.err;
         EXPECT_EQ(r.exitCode, 0);
     }

@@ -65,6 +65,10 @@ browse_and_escape() {  # main window, life
   sleep 0.3
   xdotool key Escape
   if wait_gone "$DIALOG"; then pass "$2: Escape closed it"; else fail "$2: Escape left the file chooser open"; fi
+  # Asked while the chooser's window is being destroyed, xdotool can miss
+  # every window for a moment: a main window that stays is seen within 2 s.
+  local i
+  for ((i = 0; i < 10; i++)); do [ "$(visible "$MAIN")" = 1 ] && break; sleep 0.2; done
   [ "$(visible "$MAIN")" = 1 ] || fail "$2: the main window went with the file chooser"
   sleep 0.5
 }

@@ -281,6 +281,10 @@ TEST(ListCheck, AStopInTheMiddleOfALongFileEndsEveryReadingAtOnce) {
     request.source = memoryListSource(list);
     request.lookIn = scratch.path();
     ListCheck check(std::move(request));
+    // The threads there before (a thread sanitizer's own, once any thread
+    // has been made).
+    std::thread([] {}).join();
+    const std::vector<std::string> before = otherThreads();
     ListRows rows;
     ListCheck::Summary summary;
     std::thread running([&] {
@@ -304,7 +308,7 @@ TEST(ListCheck, AStopInTheMiddleOfALongFileEndsEveryReadingAtOnce) {
     running.join();
     const auto took = std::chrono::steady_clock::now() - asked;
     EXPECT_LT(took, 250ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
-    EXPECT_EQ(otherThreads(), std::vector<std::string>{}) << "no reader is left once run() has returned";
+    EXPECT_EQ(otherThreads(), before) << "no reader is left once run() has returned";
     EXPECT_TRUE(summary.stopped);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].name, "first");
