@@ -11,6 +11,7 @@
 #endif
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -155,8 +156,10 @@ const Case kCases[] = {
      [](const Scratch& s) {
          const std::string fifo = s.path("pipe");
          EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
-         // One writer, once: a second read would find no data and fail to match.
+         // One writer, once, already waiting when the check starts, as a
+         // producer waits: a second read would find no bytes to match.
          std::thread([fifo] { std::ofstream(fifo, std::ios::binary) << kBytes; }).detach();
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));
          return entryFor(fifo, "pipe", hexOf(DigestAlgorithm::Sha3_256, kBytes));
      },
      EntryStatus::Ok, DigestAlgorithm::Sha3_256, kBytes.size()},
