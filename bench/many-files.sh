@@ -18,15 +18,20 @@
 #            (made by sha256sum), warm: ours -c with its default pool, ours
 #            -c -j 1 and coreutils' sha256sum -c; with VELKO_CHECK_OTHER=
 #            /path/to/another/velko-crc32sum, that build's -c too, in turn
-#            with the rest, to measure a change against the build before it.
+#            with the rest, to measure a change against the build before it;
+#            and list_check (bench/ListCheckRun.cpp: engine/ListCheck as the
+#            list window runs it, every row kept), when it is built.
 #            Run only when named (not part of the default three).
-# Usage: bench/many-files.sh BUILD_DIR [ROUNDS] [many|million|big|check]
+#   rows     peak resident memory of list_check (ListCheck with every row
+#            kept, as the window keeps them) and of ours -c on a 1,000,000-
+#            line SHA256SUMS of the "million" tree. Run only when named.
+# Usage: bench/many-files.sh BUILD_DIR [ROUNDS] [many|million|big|check|rows]
 # The trees are made once (bench/make-tree.py, fixed seed) and reused:
 # ${VELKO_MANY_FILES_DIR:-/tmp/velko-many-files} and
 # ${VELKO_MILLION_DIR:-/tmp/velko-million}.
 set -euo pipefail
 
-build=${1:?usage: bench/many-files.sh BUILD_DIR [ROUNDS] [many|million|big]}
+build=${1:?usage: bench/many-files.sh BUILD_DIR [ROUNDS] [many|million|big|check|rows]}
 rounds=${2:-3}
 only=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -34,8 +39,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 sum=$(cd "$build" && pwd)/cli/velko-crc32sum
 isal=$(cd "$build" && pwd)/bench/isal_sum
 floor=$(cd "$build" && pwd)/bench/floor_read
+listcheck=$(cd "$build" && pwd)/bench/list_check
 case $rounds in '' | *[!0-9]* | 0) echo "ROUNDS must be a whole number above 0" >&2; exit 2 ;; esac
-case $only in '' | many | million | big | check) ;; *) echo "unknown part '$only' (many, million, big or check)" >&2; exit 2 ;; esac
+case $only in '' | many | million | big | check | rows) ;; *) echo "unknown part '$only' (many, million, big, check or rows)" >&2; exit 2 ;; esac
 
 need() {  # need PROGRAM PACKAGE
     command -v "$1" >/dev/null || { echo "$1 is missing: apt-get install $2" >&2; exit 2; }
@@ -211,10 +217,11 @@ part_many() {
     done
 }
 
-part_million() {
+# The million tree, made once (bench/make-tree.py); prints its path, or
+# nothing when there is no room for it (said on standard error).
+million_tree() {
     local dir=${VELKO_MILLION_DIR:-/tmp/velko-million}
     local count=1000000
-    echo "== Peak resident memory: $count files of 0-64 bytes under $dir/tree"
     # A made tree is reused; only a new one needs the room (about 4 KiB and
     # one inode a file on most file systems).
     if ! grep -qs "count=$count " "$dir/stamp"; then
@@ -224,18 +231,25 @@ part_million() {
         avail=$(df -B1 --output=avail "$probe" | tail -1 | tr -d ' ')
         inodes=$(df --output=iavail "$probe" | tail -1 | tr -d ' ')
         if [ "$avail" -lt $((8 * 1000 * 1000 * 1000)) ]; then
-            echo "skipped: $((avail / 1000000)) MB free under $probe, 8 GB needed"
+            echo "skipped: $((avail / 1000000)) MB free under $probe, 8 GB needed" >&2
             return
         fi
         # A file system without an inode count (btrfs) shows 0 or "-".
         if [ "$inodes" != - ] && [ "$inodes" -gt 0 ] && [ "$inodes" -lt $((count + count / 10)) ]; then
-            echo "skipped: $inodes inodes free under $probe, $((count + count / 10)) needed"
+            echo "skipped: $inodes inodes free under $probe, $((count + count / 10)) needed" >&2
             return
         fi
-        echo "making it once (a few minutes)..."
+        echo "making it once (a few minutes)..." >&2
     fi
+    make_tree "$dir" "$count" 64 1000 2
+}
+
+part_million() {
+    local count=1000000
+    echo "== Peak resident memory: $count files of 0-64 bytes"
     local tree
-    tree=$(make_tree "$dir" "$count" 64 1000 2)
+    tree=$(million_tree)
+    [ -n "$tree" ] || return 0
 
     local rss_ours rss_rhash
     /usr/bin/time -f %M -o "$work/rss.ours" "$sum" -r -- "$tree" >"$work/million.out"
@@ -294,6 +308,11 @@ part_check() {
         title[other]="the other build -c, default pool"
         order+=(other)
     fi
+    if [ -x "$listcheck" ]; then
+        cmd[listcheck]="cd $(printf %q "$tree") && $(printf %q "$listcheck") $(printf %q "$list")"
+        title[listcheck]="list_check (ListCheck, rows kept)"
+        order+=(listcheck)
+    fi
     echo "== $(wc -l <"$list") files under $tree checked against their SHA256SUMS (warm)"
     # Every program says the same, before anything is timed.
     local p i
@@ -317,12 +336,46 @@ part_check() {
     echo "(medians of $rounds; 'ours x' = that program's wall time / ours: above 1, ours is faster)"
 }
 
+part_rows() {
+    [ -x "$listcheck" ] || { echo "$listcheck is missing: build the list_check target (VELKO_BUILD_BENCH=ON)" >&2; exit 2; }
+    local count=1000000 dir=${VELKO_MILLION_DIR:-/tmp/velko-million}
+    echo "== Peak resident memory of a $count-line SHA256SUMS checked, every row kept"
+    local tree
+    tree=$(million_tree)
+    [ -n "$tree" ] || return 0
+    # Made once by coreutils, beside the tree.
+    local list=$dir/SHA256SUMS
+    if [ "$(wc -l <"$list" 2>/dev/null || echo 0)" -ne "$count" ]; then
+        echo "making its SHA256SUMS once (a minute or two)..."
+        (cd "$tree" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum) >"$list.new"
+        mv "$list.new" "$list"
+    fi
+    local p
+    for p in listcheck ours; do
+        local run=("$listcheck" "$list")
+        [ "$p" = ours ] && run=("$sum" -c "$list")
+        (cd "$tree" && /usr/bin/time -f '%M %e' -o "$work/rows.$p" "${run[@]}" >"$work/rows.$p.out" 2>"$work/rows.$p.err") || {
+            echo "$p failed:" >&2
+            tail -5 "$work/rows.$p.err" >&2
+            exit 1
+        }
+        [ "$(grep -c ': OK$' "$work/rows.$p.out")" -eq "$count" ] || { echo "$p did not say OK $count times" >&2; exit 1; }
+    done
+    cmp -s "$work/rows.listcheck.out" "$work/rows.ours.out" || { echo "list_check and ours -c print otherwise" >&2; exit 1; }
+    awk -v l="$(tail -1 "$work/rows.listcheck")" -v o="$(tail -1 "$work/rows.ours")" 'BEGIN {
+        split(l, a, " "); split(o, b, " ")
+        printf "list_check (ListCheck, %d rows kept): peak RSS %.1f MB, %.1f s; ours -c: %.1f MB, %.1f s\n",
+            1000000, a[1] / 1024, a[2], b[1] / 1024, b[2]
+        printf "goal list_check < 250 MB: %s\n", (a[1] < 250 * 1024) ? "reached" : "NOT reached" }'
+    tail -1 "$work/rows.listcheck.err"
+}
+
 echo "velko-crc32sum: $sum"
 echo "processor: $(lscpu | sed -n 's/^Model name: *//p') ($(nproc) CPUs), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 # (Called plainly, not inside && or ||, so that set -e holds in the parts.)
-for part in many million big check; do
-    if [ -z "$only" ]; then [ "$part" != check ] || continue; else [ "$only" = "$part" ] || continue; fi
+for part in many million big check rows; do
+    if [ -z "$only" ]; then [ "$part" != check ] && [ "$part" != rows ] || continue; else [ "$only" = "$part" ] || continue; fi
     "part_$part"
     echo
 done

@@ -13,6 +13,7 @@
 #include "cli/NameEscape.h"
 #include "cli/Output.h"
 #include "cli/System.h"
+#include "engine/System.h"
 #include "common/FileDescriptor.h"
 #include "engine/Candidates.h"
 #include "engine/ChecksumList.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr std::size_t kMostLookedAt = 16u << 20;
 
 ListSource fdSource(int fd) {
-    return [fd](char* into, std::size_t size) -> long { return sys::readSome(fd, into, size); };
+    return [fd](char* into, std::size_t size) -> long { return os::readSome(fd, into, size); };
 }
 
 // A listed file that could not be read, as sha256sum -c says it.
@@ -67,16 +68,16 @@ int checkList(const std::string& listPath, const Options& o, ManyFiles& run) {
         list.fd = kStandardInput;
         list.borrowed = true;
     } else {
-        const sys::Opened opened = sys::openForReading(listPath);
+        const os::Opened opened = os::openForReading(listPath);
         if (opened.fd < 0) {
-            reportListed(listPath, sys::errorText(opened.error));
+            reportListed(listPath, os::errorText(opened.error));
             return kExitFailed;
         }
         list.fd = opened.fd;
     }
     // Names are looked up from the current folder, then from the list's.
     std::string folder;
-    if (listPath != "-") folder = listPath.substr(0, sys::folderLength(listPath));
+    if (listPath != "-") folder = listPath.substr(0, os::folderLength(listPath));
     const std::string shownList = quoteName(listPath == "-" ? "standard input" : listPath);
 
     // A list that comes as it is written (a person typing, a slow pipe) is
@@ -85,7 +86,7 @@ int checkList(const std::string& listPath, const Options& o, ManyFiles& run) {
     const int fd = list.fd;
     std::optional<ListToCheck> toCheck = listToCheck(fd);
     if (!toCheck) {
-        reportListed(listPath, sys::errorText(errno));
+        reportListed(listPath, os::errorText(errno));
         return kExitFailed;
     }
     // The list's signature is said before any of its lines. An interruption
@@ -146,19 +147,18 @@ int checkList(const std::string& listPath, const Options& o, ManyFiles& run) {
             run.say([&, name, algorithm = all.front()] { say(tally.unavailable(name, algorithm)); });
             continue;
         }
-        ManyFiles::Listed listed;
+        ListedEntry listed;
         listed.expected = std::move(e.entry.digits);
         listed.candidates = candidates.computed;
-        if (!sys::isAbsolute(name) && !folder.empty()) listed.fallback = folder + name;
-        std::string path = name;
-        run.read(
-            std::move(path), std::move(name), std::nullopt, ManyFiles::Source::List,
-            [&](ManyFiles::File& file) {
-                const Outcome& r = file.outcome;
-                say(r.ok ? tally.checked(file.name, file.matched)
-                         : tally.unreadable(file.name, r.description, r.number == ENOENT));
-            },
-            std::move(listed));
+        if (!os::isAbsolute(name) && !folder.empty()) listed.fallback = folder + name;
+        listed.path = name;
+        listed.name = std::move(name);
+        run.check(std::move(listed), [&](ManyFiles::File& file) {
+            const EntryResult& r = file.checked;
+            const bool read = r.status == EntryStatus::Ok || r.status == EntryStatus::Failed;
+            say(read ? tally.checked(file.entry.name, r.status == EntryStatus::Ok)
+                     : tally.unreadable(file.entry.name, r.problem, r.status == EntryStatus::Missing));
+        });
     }
     run.finish();
     if (const std::string outside = outsideWords(reader.outsideLines()); !outside.empty())

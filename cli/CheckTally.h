@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cli/Options.h"
+#include "engine/CheckWords.h"
 #include "engine/Digest.h"
-#include "engine/ListTally.h"
 #include "signature/Trust.h"
 
 namespace crcsum {
@@ -19,8 +19,9 @@ namespace crcsum {
 // --warn, failing the check only with --strict; a listed file that does not
 // exist passed over with --ignore-missing; the WARNING lines at the end; the
 // exit status. Kept apart from reading files, so that every rule can be
-// tried case by case; the counting and the pass or fail are the checking
-// core's (ListTally), the words are coreutils'.
+// tried case by case; the counting, the pass or fail and the words are the
+// checking core's (CheckWords, over ListTally), which the list window says
+// too; the options and the exit status are the tool's.
 class CheckTally {
 public:
     // shownList: the list's name as messages quote it; signature: what the
@@ -36,10 +37,7 @@ public:
     // What one line of the list makes the run say: a message on standard
     // error (without the program's name), then a line on standard output
     // (with its line break); either may be empty.
-    struct Said {
-        std::string error;
-        std::string line;
-    };
+    using Said = CheckWords::Said;
     // A line that is no checksum line (line: its number, from 1).
     Said malformed(std::size_t line);
     // A listed file whose only algorithms this system does not compute.
@@ -60,12 +58,10 @@ public:
     End end() const;
 
 private:
-    const Options& o_;
-    std::string shownList_;
-    signature::Trust signature_;
-    ListTally::Rules rules_;
-    bool distrusted_;
-    ListTally tally_;
+    CheckWords words_;
 };
+
+// The checking core's settings for these options and this signature.
+CheckWords::Settings checkSettings(const Options& o, signature::Trust signature);
 
 }  // namespace crcsum

@@ -1,11 +1,7 @@
 #include "cli/ManyFiles.h"
 
-#include <cerrno>
-
 #include "cli/Output.h"
 #include "cli/System.h"
-#include "common/AsciiCase.h"
-#include "engine/Candidates.h"
 
 namespace crcsum {
 
@@ -51,70 +47,10 @@ void RunReading::settle() {
     counted = seen;
 }
 
-namespace {
-
-// A file a list names, from the current folder, then (as SFV tools do) from
-// the list's; the path it was found at is kept.
-Outcome readListed(ManyFiles::File& file, Wanted wanted, Reading reading, FileKinds kinds) {
-    Outcome r = checksumListed(file.path, file.name, wanted, reading, true, kinds);
-    if (!r.ok && r.number == ENOENT && !file.listed.fallback.empty()) {
-        Outcome second = checksumListed(file.listed.fallback, file.name, wanted, reading, true, kinds);
-        if (second.ok || second.number != ENOENT) {
-            r = std::move(second);
-            file.path = file.listed.fallback;
-        }
-    }
-    return r;
-}
-
-// Whether the file a list names, where readListed would find it, is a
-// regular file, told without opening it: opening a FIFO to look would let
-// its writer in, and closing it again would lose what the writer wrote.
-bool listedIsRegular(const ManyFiles::File& file) {
-    sys::Inspected what = sys::inspect(file.path, true);
-    if (what.error == ENOENT && !file.listed.fallback.empty()) what = sys::inspect(file.listed.fallback, true);
-    return what.error == 0 && what.kind == sys::EntryKind::File;
-}
-
-// Checks a list's entry: its candidates tried as nextRead says, the most
-// likely first; what cannot be read again (a pipe, a device) is read once,
-// for every candidate.
-void checkListed(ManyFiles::File& file, Reading reading, FileKinds kinds) {
-    const ManyFiles::Listed& listed = file.listed;
-    Outcome& r = file.outcome;
-    if (listed.candidates.empty()) {
-        r = readListed(file, {}, reading, kinds);
-        file.matched = r.ok && ascii::equalIgnoringCase(r.upperHex, listed.expected);
-        return;
-    }
-    Standing s = standing(listed.candidates, listed.expected, {});
-    // Only an entry that several algorithms may have made needs to know.
-    const bool rereadable = listed.candidates.size() == 1 || listedIsRegular(file);
-    r = readListed(file, nextRead(s, rereadable), reading, kinds);
-    if (!r.ok) return;
-    std::vector<DigestValue> computed = std::move(r.digests);
-    s = standing(listed.candidates, listed.expected, computed);
-    // The others, in one more read; the first result stands unless one of
-    // them matches.
-    if (const std::vector<DigestAlgorithm> more = nextRead(s, true); !more.empty()) {
-        const Outcome again = readListed(file, more, reading, FileKinds::RegularOnly);
-        if (again.ok) {
-            computed.insert(computed.end(), again.digests.begin(), again.digests.end());
-            s = standing(listed.candidates, listed.expected, computed);
-        }
-    }
-    r.digests = std::move(computed);
-    file.matched = s.match.has_value();
-}
-
-}  // namespace
-
 ManyFiles::ManyFiles(const Options& o, const ProgressPolicy& policy)
     : progress_(policy),
-      readers_(o.jobs > 1 ? o.jobs : 0),
-      // A few hundred small results at most: enough that readers seldom
-      // wait for the walk or the walk for them.
-      pool_(readers_, 32 * std::size_t{o.jobs} + 16, [this] { whileWaiting(); }) {
+      readers_(poolReaders(o.jobs)),
+      pool_(readers_, poolWindow(o.jobs), [this] { whileWaiting(); }) {
     output.setBeforeWrite([this] { progress_.erase(); });
 }
 
@@ -128,18 +64,14 @@ ManyFiles::Piece& ManyFiles::takePiece() {
 }
 
 void ManyFiles::read(std::string path, std::string name, std::optional<DigestAlgorithm> digest, Source source,
-                     Report report, Listed listed, std::shared_ptr<const sys::FolderHandle> folder, std::size_t leaf) {
+                     Report report, std::shared_ptr<const os::FolderHandle> folder, std::size_t leaf) {
     if (output.failed()) return;
     Piece& piece = takePiece();
     File& file = piece.file;
     file.path = std::move(path);
     file.name = std::move(name);
     file.digest = digest;
-    file.listEntry = source == Source::List;
-    file.outcome = {};
-    file.matched = false;
-    file.reading = {&progress_, readers_ == 0};
-    file.listed = std::move(listed);
+    file.listEntry = false;
     file.folder = std::move(folder);
     file.leaf = leaf;
     piece.report = std::move(report);
@@ -147,23 +79,43 @@ void ManyFiles::read(std::string path, std::string name, std::optional<DigestAlg
     // A walk's entry may have become a pipe or a device since its folder
     // was listed: only a regular file is read, as the folder promised.
     piece.kinds = source == Source::Walk ? FileKinds::RegularOnly : FileKinds::Any;
+    add(piece);
+}
+
+void ManyFiles::check(ListedEntry entry, Report report) {
+    if (output.failed()) return;
+    Piece& piece = takePiece();
+    File& file = piece.file;
+    file.entry = std::move(entry);
+    file.listEntry = true;
+    piece.report = std::move(report);
+    piece.operand = false;
+    piece.kinds = FileKinds::Any;
+    add(piece);
+}
+
+void ManyFiles::add(Piece& piece) {
+    File& file = piece.file;
+    file.outcome = {};
+    file.checked = {};
+    file.reading = {&progress_, readers_ == 0};
     // Both hold only a pointer, so the pool stores them without allocating.
     pool_.add(
         [p = &piece] {
             if (output.failed()) return;
             File& file = p->file;
             const Reading reading = file.reading.reading();
+            if (file.listEntry) {
+                file.checked = checkEntry(file.entry, reading, p->kinds);
+                return;
+            }
             const Wanted wanted = wantedBy(file.digest);
             if (p->operand) {
                 file.outcome = checksumOperand(file.path, wanted, reading);
                 return;
             }
-            if (file.listEntry) {
-                checkListed(file, reading, p->kinds);
-                return;
-            }
             const OpenFrom from{file.folder ? file.folder->fd() : -1, file.leaf};
-            file.outcome = checksumListed(file.path, file.name, wanted, reading, false, p->kinds, from);
+            file.outcome = checksumPath(file.path, wanted, reading, p->kinds, from);
         },
         [this, p = &piece] {
             if (!output.failed()) {

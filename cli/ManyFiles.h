@@ -10,9 +10,11 @@
 
 #include "cli/FileSum.h"
 #include "cli/Options.h"
-#include "cli/OrderedPool.h"
 #include "cli/ProgressPolicy.h"
 #include "cli/System.h"
+#include "engine/EntryCheck.h"
+#include "engine/System.h"
+#include "engine/OrderedPool.h"
 
 namespace crcsum {
 
@@ -73,14 +75,6 @@ public:
     ManyFiles(const Options& o, const ProgressPolicy& policy);
     ~ManyFiles();
 
-    // What checking a list's entry needs besides the first digest.
-    struct Listed {
-        std::string expected;  // the list's digits, as written
-        // The algorithms that may have made them, most likely first; none
-        // for a CRC-32. Tried as nextRead (engine/Candidates.h) says.
-        std::vector<DigestAlgorithm> candidates;
-        std::string fallback;  // where to look when nothing is at path: the list's folder
-    };
     // The result of reading one file, computed by the pool.
     struct File {
         std::string path;
@@ -88,23 +82,25 @@ public:
         std::optional<DigestAlgorithm> digest;  // none: the CRC-32
         bool listEntry = false;                 // named by a checksum list
         Outcome outcome;
-        bool matched = false;  // a list's entry read: its checksum is the listed one
+        ListedEntry entry;    // a list's entry (path and name are entry's)
+        EntryResult checked;  // a list's entry read
         RunReading reading;
-        Listed listed;
         // The folder a walk found it in, while that is held open.
-        std::shared_ptr<const sys::FolderHandle> folder;
+        std::shared_ptr<const os::FolderHandle> folder;
         std::size_t leaf = 0;
     };
     using Report = std::function<void(File&)>;
 
-    // Where a file's name came from: an operand "-" is standard input, and a
-    // list's name written with backslashes is also tried with slashes.
-    enum class Source { Walk, Operand, List };
+    // Where a file's name came from: an operand "-" is standard input.
+    enum class Source { Walk, Operand };
     // Reads path, then hands the file to report, in the order of the calls.
     // Once output has failed, nothing more is read or reported.
     // A walk's file comes with its folder when that is held open.
     void read(std::string path, std::string name, std::optional<DigestAlgorithm> digest, Source source, Report report,
-              Listed listed = {}, std::shared_ptr<const sys::FolderHandle> folder = {}, std::size_t leaf = 0);
+              std::shared_ptr<const os::FolderHandle> folder = {}, std::size_t leaf = 0);
+    // Checks a list's entry (engine/EntryCheck.h), then hands it to report,
+    // in the same order.
+    void check(ListedEntry entry, Report report);
     // Something said in its place among the files.
     void say(std::function<void()> message);
     // Everything read and reported.
@@ -125,6 +121,8 @@ private:
         FileKinds kinds = FileKinds::Any;
     };
     Piece& takePiece();
+    // Hands piece to the pool: read on a reader, reported here.
+    void add(Piece& piece);
     void whileWaiting();
 
     RunProgress progress_;

@@ -237,12 +237,6 @@ ParsedOptions only(Mode mode) {
 
 }  // namespace
 
-unsigned defaultJobs(unsigned cores) { return std::clamp(cores * 4, 4u, 16u); }
-
-std::string notAvailable(DigestAlgorithm algorithm) {
-    return std::string(digestDisplayName(algorithm)) + " is not available on this system";
-}
-
 std::vector<std::string> longOptionNames() {
     std::vector<std::string> names;
     for (const option* o = kLongOptions; o->name; ++o) names.emplace_back(o->name);

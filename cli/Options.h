@@ -50,14 +50,7 @@ struct ParsedOptions {
 // state).
 ParsedOptions parseOptions(const std::vector<std::string>& args, Quotes quotes = Quotes::Ascii);
 
-// How many files are read at once when -j is not given: several per core,
-// since the storage, not the processor, sets the pace of small files.
-unsigned defaultJobs(unsigned cores);
 constexpr unsigned kMostJobs = 256;
-
-// Said of a digest this system's library does not compute (on Windows, CNG
-// has no SHA-224 and no BLAKE2b, and SHA-3 only on recent versions).
-std::string notAvailable(DigestAlgorithm algorithm);
 
 // The --help text.
 extern const char* const kHelp;

@@ -21,10 +21,7 @@ private:
 };
 
 // How the reader of one file reports how far it has come.
-struct Reading {
-    KeepGoing keepGoing = nullptr;
-    void* context = nullptr;
-};
+using Reading = ReadHook;
 
 // The engine's per-block hook: the reader says how far it has come, and the
 // size of what it opened (only a regular file's size gives a share done).

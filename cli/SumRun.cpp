@@ -6,43 +6,30 @@
 #include <vector>
 
 #include "cli/FileSum.h"
-#include "cli/FolderWalk.h"
+#include "engine/FolderWalk.h"
+#include "engine/ListMaking.h"
 #include "cli/ManyFiles.h"
 #include "cli/NameEscape.h"
 #include "cli/Output.h"
 #include "cli/ExitStatus.h"
 #include "cli/System.h"
+#include "engine/System.h"
 #include "common/AsciiCase.h"
 #include "engine/Candidates.h"
+#include "engine/CheckWords.h"
 
 namespace crcsum {
 
 namespace {
 
-// A pipe, device or socket in a folder is passed over; that changes no status.
-void skipNotRegular(const std::string& name) { warn(escapeName(name) + ": not a regular file; skipped"); }
-
+// A file's line, or what is said in its place (a pipe, device or socket in
+// a folder is passed over, which changes no status), as the window writes
+// it too.
 void printLine(const Options& o, const Outcome& r, const std::string& name, int& status) {
-    const std::string_view tag = o.digest ? digestTag(*o.digest) : std::string_view("CRC32");
-    if (!r.ok) {
-        if (r.number == kNotRegularFile) {
-            skipNotRegular(name);
-            return;
-        }
-        reportError(name, r.description);
-        status = std::max(status, kExitFailed);
-        return;
-    }
-    // SFV lists carry upper-case checksums by custom.
-    const bool upper = o.upper || o.style == OutputStyle::Sfv;
-    const std::optional<std::string> line =
-        formatLine(o.style, upper ? r.upperHex : ascii::lower(r.upperHex), name, tag, o.zero);
-    if (!line) {
-        warn(escapeName(name) + ": " + kSfvCannotHold);
-        status = kExitFailed;
-        return;
-    }
-    put(*line);
+    const SumLine s = sumLine(r, name, o.style, o.digest, o.upper, o.zero);
+    if (!s.note.empty()) warn(s.note);
+    if (s.failed) status = std::max(status, kExitFailed);
+    if (!s.line.empty()) put(s.line);
 }
 
 // One file named on the command line, read on this thread with its own
@@ -66,26 +53,17 @@ void walkInto(ManyFiles& run, const std::string& folder, const Options& o, const
         switch (step.kind) {
             case WalkStep::Kind::File: {
                 std::string path = step.name;
-                run.read(std::move(path), std::move(step.name), o.digest, ManyFiles::Source::Walk, report, {},
+                run.read(std::move(path), std::move(step.name), o.digest, ManyFiles::Source::Walk, report,
                          std::move(step.folder), step.leaf);
                 break;
             }
             case WalkStep::Kind::Unreadable:
-                run.say([&status, name = std::move(step.name), error = step.error] {
-                    reportError(name, sys::errorText(error));
-                    status = std::max(status, kExitFailed);
-                });
-                break;
             case WalkStep::Kind::Loop:
-                run.say([name = std::move(step.name), target = std::move(step.loopTarget)] {
-                    warn(escapeName(name) + ": link back to " + escapeName(target) + "; not followed");
-                });
-                break;
-            case WalkStep::Kind::NotRegular: run.say([name = std::move(step.name)] { skipNotRegular(name); }); break;
+            case WalkStep::Kind::NotRegular:
             case WalkStep::Kind::BadName:
-                run.say([&status, name = std::move(step.name)] {
-                    reportError(name, "a name in this folder cannot be written as UTF-8; that entry was skipped");
-                    status = std::max(status, kExitFailed);
+                run.say([&status, said = walkNote(step)] {
+                    warn(said.note);
+                    if (said.failed) status = std::max(status, kExitFailed);
                 });
                 break;
         }
@@ -103,8 +81,8 @@ int printSums(const Options& o, const ProgressPolicy& progress) {
     for (const auto& f : o.files) {
         if (output.failed()) break;
         if (o.recursive && f != "-") {
-            const sys::Inspected what = sys::inspect(f, true);
-            if (what.error == 0 && what.kind == sys::EntryKind::Folder) {
+            const os::Inspected what = os::inspect(f, true);
+            if (what.error == 0 && what.kind == os::EntryKind::Folder) {
                 walkInto(run, f, o, report, status);
                 continue;
             }
@@ -132,8 +110,8 @@ int expect(const Options& o, const ProgressPolicy& progress) {
     }
     // What cannot be read twice (standard input, a pipe) is read once for
     // every candidate.
-    const sys::Inspected what = file == "-" ? sys::Inspected{} : sys::inspect(file, true);
-    const bool rereadable = file != "-" && what.error == 0 && what.kind == sys::EntryKind::File;
+    const os::Inspected what = file == "-" ? os::Inspected{} : os::inspect(file, true);
+    const bool rereadable = file != "-" && what.error == 0 && what.kind == os::EntryKind::File;
     // Reads file for the algorithms of pass (none: the CRC-32); false when
     // it could not be read.
     std::vector<DigestValue> computed;

@@ -15,11 +15,14 @@
 #include "cli/ExitStatus.h"
 #include "cli/ListSignature.h"
 #include "cli/Options.h"
+#include "engine/CheckWords.h"
 #include "cli/Output.h"
 #include "cli/ProgressPolicy.h"
 #include "cli/SumRun.h"
 #include "cli/System.h"
+#include "engine/System.h"
 #include "common/Version.h"
+#include "engine/OrderedPool.h"
 #include "engine/Digest.h"
 
 using namespace crcsum;
@@ -63,7 +66,7 @@ int main(int argc, char** argv) {
 
     output.setLineByLine(sys::outputIsTerminal());
     Options o = parsed.options;
-    if (o.jobs == 0) o.jobs = defaultJobs(sys::usableProcessors());
+    if (o.jobs == 0) o.jobs = defaultJobs(os::usableProcessors());
 
     const ProgressPolicy progress;
     int status = kExitOk;
@@ -77,7 +80,7 @@ int main(int argc, char** argv) {
     output.flush();
     if (const int error = sys::finishOutput(); error != 0) {
         // As coreutils' tools say it.
-        warn("write error: " + sys::errorText(error));
+        warn("write error: " + os::errorText(error));
         return kExitFailed;
     }
     return status;

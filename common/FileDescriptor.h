@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #ifdef _WIN32
 #include <io.h>
@@ -46,5 +47,20 @@ inline int openToRead(const std::string& path, int extraFlags = 0, int folder = 
         fd = ::openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | extraFlags);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+// Writes every byte to fd, again after a signal or a short write; 0, or the
+// errno (EIO when the system wrote nothing and said no more).
+inline int writeAllTo(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
 }
 #endif

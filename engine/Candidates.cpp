@@ -13,13 +13,15 @@ std::vector<DigestAlgorithm> listedCandidates(const ListEntry& entry, std::optio
     return {candidates.begin(), candidates.end()};
 }
 
+bool sameKind(std::span<const DigestAlgorithm> a, std::span<const DigestAlgorithm> b) {
+    if (a.empty() || b.empty()) return a.empty() && b.empty();
+    return std::any_of(a.begin(), a.end(),
+                       [&b](DigestAlgorithm v) { return std::find(b.begin(), b.end(), v) != b.end(); });
+}
+
 bool contradicts(std::span<const DigestAlgorithm> a, std::string_view aDigits, std::span<const DigestAlgorithm> b,
                  std::string_view bDigits) {
-    const bool sameKind =
-        a.empty() || b.empty() ? a.empty() && b.empty() : std::any_of(a.begin(), a.end(), [&b](DigestAlgorithm v) {
-            return std::find(b.begin(), b.end(), v) != b.end();
-        });
-    return sameKind && !ascii::equalIgnoringCase(aDigits, bDigits);
+    return sameKind(a, b) && !ascii::equalIgnoringCase(aDigits, bDigits);
 }
 
 Standing standing(std::span<const DigestAlgorithm> candidates, std::string_view digits,

@@ -23,9 +23,13 @@
 std::vector<DigestAlgorithm> listedCandidates(const ListEntry& entry,
                                               std::optional<DigestAlgorithm> preferred = std::nullopt);
 
-// Whether two checksums given for one file contradict each other: made by
+// Whether two checksums with these candidates are of the same kind: made by
 // the same algorithm as far as can be told (both CRC-32s, which have no
-// candidates, or candidates in common) and other digits, letter case aside.
+// candidates, or candidates in common).
+bool sameKind(std::span<const DigestAlgorithm> a, std::span<const DigestAlgorithm> b);
+
+// Whether two checksums given for one file contradict each other: of the
+// same kind and other digits, letter case aside.
 bool contradicts(std::span<const DigestAlgorithm> a, std::string_view aDigits, std::span<const DigestAlgorithm> b,
                  std::string_view bDigits);
 

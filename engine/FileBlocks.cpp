@@ -599,6 +599,7 @@ bool BlockFeeder::idle() {
 
 FileCrcResult BlockFeeder::finished() const {
     FileCrcResult r;
+    r.bytes = progress_.done;
     if (!crcWanted_) return r;
     r.text = hex8(crc_);
     return r;

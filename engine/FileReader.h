@@ -12,6 +12,7 @@ struct FileCrcResult {
     std::string text;              // 8 upper-case hex digits when Ok (empty from fileBytes), else empty
     std::int32_t errorNumber = 0;  // errno, or a HostErrors number
     std::string errorDescription;  // strerror text, or the host's text
+    std::uint64_t bytes = 0;       // when Ok: the bytes read
 };
 
 // How far one read has come: bytes hashed so far, and the size the opened
@@ -23,6 +24,12 @@ struct ReadProgress {
 // Asked after every block; returning false abandons the checksum (file closed,
 // no result, no error).
 using KeepGoing = bool (*)(void* context, const ReadProgress& progress);
+
+// The question with its context, as the callers of a reader pass it on.
+struct ReadHook {
+    KeepGoing keepGoing = nullptr;
+    void* context = nullptr;
+};
 
 // Where a reader also hands every byte it reads, in file order, in pieces of
 // any size: a digest made from the same read as the checksum, so a file is

@@ -23,10 +23,13 @@ constexpr Known kTexts[] = {
     {12, "Cannot allocate memory"},
     {13, "Permission denied"},
     {16, "Device or resource busy"},
+    {17, "File exists"},
     {20, "Not a directory"},
     {21, "Is a directory"},
     {22, "Invalid argument"},
     {24, "Too many open files"},
+    {28, "No space left on device"},
+    {30, "Read-only file system"},
     {32, "Broken pipe"},
     {36, "File name too long"},
     {40, "Too many levels of symbolic links"},
@@ -52,19 +55,24 @@ constexpr Mapping kMappings[] = {
     {8, 12},     // ERROR_NOT_ENOUGH_MEMORY
     {14, 12},    // ERROR_OUTOFMEMORY
     {15, 2},     // ERROR_INVALID_DRIVE
+    {19, 30},    // ERROR_WRITE_PROTECT
     {21, 5},     // ERROR_NOT_READY
     {23, 5},     // ERROR_CRC
     {30, 5},     // ERROR_READ_FAULT
     {31, 5},     // ERROR_GEN_FAILURE
     {32, 13},    // ERROR_SHARING_VIOLATION: another program holds the file
     {33, 13},    // ERROR_LOCK_VIOLATION
+    {39, 28},    // ERROR_HANDLE_DISK_FULL
     {50, 95},    // ERROR_NOT_SUPPORTED
     {53, 2},     // ERROR_BAD_NETPATH
     {67, 2},     // ERROR_BAD_NET_NAME
+    {80, 17},    // ERROR_FILE_EXISTS
     {87, 22},    // ERROR_INVALID_PARAMETER
     {109, 32},   // ERROR_BROKEN_PIPE
+    {112, 28},   // ERROR_DISK_FULL
     {123, 2},    // ERROR_INVALID_NAME: no file can have that name
     {161, 2},    // ERROR_BAD_PATHNAME
+    {183, 17},   // ERROR_ALREADY_EXISTS
     {206, 36},   // ERROR_FILENAME_EXCED_RANGE
     {231, 16},   // ERROR_PIPE_BUSY
     {232, 32},   // ERROR_NO_DATA: the pipe is being closed

@@ -24,6 +24,7 @@ const char* linuxText(int number);
 
 inline constexpr int kIoError = 5;           // EIO
 inline constexpr int kNoEntry = 2;           // ENOENT
+inline constexpr int kExists = 17;           // EEXIST
 inline constexpr int kIsDirectory = 21;      // EISDIR
 inline constexpr int kInvalidSequence = 84;  // EILSEQ
 

@@ -142,14 +142,14 @@ stage_asan() {
 }
 
 stage_tsan() {
-  banner "ThreadSanitizer: engine, file-reader, form-host, command-line reader-pool, signature and window signature tests"
+  banner "ThreadSanitizer: engine, file-reader, form-host, reader-pool, command-line, signature and window signature tests"
   cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=Release -DVELKO_BUILD_TESTS=ON \
     -DVELKO_SANITIZE=thread "${launcher[@]}"
   # The form host decodes pictures and warms the font list on worker threads;
   # velko-crc32sum reads several files at once.
   # Signatures are checked on a worker thread in the window and stopped from
   # another when overtaken.
-  cmake --build "$root/build-tsan" --target engine_tests platform_tests crcsum_core_tests cli_tests \
+  cmake --build "$root/build-tsan" --target engine_tests platform_tests cli_tests \
     signature_tests signed_verdict_tests -j"$jobs"
   sanitizer_env "$root/build-tsan/sanitizer-reports"
   # The thread sanitizer needs the address layout without randomisation on
@@ -158,8 +158,6 @@ stage_tsan() {
   setarch "$(uname -m)" -R "$root/build-tsan/tests/engine/engine_tests" --gtest_brief=1 || status=$?
   QT_QPA_PLATFORM=offscreen setarch "$(uname -m)" -R "$root/build-tsan/tests/platform/platform_tests" \
     --gtest_brief=1 || status=$?
-  setarch "$(uname -m)" -R "$root/build-tsan/tests/cli/crcsum_core_tests" --gtest_brief=1 \
-    --gtest_filter='OrderedPool.*' || status=$?
   # The runs that read with several threads (the tool itself is built with
   # the sanitizer and reports into the same folder).
   setarch "$(uname -m)" -R "$root/build-tsan/tests/cli/cli_tests" --gtest_brief=1 \

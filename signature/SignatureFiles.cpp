@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "common/FileDescriptor.h"
 #include "common/FileInFolder.h"
 
 namespace signature {
@@ -66,15 +67,7 @@ SmallFile readSmallFile(const std::string& path, std::uint64_t limit) {
     return file;
 }
 
-int writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n < 0 ? errno : EIO;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
+int writeAll(int fd, std::string_view bytes) { return writeAllTo(fd, bytes); }
 
 int writeNewFile(const std::string& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

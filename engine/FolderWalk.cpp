@@ -1,11 +1,9 @@
-#include "cli/FolderWalk.h"
+#include "engine/FolderWalk.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace crcsum {
-
-using sys::EntryKind;
+using os::EntryKind;
 
 void FolderListing::add(std::string_view name, EntryKind kind) {
     order_.push_back(static_cast<std::uint32_t>(kinds_.size()));
@@ -55,12 +53,12 @@ WalkStep stepOf(WalkStep::Kind kind, std::string name, int error = 0, std::strin
 
 struct Frame {
     std::string path;
-    sys::FileId id;
+    os::FileId id;
     FolderListing listing;
     std::size_t next = 0;
     // Opened at its first file, held by the walk until it leaves the
     // folder and by each file until the file is handed on.
-    std::shared_ptr<const sys::FolderHandle> handle;
+    std::shared_ptr<const os::FolderHandle> handle;
     bool triedHandle = false;
 };
 
@@ -70,7 +68,7 @@ public:
         : follow_(followFolderLinks), visit_(visit) {}
 
     void run(const std::string& root) {
-        const sys::Inspected top = sys::inspect(root, true);
+        const os::Inspected top = os::inspect(root, true);
         if (!enter(root, top.id)) return;
         while (!frames_.empty() && !stopped_) {
             Frame& frame = frames_.back();
@@ -92,10 +90,10 @@ public:
 
 private:
     // Lists a folder and puts it on the way down; false when it could not be.
-    bool enter(const std::string& path, sys::FileId id) {
+    bool enter(const std::string& path, os::FileId id) {
         Frame frame{path, id, {}, 0, {}, false};
         const int error =
-            sys::listFolder(path, [&](std::string_view name, EntryKind kind) { frame.listing.add(name, kind); });
+            os::listFolder(path, [&](std::string_view name, EntryKind kind) { frame.listing.add(name, kind); });
         if (error != 0) {
             say(stepOf(WalkStep::Kind::Unreadable, path, error));
             return false;
@@ -107,14 +105,14 @@ private:
 
     void step(std::string path, EntryKind kind, std::size_t inFrame) {
         if (kind == EntryKind::Unknown) {
-            const sys::Inspected here = sys::inspect(path, false);
+            const os::Inspected here = os::inspect(path, false);
             // Gone since the listing: the read reports it.
             kind = here.error != 0 ? EntryKind::File : here.kind;
         }
         bool throughLink = false;
-        sys::FileId id;
+        os::FileId id;
         if (kind == EntryKind::Link) {
-            const sys::Inspected end = sys::inspect(path, true);
+            const os::Inspected end = os::inspect(path, true);
             if (end.error != 0) {
                 // A link that leads nowhere is read like any file and fails there.
                 sayFile(std::move(path), inFrame);
@@ -132,11 +130,11 @@ private:
             case EntryKind::Link:
             case EntryKind::Unknown: return;
         }
-        if (!throughLink) id = sys::inspect(path, false).id;
+        if (!throughLink) id = os::inspect(path, false).id;
         // Without -L a folder is reached only by its own name, and a loop
         // needs a link (or a bind mount, which the same check catches).
         for (const Frame& above : frames_)
-            if (above.id == id && id != sys::FileId{}) {
+            if (above.id == id && id != os::FileId{}) {
                 say(stepOf(WalkStep::Kind::Loop, std::move(path), 0, above.path));
                 return;
             }
@@ -147,11 +145,11 @@ private:
         Frame& frame = frames_[inFrame];
         if (!frame.triedHandle) {
             frame.triedHandle = true;
-            frame.handle = sys::FolderHandle::hold(frame.path);
+            frame.handle = os::FolderHandle::hold(frame.path);
         }
         WalkStep file = stepOf(WalkStep::Kind::File, std::move(path));
         if (frame.handle) {
-            file.leaf = sys::folderLength(file.name);
+            file.leaf = os::folderLength(file.name);
             file.folder = frame.handle;
         }
         say(std::move(file));
@@ -172,5 +170,3 @@ private:
 void walkFolder(const std::string& root, bool followFolderLinks, const std::function<bool(WalkStep&&)>& visit) {
     Walk(followFolderLinks, visit).run(root);
 }
-
-}  // namespace crcsum

@@ -7,25 +7,23 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/System.h"
-
-namespace crcsum {
+#include "engine/System.h"
 
 // The entries of one folder, sorted by name, held compactly: a folder of a
 // million entries costs its names and a few bytes each.
 class FolderListing {
 public:
-    void add(std::string_view name, sys::EntryKind kind);
+    void add(std::string_view name, os::EntryKind kind);
     // Byte order of the names, so that the walk is the same on every system.
     void sortByName();
     std::size_t size() const { return order_.size(); }
     std::string_view name(std::size_t i) const;
-    sys::EntryKind kind(std::size_t i) const { return kinds_[order_[i]]; }
+    os::EntryKind kind(std::size_t i) const { return kinds_[order_[i]]; }
 
 private:
     std::string names_;  // every name, each followed by a NUL
     std::vector<std::uint64_t> starts_;
-    std::vector<sys::EntryKind> kinds_;
+    std::vector<os::EntryKind> kinds_;
     std::vector<std::uint32_t> order_;
 };
 
@@ -44,7 +42,7 @@ struct WalkStep {
     std::string loopTarget;
     // A file's folder, when it is held open: the file is opened as
     // name.substr(leaf) within it.
-    std::shared_ptr<const sys::FolderHandle> folder;
+    std::shared_ptr<const os::FolderHandle> folder;
     std::size_t leaf = 0;
 };
 
@@ -57,5 +55,3 @@ void walkFolder(const std::string& root, bool followFolderLinks, const std::func
 
 // root joined with name: one "/" between them, none added after a trailing one.
 std::string joinPath(std::string_view root, std::string_view name);
-
-}  // namespace crcsum

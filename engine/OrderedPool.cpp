@@ -1,8 +1,6 @@
-#include "cli/OrderedPool.h"
+#include "engine/OrderedPool.h"
 
 #include <algorithm>
-
-namespace crcsum {
 
 OrderedPool::OrderedPool(unsigned readers, std::size_t window, Waiting whileWaiting, std::chrono::milliseconds pause)
     : readers_(readers),
@@ -129,4 +127,4 @@ void OrderedPool::waitForFront(std::unique_lock<std::mutex>& lock) {
     }
 }
 
-}  // namespace crcsum
+unsigned defaultJobs(unsigned cores) { return std::clamp(cores * 4, 4u, 16u); }

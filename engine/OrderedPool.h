@@ -8,8 +8,6 @@
 #include <thread>
 #include <vector>
 
-namespace crcsum {
-
 // Runs pieces of work on a few reader threads and hands their results on in
 // the order the work was added, on the adding thread: the output of a run
 // with many readers is the output of a run with one, line for line.
@@ -78,4 +76,17 @@ private:
     std::vector<std::thread> threads_;
 };
 
-}  // namespace crcsum
+// How many files are read at once unless the caller says otherwise: several
+// per core (of those the process may run on, os::usableProcessors()), since
+// the storage, not the processor, sets the pace of small files. The same for
+// velko-crc32sum and the window.
+unsigned defaultJobs(unsigned cores);
+
+// The pool's window for that many files read at once: a few hundred small
+// results at most, enough that readers seldom wait for the one adding work
+// or it for them.
+inline std::size_t poolWindow(unsigned jobs) { return 32 * std::size_t{jobs} + 16; }
+
+// The pool's readers for that many files read at once: none for one, so that
+// a run of one file at a time starts no thread.
+inline unsigned poolReaders(unsigned jobs) { return jobs > 1 ? jobs : 0; }

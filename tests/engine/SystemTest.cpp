@@ -1,4 +1,4 @@
-#include "cli/System.h"
+#include "engine/System.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -12,7 +12,7 @@ TEST(SystemTest, UsableProcessorsAreThoseOfTheAffinity) {
     cpu_set_t all;
     CPU_ZERO(&all);
     ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
-    EXPECT_EQ(crcsum::sys::usableProcessors(), static_cast<unsigned>(CPU_COUNT(&all)));
+    EXPECT_EQ(os::usableProcessors(), static_cast<unsigned>(CPU_COUNT(&all)));
 
     int first = 0;
     while (!CPU_ISSET(first, &all)) ++first;
@@ -20,7 +20,7 @@ TEST(SystemTest, UsableProcessorsAreThoseOfTheAffinity) {
     CPU_ZERO(&one);
     CPU_SET(first, &one);
     ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-    const unsigned narrowed = crcsum::sys::usableProcessors();
+    const unsigned narrowed = os::usableProcessors();
     ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
     EXPECT_EQ(narrowed, 1u);
     if (std::thread::hardware_concurrency() > 1) {

@@ -1,4 +1,4 @@
-#include "cli/OrderedPool.h"
+#include "engine/OrderedPool.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-using crcsum::OrderedPool;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "cli/FolderWalk.h"
+#include "engine/FolderWalk.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -13,9 +13,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-using crcsum::walkFolder;
-using crcsum::WalkStep;
 
 namespace {
 
@@ -247,16 +244,16 @@ TEST_F(FolderWalkTest, OpenRegularFileKeepsOnlyARegularFile) {
          {Case{"file", true, false, 0}, Case{"link", true, false, 0}, Case{"fifo", false, true, 0},
           Case{"zero", false, true, 0}, Case{"/dev/null", false, true, 0}, Case{"folder", false, true, 0},
           Case{"socket", false, true, 0}, Case{"missing", false, false, ENOENT}}) {
-        const crcsum::sys::Opened o = crcsum::sys::openRegularFile(c.path);
+        const os::Opened o = os::openRegularFile(c.path);
         EXPECT_EQ(o.fd >= 0, c.opened) << c.path;
         EXPECT_EQ(o.notRegular, c.notRegular) << c.path;
         EXPECT_EQ(o.error, c.error) << c.path;
         if (o.fd < 0) continue;
         EXPECT_EQ(::fcntl(o.fd, F_GETFL) & O_NONBLOCK, 0) << c.path << ": read with blocking reads";
         char bytes[16] = {};
-        EXPECT_EQ(crcsum::sys::readSome(o.fd, bytes, sizeof bytes), 4) << c.path;
+        EXPECT_EQ(os::readSome(o.fd, bytes, sizeof bytes), 4) << c.path;
         EXPECT_EQ(std::string(bytes), "file") << c.path;
-        crcsum::sys::closeFile(o.fd);
+        os::closeFile(o.fd);
     }
     ::close(socket);
 }
