@@ -16,6 +16,10 @@ void DigestSet::update(const void* data, std::size_t size) {
     for (Digest& d : digests_) d.update(data, size);
 }
 
+void DigestSet::keepFirst(std::size_t n) {
+    if (n < digests_.size()) digests_.erase(digests_.begin() + static_cast<std::ptrdiff_t>(n), digests_.end());
+}
+
 std::vector<DigestValue> DigestSet::finish() {
     std::vector<DigestValue> values;
     values.reserve(digests_.size());

@@ -100,6 +100,8 @@ class DigestSet {
 public:
     explicit DigestSet(std::span<const DigestAlgorithm> algorithms);
     void update(const void* data, std::size_t size);
+    // Computes only the first n from here on (none is dropped once fed).
+    void keepFirst(std::size_t n);
     std::vector<DigestValue> finish();
 
 private:

@@ -6,7 +6,6 @@
 #include "common/AsciiCase.h"
 #include "engine/Candidates.h"
 #include "engine/PathSum.h"
-#include "engine/System.h"
 
 namespace {
 
@@ -16,10 +15,11 @@ class EntryReads {
 public:
     EntryReads(const ListedEntry& entry, ReadHook hook) : entry_(entry), hook_(hook) {}
 
-    SumResult read(Wanted wanted, FileKinds kinds) {
-        SumResult r = checksumListed(atFallback_ ? entry_.fallback : entry_.path, entry_.name, wanted, hook_, kinds);
+    SumResult read(Wanted wanted, FileKinds kinds, std::size_t keptIfRereadable = kAllWanted) {
+        SumResult r = checksumListed(atFallback_ ? entry_.fallback : entry_.path, entry_.name, wanted, hook_, kinds,
+                                     keptIfRereadable);
         if (!atFallback_ && !r.ok && r.number == ENOENT && !entry_.fallback.empty()) {
-            SumResult second = checksumListed(entry_.fallback, entry_.name, wanted, hook_, kinds);
+            SumResult second = checksumListed(entry_.fallback, entry_.name, wanted, hook_, kinds, keptIfRereadable);
             if (second.ok || second.number != ENOENT) {
                 r = std::move(second);
                 atFallback_ = true;
@@ -37,15 +37,6 @@ private:
     bool atFallback_ = false;
     std::uint64_t bytes_ = 0;
 };
-
-// Whether the file the entry names, where reading it would find it, is a
-// regular file, told without opening it: opening a FIFO to look would let
-// its writer in, and closing it again would lose what the writer wrote.
-bool listedIsRegular(const ListedEntry& entry) {
-    os::Inspected what = os::inspect(entry.path, true);
-    if (what.error == ENOENT && !entry.fallback.empty()) what = os::inspect(entry.fallback, true);
-    return what.error == 0 && what.kind == os::EntryKind::File;
-}
 
 EntryResult failure(const SumResult& r, const EntryReads& reads) {
     EntryResult e;
@@ -79,9 +70,11 @@ EntryResult checkEntry(const ListedEntry& entry, ReadHook hook, FileKinds kinds)
         return checked(ascii::equalIgnoringCase(r.upperHex, entry.expected), std::nullopt, reads);
     }
     Standing s = standing(candidates, entry.expected, {});
-    // Only an entry that several algorithms may have made needs to know.
-    const bool rereadable = candidates.size() == 1 || listedIsRegular(entry);
-    SumResult r = reads.read(nextRead(s, rereadable), kinds);
+    // Every candidate is asked for; the reader, once it has opened the file,
+    // keeps only the most likely for one it can read again (a pipe or a
+    // device gives its bytes once). Nothing opens the file only to look:
+    // that would let a FIFO's writer in and lose what it wrote.
+    SumResult r = reads.read(nextRead(s, false), kinds, nextRead(s, true).size());
     if (!r.ok) return failure(r, reads);
     std::vector<DigestValue> computed = std::move(r.digests);
     s = standing(candidates, entry.expected, computed);

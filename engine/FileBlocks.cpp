@@ -605,7 +605,17 @@ FileCrcResult BlockFeeder::finished() const {
     return r;
 }
 
+namespace {
+
+// The sink is told what kind of source it is about to be fed from.
+void tellOpened(const Reading& reading, bool rereadable) {
+    if (reading.sink && reading.sink->opened) reading.sink->opened(reading.sink->context, rereadable);
+}
+
+}  // namespace
+
 FileCrcResult hashFile(FileSource& source, std::uint64_t length, const Reading& reading) {
+    tellOpened(reading, true);
     myCounts().sources.fetch_add(1, std::memory_order_relaxed);
     const FileReadPlan plan = g_plan;
     BlockFeeder feeder(reading, length);
@@ -639,6 +649,7 @@ FileCrcResult hashFile(FileSource& source, std::uint64_t length, const Reading& 
 
 FileCrcResult hashStream(StreamSource& source, bool waitFirst, std::optional<std::uint64_t> total,
                          const Reading& reading) {
+    tellOpened(reading, false);
     myCounts().sources.fetch_add(1, std::memory_order_relaxed);
     BlockFeeder feeder(reading, total);
     const LentBuffer buffer(kStreamRead + kLastBlockMax);

@@ -41,6 +41,11 @@ struct ReadHook {
 struct ByteSink {
     void (*consume)(void* context, const std::uint8_t* data, std::size_t size) = nullptr;
     void* context = nullptr;
+    // Told once, when the reader has opened what it reads and before any
+    // byte: whether it is a regular file with a size, which can be read
+    // again (a pipe, a device, a pseudo-file gives its bytes once). May be
+    // null.
+    void (*opened)(void* context, bool rereadable) = nullptr;
 };
 
 // What a reader of a path takes once it has opened it.

@@ -29,8 +29,13 @@ SumResult resultOf(const FileCrcResult& r) {
 // Where the reader hands the bytes of a file whose digests are wanted.
 struct DigestSink {
     DigestSet digests;
+    std::size_t keptIfRereadable = kAllWanted;
     static void consume(void* self, const std::uint8_t* data, std::size_t size) {
         static_cast<DigestSink*>(self)->digests.update(data, size);
+    }
+    static void opened(void* self, bool rereadable) {
+        auto* sink = static_cast<DigestSink*>(self);
+        if (rereadable) sink->digests.keepFirst(sink->keptIfRereadable);
     }
 };
 
@@ -61,14 +66,15 @@ SumResult checksumOpen(int fd, Wanted wanted, ReadHook hook) {
     return resultOf(streamCrc32(fd, hook.keepGoing, hook.context));
 }
 
-SumResult checksumPath(const std::string& path, Wanted wanted, ReadHook hook, FileKinds kinds, OpenFrom from) {
+SumResult checksumPath(const std::string& path, Wanted wanted, ReadHook hook, FileKinds kinds, OpenFrom from,
+                       std::size_t keptIfRereadable) {
     std::string leafName;
     if (from.folder >= 0) leafName = path.substr(from.leaf);
     const std::string& opened = from.folder >= 0 ? leafName : path;
     SumResult r;
     if (!wanted.empty()) {
-        DigestSink sink{DigestSet(wanted)};
-        const ByteSink bytes{&DigestSink::consume, &sink};
+        DigestSink sink{DigestSet(wanted), keptIfRereadable};
+        const ByteSink bytes{&DigestSink::consume, &sink, &DigestSink::opened};
         r = digestResult(fileBytes(opened, bytes, hook.keepGoing, hook.context, kinds, from.folder), sink);
     } else {
         r = resultOf(fileCrc32(opened, hook.keepGoing, hook.context, nullptr, kinds, from.folder));
@@ -89,13 +95,13 @@ SumResult checksumPath(const std::string& path, Wanted wanted, ReadHook hook, Fi
 }
 
 SumResult checksumListed(const std::string& path, const std::string& name, Wanted wanted, ReadHook hook,
-                         FileKinds kinds) {
-    SumResult r = checksumPath(path, wanted, hook, kinds);
+                         FileKinds kinds, std::size_t keptIfRereadable) {
+    SumResult r = checksumPath(path, wanted, hook, kinds, {}, keptIfRereadable);
     if (!r.ok && r.number == ENOENT && name.find('\\') != std::string::npos && path.size() >= name.size()) {
         std::string slashed = path;
         std::replace(slashed.begin() + static_cast<std::ptrdiff_t>(slashed.size() - name.size()), slashed.end(), '\\',
                      '/');
-        SumResult second = checksumPath(slashed, wanted, hook, kinds);
+        SumResult second = checksumPath(slashed, wanted, hook, kinds, {}, keptIfRereadable);
         if (second.ok || second.number != ENOENT) r = std::move(second);
     }
     return r;

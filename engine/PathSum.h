@@ -38,8 +38,12 @@ struct OpenFrom {
 // kinds asks for a regular file only. A regular file that ends before the
 // size it states (a page-cache file in /sys says 4096 bytes and holds 23) is
 // read again, to its end, as every other checksum tool reads it.
+// With keptIfRereadable, only that many of the digests wanted (the first
+// ones) are computed when the file turns out to be one that can be read
+// again, as the reader finds it once open; all of them otherwise.
+inline constexpr std::size_t kAllWanted = static_cast<std::size_t>(-1);
 SumResult checksumPath(const std::string& path, Wanted wanted, ReadHook hook, FileKinds kinds = FileKinds::Any,
-                       OpenFrom from = {});
+                       OpenFrom from = {}, std::size_t keptIfRereadable = kAllWanted);
 
 // An open descriptor read to its end from where it stands (standard input,
 // say); it stays open.
@@ -49,4 +53,4 @@ SumResult checksumOpen(int fd, Wanted wanted, ReadHook hook);
 // lists made on Windows separate folders with "\\", so such a name is also
 // tried with "/" when nothing is at path.
 SumResult checksumListed(const std::string& path, const std::string& name, Wanted wanted, ReadHook hook,
-                         FileKinds kinds = FileKinds::Any);
+                         FileKinds kinds = FileKinds::Any, std::size_t keptIfRereadable = kAllWanted);

@@ -354,6 +354,59 @@ TEST_F(StreamTest, FifoFeedsTheSinkWithOrWithoutTheChecksum) {
         }
 }
 
+// The sink hears what it is fed from before the first byte: a regular file
+// with a size can be read again; a FIFO, /proc's files of length 0, an empty
+// file and /dev/null give their bytes once.
+TEST_F(StreamTest, TheSinkHearsWhetherTheSourceCanBeReadAgainBeforeAnyByte) {
+    struct Heard {
+        std::vector<std::uint8_t> bytes;
+        std::vector<bool> answers;  // each answer, in turn
+        std::size_t bytesBeforeOpened = 0;
+        static void consume(void* self, const std::uint8_t* data, std::size_t size) {
+            auto& h = *static_cast<Heard*>(self);
+            h.bytes.insert(h.bytes.end(), data, data + size);
+        }
+        static void opened(void* self, bool rereadable) {
+            auto& h = *static_cast<Heard*>(self);
+            h.bytesBeforeOpened = h.bytes.size();
+            h.answers.push_back(rereadable);
+        }
+    };
+    const auto content = patternBytes(300000, 7);
+    TempPath regular, empty;
+    regular.write(std::string(content.begin(), content.end()));
+    empty.write("");
+    Fifo fifo;
+    const struct {
+        const char* what;
+        std::string path;
+        bool rereadable;
+        bool withWriter = false;
+    } cases[] = {
+        {"a regular file", regular.path(), true},      {"an empty regular file", empty.path(), false},
+        {"/proc/self/stat", "/proc/self/stat", false}, {"/dev/null", "/dev/null", false},
+        {"a FIFO", fifo.path(), false, true},
+    };
+    for (const auto& c : cases)
+        for (const bool withCrc : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (withCrc ? " with the checksum" : " bytes alone"));
+            Heard heard;
+            const ByteSink sink{&Heard::consume, &heard, &Heard::opened};
+            FileCrcResult r;
+            {
+                std::optional<FifoWriter> writer;
+                if (c.withWriter) writer.emplace(fifo.path(), content, 4096);
+                r = withCrc ? fileCrc32(c.path, nullptr, nullptr, &sink) : fileBytes(c.path, sink);
+            }
+            ASSERT_EQ(r.status, Status::Ok) << r.errorDescription;
+            EXPECT_EQ(heard.answers, std::vector<bool>{c.rereadable});
+            EXPECT_EQ(heard.bytesBeforeOpened, 0u);
+            if (c.path == regular.path() || c.withWriter) {
+                EXPECT_TRUE(heard.bytes == content);
+            }
+        }
+}
+
 TEST_F(StreamTest, SilentFifoWithBytesAloneKeepsYieldingAndCanBeAbandoned) {
     Fifo fifo;
     LeavingHost host{5};
